@@ -27,7 +27,11 @@ struct CoordPointRecord;
 struct VertexRecord;
 struct TriangleRecord;
 struct CornerTrianglePair;
+struct ShapeRecord;
+struct CfxWalkState;
 class PolygonTessellation;
+struct ScanState;
+using TokenIterator = BlockList<TokenRecord, 0>::Iterator;
 
 /// The importer. Built after the pool layout for the import (`PrepareMemoryPool`), imported once,
 /// exported at most once, never freed. Each stage's methods live in that stage's library and are
@@ -57,28 +61,163 @@ public:
   /// Turns the loaded text into the token list. Returns false with its code and line recorded.
   bool Tokenize();
 
+  /// Tries the keyword `keyword` of `code` at `*cursor` unless `state` already holds a token made
+  /// there. Returns false when the token cannot be appended (28) or `*cursor` is null.
+  bool MatchKeyword(const char *keyword, uint32_t code, ScanState *state, const char **cursor);
+  /// Each makes at most one token at `*cursor`, leaves `*cursor` on its last byte and its length
+  /// in `state`. False with 28 when the token cannot be appended, with 35 for an unclosed string.
+  bool ScanIdentifier(ScanState *state, const char **cursor);
+  bool SkipComment(ScanState *state, const char **cursor);
+  bool ScanString(ScanState *state, const char **cursor);
+  bool ScanNumber(ScanState *state, const char **cursor);
+  bool ScanBracket(uint32_t code, ScanState *state, const char **cursor);
+  /// Tries every keyword that begins with the byte at `*cursor`.
+  bool MatchKeywords(ScanState *state, const char **cursor);
+  /// Runs the scanner that the byte at `*cursor` calls for, if any.
+  bool ScanAt(ScanState *state, const char **cursor);
+  /// Appends `token` and stores its length in `state`; false with 28 when it cannot.
+  bool AppendToken(const TokenRecord &token, ScanState *state);
+  /// Copies the kept texts into the packed buffer of slot 1; false with 28 when it cannot.
+  bool PackTokenTexts();
+
   // ---- Parser and grouping passes (vrml/) ------------------------------------------------------
 
   /// Turns the token list into node and field records. Returns false with its code and line.
   bool Parse();
+
+  /// Counts the PROTO and EXTERNPROTO tokens of the whole list; false with 36 (at the first
+  /// EXTERNPROTO's line) when there is one.
+  bool CountStatements(uint32_t *protoTokens, uint32_t *externProtoTokens);
+  /// True when an identifier PROTO name recorded so far has the text of `identifier`.
+  bool IsProtoName(const TokenRecord *identifier);
+  /// Releases and reserves the parser's arrays; false with 28 when a reservation fails.
+  bool ReserveParseArrays();
+  /// Pass 1: marks PROTO instances and counts the PROTO declarations; hands back its last
+  /// progress value.
+  bool MarkProtoInstances(uint32_t *passOneValue);
+  /// Pass 2: node records, braces, fields and USE links; progress continues from `passOneValue`.
+  bool BuildNodeRecords(uint32_t passOneValue);
+  bool BuildDefTable();
+  /// Appends the record of `type`, or the root record for null; false with 28 when it cannot.
+  bool AddNodeRecord(TokenRecord *type);
+  bool ResolveUse(const TokenIterator &position, const TokenIterator &end);
+  bool OpenNode(TokenRecord *brace);
+  bool CloseNode(TokenRecord *brace);
+  bool AddFieldRecord(TokenIterator position, const TokenIterator &end);
+  /// Reports `value` in the parser's phase.
+  void ReportParseProgress(uint32_t value);
+
+  // The grouping passes, in the order Parse runs them. False only with 28 recorded.
+  bool GroupFieldsByNode();
+  bool LinkChildren();
+  bool InstantiateUses();
+  bool GroupUsesByDefNode();
+  bool BindDefNames();
 
   // ---- Node conversion (scene/) ----------------------------------------------------------------
 
   /// Converts the parsed nodes into shape, appearance, face-set and line-set records.
   bool BuildShapes();
 
+  /// Walks every node record once in creation order: the CFX rules first (in CFX mode), then the
+  /// conversion by type. Returns false at the first handler that fails.
+  bool ConvertNodes();
+  /// Converts one record by its node type; a second record without a type token fails with 52.
+  bool ConvertNode(NodeRecord *node, bool *rootSeen);
+  /// The CFX rules for one record: top-level records are skipped (*skip), NavigationInfo sets or
+  /// clears option bit 0x20 and starts a span, the "myButtonTransform" and "myStaticOverlay0" DEF
+  /// names store spans, and the CFX mark is given while it is on. Records nothing.
+  void ApplyCfxRules(NodeRecord *node, CfxWalkState *state, bool *skip);
+  /// Switches CFX mode on when "CFX" is among the kept texts between the node's braces, reserving
+  /// the scene model's segment and span arrays the first time. False with 28 (line 0) when a
+  /// reservation fails.
+  bool ConvertWorldInfo(NodeRecord *node);
+  /// Appends a shape ext record for a grouping node or the root; false with 28 when it cannot.
+  bool AddShapeExt(NodeRecord *node);
+  /// Appends a material ext record with VRML97's defaults and reads its Material, ImageTexture and
+  /// TextureTransform children and USE instances. False with 28 or a field reader's code.
+  bool ConvertAppearance(NodeRecord *node);
+  bool ReadMaterial(MaterialExtRecord *ext, NodeRecord *material);
+  bool ReadImageTexture(MaterialExtRecord *ext, NodeRecord *texture);
+  bool ReadTextureTransform(MaterialExtRecord *ext, NodeRecord *transform);
+  /// Appends a face-set ext record, reads its fields and links its value nodes. False with 28, a
+  /// field reader's code, or 61 to 64 from a value node.
+  bool ConvertIndexedFaceSet(NodeRecord *node);
+  /// Takes the single field of a Color, Coordinate, Normal or TextureCoordinate child; other
+  /// children and value nodes without fields are ignored. False with 61 to 64.
+  bool LinkFaceSetValueNode(FaceSetExtRecord *ext, NodeRecord *child);
+  /// As ConvertIndexedFaceSet for a line set (CFX mode only).
+  bool ConvertIndexedLineSet(NodeRecord *node);
+  /// As LinkFaceSetValueNode for the Color and Coordinate children of a line set.
+  bool LinkLineSetValueNode(LineSetExtRecord *ext, NodeRecord *child);
+  /// Appends a primitive geometry node to the primitive list; false with 28 when it cannot.
+  bool AddPrimitive(NodeRecord *node);
+  /// Links the children of the record's node (and, outside CFX mode, its USE instances). False
+  /// with 65 for a record without a node, or with LinkShapeChild's code.
+  bool LinkShapeChildren(ShapeExtRecord *ext);
+  /// Links one child by its type. False with 66 to 70 when the child has no record, or with 28
+  /// when the shape child list cannot take a grouping child.
+  bool LinkShapeChild(ShapeExtRecord *ext, NodeRecord *child);
+  /// The place of `token` in the input text.
+  const char *InputPlace(const TokenRecord *token) const;
+  /// Finds `token`'s position in the token list; false when it is not one of its records.
+  bool FindTokenIndex(const TokenRecord *token, uint32_t *index);
+
   // ---- Geometry builder (scene/) ---------------------------------------------------------------
 
   /// Walks the shape tree and fills the scene model, then runs the scene model passes.
   bool BuildGeometry();
+
+  // Shape tree walk, transforms, points and vertices.
+  /// Walks `ext`'s children, then builds its geometry; `depth` counts the enclosing records and
+  /// `*visits` the records walked so far. False with 28 past kMaxShapeTreeDepth or
+  /// kMaxShapeWalkVisits or when the Transform stack cannot grow, or with a later step's code.
+  bool WalkShapeTree(ShapeExtRecord *ext, uint32_t depth, uint32_t *visits);
+  /// Sets the shape matrix and its rotation-only twin from the whole Transform stack. False with a
+  /// field reader's code.
+  bool ComputeShapeMatrix();
+  /// Multiplies one Transform's steps onto the two matrices. False with a field reader's code.
+  bool ApplyTransform(NodeRecord *transform);
+  /// INTERIM until shape assembly lands: appends the face set's shape and collects its points.
+  bool BuildFaceSetPoints(ShapeExtRecord *ext);
+  /// Collects the face set's points and makes one vertex per distinct used point (every point in
+  /// CFX mode). False with 72, 73 or 28.
+  bool CollectPoints(FaceSetExtRecord *faceSet, ShapeRecord *shape);
+  /// Marks the points that coordIndex names; false with 72 at an index past the last point.
+  bool MarkUsedPoints(FaceSetExtRecord *faceSet);
+  /// Links every used point to the first point of its run of equal positions; always true.
+  bool MergeDuplicatePoints();
+  /// Makes the vertices and gives every used point its vertex. False with 28 (a vertex cannot be
+  /// stored), 72 or 73, at the line of `pointName`, the "point" field's name token.
+  bool CreateVertices(ShapeRecord *shape, const TokenRecord *pointName);
+  /// position = shape matrix x position, translation included.
+  void TransformByShapeMatrix(Vec3f *position);
   bool BuildFaceSetShape(ShapeExtRecord *shape, NodeRecord *shapeNode);
   bool BuildLineSegments(ShapeExtRecord *shape, NodeRecord *shapeNode);
   bool BuildGroups();
 
   // ---- Writer (writer/) ------------------------------------------------------------------------
 
-  /// Writes the ".vek7q" file at the written output path from the scene model.
+  /// Writes the ".vek7q" file at the written output path (foundation/PathBuffers.h) from the scene
+  /// model, in two passes: the header ("wb"), then the body appended ("ab"). Returns false, writing
+  /// nothing, when an error is pending; records 24 or 25 (no shape record, no file made), 26 (the
+  /// file cannot be opened, written or closed), 28 (no output buffer) or 86 (a BUFFER span outside
+  /// the input text), each with line 0. Reports progress phase 5.
   bool Export();
+  /// The identification line, the counts, bound_box and vertex_format, in one write; leaves the
+  /// bound box in `boundBox`. False with 26 or 28 recorded.
+  bool WriteHeader();
+  /// The hierarchy, in CFX mode the buffers and the line shape, then the shapes; false at the
+  /// first block that fails.
+  bool WriteBody();
+  /// The HIERARCHY block; names the walked groups' shapes (flag 0x100). False with 26 or 28.
+  bool WriteHierarchy();
+  /// The BUFFER blocks, straight to the file. False with 26 or 86 recorded.
+  bool WriteBuffers();
+  /// The line shape of the CFX line segments. False with 26 or 28 recorded.
+  bool WriteLineShapes();
+  /// The SHAPE records and the date line. False with 26 or 28 recorded.
+  bool WriteShapes();
 
   // ---- Fields, in the order of the importer's record ------------------------------------------
 

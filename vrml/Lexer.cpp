@@ -1,0 +1,179 @@
+// The lexer: the loaded text becomes the token list, and the texts that later stages read are
+// packed into one buffer.
+#include <cstring>
+
+#include "foundation/ErrorState.h"
+#include "foundation/MemoryPool.h"
+#include "foundation/NumberParser.h"
+#include "vrml/SceneConverter.h"
+#include "vrml/Tokens.h"
+
+/// What one step of the main loop has made at its cursor.
+struct ScanState {
+  uint32_t length;  ///< length of the token made at the cursor; 0 while none is made
+};
+
+namespace {
+
+constexpr uint32_t kPhaseLexer = 1;
+constexpr uint32_t kBytesPerProgressStep = 1000;
+constexpr uint32_t kPackedTextSlot = 1;
+
+uint32_t OffsetIn(const char *text, const char *at) { return static_cast<uint32_t>(at - text); }
+
+}  // namespace
+
+bool CSceneConverter::Tokenize() {
+  tokens.Release();
+  lineCounter = 1;
+  // The input text outlives the lexer: the writer copies pieces of it, and node conversion finds
+  // places in it through the tokens' byte offsets.
+  inputText = text;
+  inputLength = textLength;
+  const uint32_t total = textLength / kBytesPerProgressStep > 0 ? textLength / kBytesPerProgressStep : 1;
+  progressSink->StartProgress(total);
+  uint32_t lastReported = 0;
+  // The loop counts bytes rather than stopping at a zero byte; every scanner stops at one, and
+  // the load puts one after the last byte.
+  for (uint32_t position = 0; position < textLength; ++position) {
+    ScanState state = {0};
+    const char *cursor = text + position;
+    if (!ScanAt(&state, &cursor)) return false;
+    if (state.length == 0 && IsIdentifierStart(static_cast<unsigned char>(*cursor)) &&
+        !ScanIdentifier(&state, &cursor)) {
+      return false;
+    }
+    if (state.length == 0) continue;
+    position = OffsetIn(text, cursor);
+    const uint32_t value = position / kBytesPerProgressStep;
+    if (value != lastReported) {
+      progressSink->UpdateProgress(kPhaseLexer, value);
+      lastReported = value;
+    }
+  }
+  if (!PackTokenTexts()) return false;
+  progressSink->UpdateProgress(kPhaseLexer, total);
+  return true;
+}
+
+bool CSceneConverter::ScanAt(ScanState *state, const char **cursor) {
+  switch (**cursor) {
+    case '\n':
+      ++lineCounter;
+      return true;
+    case '"':
+      return ScanString(state, cursor);
+    case '#':
+      return SkipComment(state, cursor);
+    case '+': case '-': case '.':
+    case '0': case '1': case '2': case '3': case '4':
+    case '5': case '6': case '7': case '8': case '9':
+      return ScanNumber(state, cursor);
+    case '{':
+      return ScanBracket(kTokOpenBrace, state, cursor);
+    case '[':
+      return ScanBracket(kTokOpenBracket, state, cursor);
+    case '}':
+      return ScanBracket(kTokCloseBrace, state, cursor);
+    case ']':
+      return ScanBracket(kTokCloseBracket, state, cursor);
+    default:
+      return MatchKeywords(state, cursor);
+  }
+}
+
+bool CSceneConverter::AppendToken(const TokenRecord &token, ScanState *state) {
+  if (!tokens.PushBack(token)) return Fail(kMsgNoMemoryForModel, lineCounter);
+  state->length = token.Length();
+  return true;
+}
+
+bool CSceneConverter::MatchKeyword(const char *keyword, uint32_t code, ScanState *state,
+                                   const char **cursor) {
+  if (state->length != 0) return true;
+  if (*cursor == nullptr) return false;
+  const char *at = *cursor;
+  // The keyword holds no zero byte, so the comparison stops at the text's terminating zero.
+  uint32_t length = 0;
+  while (keyword[length] != '\0' && at[length] == keyword[length]) ++length;
+  if (keyword[length] != '\0' || IsIdentifierChar(static_cast<unsigned char>(at[length]))) return true;
+  // A DEF name is always an identifier, even when it spells a keyword.
+  if (tokens.Size() > 0 && tokens.Back()->Code() == kStmtDef) code = kTokIdentifier;
+  if (!AppendToken(TokenRecord(code, at, length, lineCounter, OffsetIn(text, at)), state)) return false;
+  *cursor = at + length - 1;
+  return true;
+}
+
+bool CSceneConverter::ScanIdentifier(ScanState *state, const char **cursor) {
+  const char *start = *cursor;
+  const char *end = SkipIdentifier(start);
+  const uint32_t length = static_cast<uint32_t>(end - start);
+  if (length == 0) return true;
+  if (!AppendToken(TokenRecord(kTokIdentifier, start, length, lineCounter, OffsetIn(text, start)), state)) {
+    return false;
+  }
+  *cursor = end - 1;
+  return true;
+}
+
+bool CSceneConverter::SkipComment(ScanState *state, const char **cursor) {
+  const char *start = *cursor;
+  const char *end = SkipToEndOfLine(start);
+  const uint32_t length = static_cast<uint32_t>(end - start);
+  if (!AppendToken(TokenRecord(kTokComment, start, length, lineCounter, OffsetIn(text, start)), state)) {
+    return false;
+  }
+  *cursor = end - 1;
+  return true;
+}
+
+bool CSceneConverter::ScanString(ScanState *state, const char **cursor) {
+  const char *start = *cursor;
+  const char *end = SkipQuotedString(start + 1, &lineCounter);
+  if (end == nullptr) return Fail(kMsgStringParsing, lineCounter);
+  const uint32_t length = static_cast<uint32_t>(end - start);
+  if (!AppendToken(TokenRecord(kTokString, start, length, lineCounter, OffsetIn(text, start)), state)) {
+    return false;
+  }
+  *cursor = end - 1;
+  return true;
+}
+
+bool CSceneConverter::ScanNumber(ScanState *state, const char **cursor) {
+  const char *start = *cursor;
+  float number = 0.0f;
+  const char *end = ParseNumber(start, &number);
+  // Not a number: the byte is passed over, and no error is recorded.
+  if (end == nullptr) return true;
+  TokenRecord token(kTokNumber, start, static_cast<uint32_t>(end - start), lineCounter, OffsetIn(text, start));
+  token.value.number = number;
+  if (!AppendToken(token, state)) return false;
+  *cursor = end - 1;
+  return true;
+}
+
+bool CSceneConverter::ScanBracket(uint32_t code, ScanState *state, const char **cursor) {
+  return AppendToken(TokenRecord(code, *cursor, 1, lineCounter, OffsetIn(text, *cursor)), state);
+}
+
+bool CSceneConverter::PackTokenTexts() {
+  uint64_t packedLength = 0;
+  const TokenIterator end = tokens.End();
+  for (TokenIterator it = tokens.Begin(); it != end; ++it) {
+    if (IsKeptTextCode(it->Code())) packedLength += it->Length();
+  }
+  char *packed = static_cast<char *>(PoolAllocBuffer(kPackedTextSlot, static_cast<uint32_t>(packedLength + 1)));
+  if (packed == nullptr) return Fail(kMsgNoMemoryForModel, 0);
+  packed[packedLength] = '\0';
+  char *write = packed;
+  for (TokenIterator it = tokens.Begin(); it != end; ++it) {
+    if (!IsKeptTextCode(it->Code())) continue;
+    memcpy(write, it->Text(), it->Length());
+    it->value.text = write;
+    write += it->Length();
+  }
+  // The file text in slot 2 is not given back: it stays readable through inputText.
+  text = packed;
+  textLength = static_cast<uint32_t>(packedLength);
+  return true;
+}

@@ -1,0 +1,275 @@
+// The parser: the token list becomes node and field records, with DEF/USE resolved and PROTO
+// declarations skipped.
+#include "foundation/ErrorState.h"
+#include "foundation/Sort.h"
+#include "vrml/CheckedPush.h"
+#include "vrml/ParseRecords.h"
+#include "vrml/SceneConverter.h"
+#include "vrml/Tokens.h"
+
+namespace {
+
+constexpr uint32_t kPhaseParser = 2;
+constexpr uint32_t kParseArrayCapacity = 1048560;
+constexpr uint32_t kTokensPerProgressStep = 100;
+
+template <class T, uint32_t S>
+bool Renew(PoolArray<T, S> *array) {
+  return array->Reserve(kParseArrayCapacity);
+}
+
+// Accepts PROTO name [ interface ] { body } with the position on PROTO, and leaves the position on
+// the body's closing brace. Only square brackets count in the interface and only braces in the
+// body, so nested declarations are stepped over whole.
+bool SkipProtoDeclaration(TokenIterator *position, const TokenIterator &end) {
+  ++*position;
+  if (*position == end) return Fail(kMsgWrongProtoInterface, 0);
+  int32_t depth = 0;
+  bool closed = false;
+  while (!closed && *position != end) {
+    const uint32_t code = (*position)->Code();
+    if (code == kTokOpenBracket) ++depth;
+    if (code == kTokCloseBracket) closed = --depth == 0;
+    ++*position;
+  }
+  if (!closed) return Fail(kMsgWrongProtoInterface, 0);
+  depth = 0;
+  for (; *position != end; ++*position) {
+    const uint32_t code = (*position)->Code();
+    if (code == kTokOpenBrace) ++depth;
+    if (code == kTokCloseBrace && --depth == 0) return true;
+  }
+  return Fail(kMsgWrongProtoBody, 0);
+}
+
+TokenIterator Next(const TokenIterator &position) {
+  TokenIterator next = position;
+  ++next;
+  return next;
+}
+
+}  // namespace
+
+bool CSceneConverter::Parse() {
+  const uint64_t scaled = static_cast<uint64_t>(tokens.Size()) * 4 / kTokensPerProgressStep;
+  const uint32_t total = scaled > 0 ? static_cast<uint32_t>(scaled) : 1;
+  progressSink->StartProgress(total);
+  nodes.Release();
+  fields.Release();
+  if (!ReserveParseArrays()) return false;
+  uint32_t protoTokens = 0, externProtoTokens = 0;
+  if (!CountStatements(&protoTokens, &externProtoTokens)) return false;
+  protoCount = 0;
+  uint32_t passOneValue = 0;
+  if (protoTokens > 0 && !MarkProtoInstances(&passOneValue)) return false;
+  if (!BuildDefTable()) return false;
+  ReportParseProgress(total / 2);
+  if (!AddNodeRecord(nullptr)) return false;
+  if (!BuildNodeRecords(passOneValue)) return false;
+  if (!GroupFieldsByNode() || !LinkChildren() || !InstantiateUses() || !GroupUsesByDefNode() ||
+      !BindDefNames()) {
+    return false;
+  }
+  if (openBraces.Size() != 0) return Fail(kMsgBraceCountMismatch, 0);
+  ReportParseProgress(total);
+  return true;
+}
+
+void CSceneConverter::ReportParseProgress(uint32_t value) { progressSink->UpdateProgress(kPhaseParser, value); }
+
+bool CSceneConverter::ReserveParseArrays() {
+  protoNames.Release();
+  childList.Release();
+  useInstances.Release();
+  byDefList.Release();
+  nodeFields.Release();
+  openBraces.Release();
+  defTable.Release();
+  parentLinks.Release();
+  useLinks.Release();
+  fieldLinks.Release();
+  const bool reserved = Renew(&protoNames) && Renew(&childList) && Renew(&useInstances) &&
+                        Renew(&byDefList) && Renew(&nodeFields) && Renew(&openBraces) &&
+                        Renew(&defTable) && Renew(&parentLinks) && Renew(&useLinks) &&
+                        Renew(&fieldLinks);
+  return reserved || Fail(kMsgNoMemoryForModel, 0);
+}
+
+bool CSceneConverter::CountStatements(uint32_t *protoTokens, uint32_t *externProtoTokens) {
+  *protoTokens = 0;
+  *externProtoTokens = 0;
+  uint32_t firstExternLine = 0;
+  const TokenIterator end = tokens.End();
+  for (TokenIterator it = tokens.Begin(); it != end; ++it) {
+    if (it->Code() == kStmtProto) ++*protoTokens;
+    if (it->Code() != kStmtExternProto) continue;
+    if (*externProtoTokens == 0) firstExternLine = it->Line();
+    ++*externProtoTokens;
+  }
+  if (*externProtoTokens > 0) return Fail(kMsgExternProtoNotSupported, firstExternLine);
+  return true;
+}
+
+// Only identifier names take part: the text of any other token was not kept by the lexer.
+bool CSceneConverter::IsProtoName(const TokenRecord *identifier) {
+  for (TokenRecord *const *name = protoNames.Begin(); name != protoNames.End(); ++name) {
+    if ((*name)->Code() == kTokIdentifier && SameName(*name, identifier)) return true;
+  }
+  return false;
+}
+
+bool CSceneConverter::MarkProtoInstances(uint32_t *passOneValue) {
+  const TokenIterator end = tokens.End();
+  for (TokenIterator it = tokens.Begin(); it != end; ++it) {
+    TokenRecord *token = *it;
+    if (token->Code() == kTokIdentifier && IsProtoName(token)) token->SetCode(kNodeProtoInstance);
+    if (token->Code() == kStmtProto) {
+      const TokenIterator name = Next(it);
+      if (name != end && !PushChecked(&protoNames, *name, token->Line())) return false;
+      if (!SkipProtoDeclaration(&it, end)) return false;
+    }
+    if (it.index % kTokensPerProgressStep == 0) {
+      *passOneValue = it.index / kTokensPerProgressStep;
+      ReportParseProgress(*passOneValue);
+    }
+  }
+  protoCount = static_cast<uint32_t>(protoNames.Size());
+  protoNames.Clear();
+  return true;
+}
+
+// Accepts DEF name type anywhere in the list, PROTO declarations included; a DEF whose node is
+// never made (inside a declaration) stays in the table with its type token unbound.
+bool CSceneConverter::BuildDefTable() {
+  const TokenIterator end = tokens.End();
+  for (TokenIterator it = tokens.Begin(); it != end; ++it) {
+    if (it->Code() != kStmtDef) continue;
+    const TokenIterator name = Next(it);
+    if (name == end) return Fail(kMsgUnexpectedEndOfFile, it->Line());
+    if (name->Code() != kTokIdentifier) return Fail(kMsgNoNameAfterDef, name->Line());
+    const TokenIterator type = Next(name);
+    if (type == end) return Fail(kMsgNoNodeAfterDef, 0);
+    if (!IsNodeTypeCode(type->Code())) return Fail(kMsgNoNodeAfterDef, type->Line());
+    if (!PushChecked(&defTable, DefEntry{*name, *type}, it->Line())) return false;
+  }
+  Sort<DefEntry, DefEntryLess>(defTable.Begin(), defTable.End());
+  return true;
+}
+
+bool CSceneConverter::AddNodeRecord(TokenRecord *type) {
+  const NodeRecord record = type != nullptr ? NodeRecord(type) : NodeRecord();
+  if (!nodes.PushBack(record)) return Fail(kMsgNoMemoryForModel, type != nullptr ? type->Line() : 0);
+  if (type != nullptr) type->Bind(nodes.Back());
+  return true;
+}
+
+bool CSceneConverter::BuildNodeRecords(uint32_t passOneValue) {
+  const TokenIterator end = tokens.End();
+  for (TokenIterator it = tokens.Begin(); it != end; ++it) {
+    TokenRecord *token = *it;
+    const uint32_t code = token->Code();
+    bool ok = true;
+    if (code == kStmtUse) {
+      ok = ResolveUse(it, end);
+    } else if (IsNodeTypeCode(code)) {
+      ok = AddNodeRecord(token);
+    } else if (code == kTokOpenBrace) {
+      ok = OpenNode(token);
+    } else if (code == kTokCloseBrace) {
+      ok = CloseNode(token);
+    } else if (TokenClass(code) == kClassFieldName && code != kFieldChildren) {
+      ok = AddFieldRecord(it, end);
+    } else if (code == kStmtProto) {
+      ok = SkipProtoDeclaration(&it, end);
+    }
+    if (!ok) return false;
+    if (it.index % kTokensPerProgressStep == 0) {
+      ReportParseProgress(passOneValue + 3 * (it.index / kTokensPerProgressStep));
+    }
+  }
+  return true;
+}
+
+// Accepts USE name. The name binds to the last DEF of that name before it in the file; the byte
+// offsets order the tokens even where several DEFs share the USE's line.
+bool CSceneConverter::ResolveUse(const TokenIterator &position, const TokenIterator &end) {
+  const TokenIterator next = Next(position);
+  if (next == end) return Fail(kMsgNoNameAfterUse, 0);
+  TokenRecord *name = *next;
+  if (name->Code() != kTokIdentifier) return Fail(kMsgNoNameAfterUse, name->Line());
+  const DefEntry key = {name, nullptr};
+  DefEntry *const tableEnd = defTable.End();
+  DefEntry *entry = LowerBound<DefEntry, DefEntryLess>(defTable.Begin(), tableEnd, key);
+  if (entry == tableEnd || !SameName(entry->nameToken, name)) return Fail(kMsgUseNameNotFound, name->Line());
+  const DefEntry *chosen = nullptr;
+  for (; entry != tableEnd && SameName(entry->nameToken, name); ++entry) {
+    const uint32_t offset = entry->nameToken->Offset();
+    if (offset < name->Offset() && (chosen == nullptr || offset > chosen->nameToken->Offset())) chosen = entry;
+  }
+  if (chosen == nullptr || !chosen->typeToken->IsBound()) return Fail(kMsgUseBeforeDef, name->Line());
+  NodeRecord *defNode = chosen->typeToken->BoundNode();
+  // A node still open encloses this USE: an instance of it would be its own descendant.
+  if (defNode->openBrace != nullptr && defNode->closeBrace == nullptr) {
+    return Fail(kMsgUseBeforeDef, name->Line());
+  }
+  NodeRecord *container = openBraces.Size() > 0 ? openBraces.Back() : nodes.At(0);
+  return PushChecked(&useLinks, NodeLink{container, defNode}, name->Line());
+}
+
+bool CSceneConverter::OpenNode(TokenRecord *brace) {
+  if (nodes.Size() == 1) return Fail(kMsgOpenBraceBeforeNode, brace->Line());
+  NodeRecord *node = nodes.Back();
+  // A second brace on one record would make the node its own child.
+  if (node->closeBrace != nullptr || node->openBrace != nullptr) {
+    return Fail(kMsgNodeDefinedEarlier, brace->Line());
+  }
+  NodeRecord *parent = nodes.At(0);
+  if (openBraces.Size() == 0) {
+    node->flags |= kNodeFlagTopLevel;
+  } else {
+    parent = openBraces.Back();
+  }
+  if (!PushChecked(&parentLinks, NodeLink{parent, node}, brace->Line())) return false;
+  if (!PushChecked(&openBraces, node, brace->Line())) return false;
+  node->openBrace = brace;
+  return true;
+}
+
+bool CSceneConverter::CloseNode(TokenRecord *brace) {
+  if (nodes.Size() == 1) return Fail(kMsgCloseBraceBeforeNode, brace->Line());
+  if (openBraces.Size() == 0) return Fail(kMsgCloseBraceBeforeOpenBrace, brace->Line());
+  openBraces.Back()->closeBrace = brace;
+  openBraces.PopBack();
+  return true;
+}
+
+// Accepts a field name and the run of values after it: a bracketed list up to its "]", or the
+// values up to the first other token. A node value (a node type or USE) makes no record.
+bool CSceneConverter::AddFieldRecord(TokenIterator position, const TokenIterator &end) {
+  TokenRecord *nameToken = *position;
+  if (openBraces.Size() == 0) return Fail(kMsgFieldBeforeNode, nameToken->Line());
+  FieldRecord record(nameToken, openBraces.Back());
+  bool seenValue = false, inBrackets = false, ended = false;
+  for (++position; !ended && position != end; ++position) {
+    const uint32_t code = position->Code();
+    if (code == kTokFalse || code == kTokTrue || code == kTokNumber || code == kTokString) {
+      if (!seenValue) record.firstValue = position;
+      seenValue = true;
+      record.lastValue = position;
+      ++record.valueCount;
+    } else if (code == kTokOpenBracket) {
+      if (seenValue) ++record.valueCount;
+      inBrackets = inBrackets || !seenValue;
+    } else if (code == kTokCloseBrace || code == kTokCloseBracket) {
+      ended = true;
+    } else if (code == kStmtUse || IsNodeTypeCode(code)) {
+      return true;
+    } else if (seenValue) {
+      if (inBrackets) ++record.valueCount;
+      ended = !inBrackets;
+    }
+  }
+  const uint32_t line = position != end ? position->Line() : 0;
+  if (!fields.PushBack(record)) return Fail(kMsgNoMemoryForModel, line);
+  return PushChecked(&fieldLinks, FieldLink{record.owner, fields.Back()}, nameToken->Line());
+}
