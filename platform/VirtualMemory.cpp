@@ -1,0 +1,236 @@
+#include "platform/VirtualMemory.h"
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstring>
+
+namespace {
+
+// munmap needs the real length of a mapping, and a commit must stay inside its own mapping, so
+// the layer keeps a record of every mapping it made. The pool holds at most one reservation per
+// slot plus its raw buffers; the table leaves ample room for buffers a caller forgot to release.
+constexpr uint32_t kMaxMappings = 1024;
+
+struct Mapping {
+  unsigned char *base;
+  uint64_t length;
+  uint64_t committed;  // committed bytes from the base (commits grow from the base)
+};
+
+Mapping gMappings[kMaxMappings];
+
+// The block arena: one reservation split into a part per tag. Blocks of a tag are taken from the
+// bottom of its part upwards, and the top drops back over blocks that are freed, so a new block
+// always lies above every live block of its tag. The pointer comparators of the grouping passes
+// then see records in creation order.
+constexpr uint32_t kArenaTags = 64;
+constexpr uint32_t kMaxBlocksPerTag = 16384;  // twice a list's 8192 blocks plus table
+constexpr uint32_t kMinBlocksPerTag = 1024;
+constexpr uint32_t kBitsPerWord = 64;
+
+struct TagState {
+  uint32_t next;  // one past the highest live block
+  uint64_t liveBits[kMaxBlocksPerTag / kBitsPerWord];
+};
+
+struct Arena {
+  unsigned char *base;
+  uint32_t blocksPerTag;
+  bool tried;
+  TagState tags[kArenaTags];
+};
+
+Arena gArena;
+
+// The failure hooks for tests: a call number that fails and a budget of committed bytes.
+uint64_t gFailAt = 0;
+uint32_t gFailMask = kVmCallsAcquiring;
+uint64_t gCountedCalls = 0;
+uint64_t gBudget = UINT64_MAX;
+uint64_t gCommitted = 0;
+
+uint64_t PageSize() {
+  static const uint64_t size = static_cast<uint64_t>(sysconf(_SC_PAGESIZE));
+  return size;
+}
+
+uint64_t RoundUpToPage(uint64_t bytes) {
+  const uint64_t page = PageSize();
+  return (bytes + page - 1) / page * page;
+}
+
+// True when the hooks make this call fail; `addedBytes` is what the call would commit.
+bool HookRefuses(VmCallKind kind, uint64_t addedBytes) {
+  if (gFailAt != 0 && (gFailMask & kind) != 0) {
+    ++gCountedCalls;
+    if (gCountedCalls == gFailAt) return true;
+  }
+  return addedBytes > 0 && (addedBytes > gBudget || gCommitted > gBudget - addedBytes);
+}
+
+Mapping *FindMapping(const void *base) {
+  if (base == nullptr) return nullptr;
+  for (Mapping &m : gMappings) {
+    if (m.base == base) return &m;
+  }
+  return nullptr;
+}
+
+void *MapAndRecord(uint64_t bytes, int protection, int flags, uint64_t committed) {
+  Mapping *slot = nullptr;
+  for (Mapping &m : gMappings) {
+    if (m.base == nullptr) {
+      slot = &m;
+      break;
+    }
+  }
+  if (slot == nullptr || bytes == 0) return nullptr;
+  void *base = mmap(nullptr, bytes, protection, flags | MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (base == MAP_FAILED) return nullptr;
+  *slot = Mapping{static_cast<unsigned char *>(base), bytes, committed};
+  gCommitted += committed;
+  return base;
+}
+
+// Discarding before removing access makes the pages read as zeros once committed again.
+bool DiscardPages(void *address, uint64_t bytes) {
+  if (madvise(address, bytes, MADV_DONTNEED) != 0) return false;
+  return mprotect(address, bytes, PROT_NONE) == 0;
+}
+
+bool EnsureArena() {
+  if (gArena.base != nullptr) return true;
+  if (gArena.tried) return false;
+  gArena.tried = true;
+  // A smaller arena is still usable where the address space is limited (ulimit -v).
+  for (uint32_t blocks = kMaxBlocksPerTag; blocks >= kMinBlocksPerTag; blocks /= 2) {
+    const uint64_t bytes = static_cast<uint64_t>(blocks) * kArenaTags * kVmUnit;
+    void *base = mmap(nullptr, bytes, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (base != MAP_FAILED) {
+      gArena.base = static_cast<unsigned char *>(base);
+      gArena.blocksPerTag = blocks;
+      return true;
+    }
+  }
+  return false;
+}
+
+unsigned char *BlockAddress(uint32_t tag, uint32_t index) {
+  const uint64_t block = static_cast<uint64_t>(tag) * gArena.blocksPerTag + index;
+  return gArena.base + block * kVmUnit;
+}
+
+bool IsLive(const TagState &state, uint32_t index) {
+  return (state.liveBits[index / kBitsPerWord] >> (index % kBitsPerWord) & 1) != 0;
+}
+
+void SetLive(TagState &state, uint32_t index, bool live) {
+  const uint64_t bit = uint64_t{1} << (index % kBitsPerWord);
+  if (live) {
+    state.liveBits[index / kBitsPerWord] |= bit;
+  } else {
+    state.liveBits[index / kBitsPerWord] &= ~bit;
+  }
+}
+
+}  // namespace
+
+void *VmReserve(uint64_t bytes) {
+  if (HookRefuses(kVmCallReserve, 0)) return nullptr;
+  return MapAndRecord(RoundUpToPage(bytes), PROT_NONE, MAP_NORESERVE, 0);
+}
+
+void *VmReserveCommitted(uint64_t bytes) {
+  const uint64_t length = RoundUpToPage(bytes);
+  if (HookRefuses(kVmCallReserveCommitted, length)) return nullptr;
+  return MapAndRecord(length, PROT_READ | PROT_WRITE, 0, length);
+}
+
+bool VmCommit(void *base, uint64_t offset, uint64_t bytes) {
+  Mapping *m = FindMapping(base);
+  if (m == nullptr) return false;
+  const uint64_t start = offset / PageSize() * PageSize();
+  const uint64_t end = RoundUpToPage(offset + bytes);
+  if (end < offset || end > m->length) return false;
+  const uint64_t added = end > m->committed ? end - m->committed : 0;
+  if (HookRefuses(kVmCallCommit, added)) return false;
+  if (end > start && mprotect(m->base + start, end - start, PROT_READ | PROT_WRITE) != 0) return false;
+  m->committed += added;
+  gCommitted += added;
+  return true;
+}
+
+bool VmDecommit(void *base, uint64_t bytes) {
+  Mapping *m = FindMapping(base);
+  if (m == nullptr) return false;
+  if (HookRefuses(kVmCallDecommit, 0)) return false;
+  uint64_t length = RoundUpToPage(bytes);
+  if (length > m->length) length = m->length;
+  if (length > 0 && !DiscardPages(m->base, length)) return false;
+  // The pool always decommits its whole committed part; a shorter decommit keeps the count.
+  if (length >= m->committed) {
+    gCommitted -= m->committed;
+    m->committed = 0;
+  }
+  return true;
+}
+
+bool VmRelease(void *base) {
+  Mapping *m = FindMapping(base);
+  if (m == nullptr) return false;
+  if (HookRefuses(kVmCallRelease, 0)) return false;
+  if (munmap(m->base, m->length) != 0) return false;
+  gCommitted -= m->committed;
+  *m = Mapping{nullptr, 0, 0};
+  return true;
+}
+
+void *VmAllocBlock(uint32_t tag) {
+  if (tag >= kArenaTags) return nullptr;
+  if (HookRefuses(kVmCallAllocBlock, kVmUnit)) return nullptr;
+  if (!EnsureArena()) return nullptr;
+  TagState &state = gArena.tags[tag];
+  if (state.next >= gArena.blocksPerTag) return nullptr;
+  unsigned char *block = BlockAddress(tag, state.next);
+  if (mprotect(block, kVmUnit, PROT_READ | PROT_WRITE) != 0) return nullptr;
+  SetLive(state, state.next, true);
+  ++state.next;
+  gCommitted += kVmUnit;
+  return block;
+}
+
+bool VmFreeBlock(void *block) {
+  if (gArena.base == nullptr || block < gArena.base) return false;
+  const uint64_t offset = static_cast<uint64_t>(static_cast<unsigned char *>(block) - gArena.base);
+  const uint64_t index = offset / kVmUnit;
+  if (offset % kVmUnit != 0 || index >= static_cast<uint64_t>(kArenaTags) * gArena.blocksPerTag) return false;
+  TagState &state = gArena.tags[index / gArena.blocksPerTag];
+  const uint32_t inTag = static_cast<uint32_t>(index % gArena.blocksPerTag);
+  if (!IsLive(state, inTag)) return false;
+  if (HookRefuses(kVmCallFreeBlock, 0)) return false;
+  if (!DiscardPages(block, kVmUnit)) return false;
+  SetLive(state, inTag, false);
+  gCommitted -= kVmUnit;
+  while (state.next > 0 && !IsLive(state, state.next - 1)) --state.next;
+  return true;
+}
+
+void VmFailAtCall(uint64_t n, uint32_t mask) {
+  gFailAt = n;
+  gFailMask = mask;
+  gCountedCalls = 0;
+}
+
+void VmSetCommitBudget(uint64_t bytes) { gBudget = bytes; }
+
+uint64_t VmCommittedBytes() { return gCommitted; }
+
+uint64_t VmCountedCalls() { return gCountedCalls; }
+
+void VmResetFailureHooks() {
+  gFailAt = 0;
+  gFailMask = kVmCallsAcquiring;
+  gCountedCalls = 0;
+  gBudget = UINT64_MAX;
+}
