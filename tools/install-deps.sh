@@ -2,7 +2,7 @@
 # Installs what the build and the tests need on Debian 12, only where something is missing.
 set -euo pipefail
 pkgs=(g++ cmake ninja-build libgtest-dev libgmock-dev googletest libbenchmark-dev
-      libfltk1.3-dev libx11-dev xvfb xdotool)
+      libfltk1.3-dev libx11-dev xvfb xdotool time)
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
