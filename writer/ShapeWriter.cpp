@@ -1,0 +1,153 @@
+// The SHAPE records: material and texture lines, the triangle corner lines, and the date line
+// that ends the file.
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+
+#include "foundation/ErrorState.h"
+#include "scene/SceneModel.h"
+#include "vrml/SceneConverter.h"
+#include "writer/MeshLayout.h"
+#include "writer/OutputBuffer.h"
+#include "writer/ValueEncodings.h"
+
+const char *ShapeLayout(const ShapeRecord &shape, char *out) {
+  out[0] = '\0';
+  if ((shape.flags & kShapeTexCoords) != 0) strcat(out, "T2F_");
+  if ((shape.flags & kShapeColors) != 0) strcat(out, "C3UB_");
+  if ((shape.flags & kShapeNormals) != 0) strcat(out, "N3S_");
+  strcat(out, "V3S");
+  return out;
+}
+
+namespace {
+
+// What every corner line of one shape needs.
+struct CornerFormat {
+  bool texCoords;
+  bool colors;
+  bool normals;
+  bool useTextureMatrix;
+  Matrix4f textureMatrix;
+  QuantizationFrame frame;
+};
+
+// A colour line is written when any component is not 0; a NaN counts as not 0.
+bool WriteColorLine(OutputBuffer &out, const char *name, const Vec3f &c) {
+  if (c.x == 0.0f && c.y == 0.0f && c.z == 0.0f) return true;
+  return out.Format("%s %g %g %g\n", name, c.x, c.y, c.z);
+}
+
+bool WriteMaterialLines(OutputBuffer &out, const MaterialRecord &m) {
+  if (!WriteColorLine(out, "ambient", m.ambient) || !WriteColorLine(out, "diffuse", m.diffuse) ||
+      !WriteColorLine(out, "specular", m.specular) || !WriteColorLine(out, "emissive", m.emissive))
+    return false;
+  if (m.shininess != 0.0f && !out.Format("shininess %g\n", m.shininess)) return false;
+  return m.transparency == 0.0f || out.Format("transparency %g\n", m.transparency);
+}
+
+// The texture name is not terminated and may be longer than the buffer: it goes in as bytes.
+bool WriteTextureLines(OutputBuffer &out, const MaterialRecord &m) {
+  if (m.textureLength == 0) return true;
+  if (!out.Append("texture ", 8) || !out.Append(m.texture, m.textureLength) || !out.Append("\n", 1))
+    return false;
+  const bool repeatS = (m.textureFlags & kTextureRepeatS) != 0;
+  const bool repeatT = (m.textureFlags & kTextureRepeatT) != 0;
+  if (!(repeatS && repeatT) && !out.Format("repeat %d %d\n", repeatS ? 1 : 0, repeatT ? 1 : 0))
+    return false;
+  if (!(m.center.x == 0.0f && m.center.y == 0.0f) &&
+      !out.Format("center %g %g\n", m.center.x, m.center.y))
+    return false;
+  if (m.rotation != 0.0f && !out.Format("rotation %g\n", m.rotation)) return false;
+  if (!(m.scale.x == 1.0f && m.scale.y == 1.0f) && !out.Format("scale %g %g\n", m.scale.x, m.scale.y))
+    return false;
+  return (m.translation.x == 0.0f && m.translation.y == 0.0f) ||
+         out.Format("translation %g %g\n", m.translation.x, m.translation.y);
+}
+
+bool WriteCornerLine(OutputBuffer &out, const CornerFormat &format, const TriangleRecord &triangle,
+                     int corner) {
+  char line[256];
+  size_t length = 0;
+  if (format.texCoords) {
+    Vec3f uv = {triangle.texCoords[corner].x, triangle.texCoords[corner].y, 0.0f};
+    if (format.useTextureMatrix) TransformPoint(&uv, &format.textureMatrix);
+    length += FormatTexValue(line + length, sizeof line - length, uv.x);
+    length += FormatTexValue(line + length, sizeof line - length, uv.y);
+  }
+  if (format.colors) {
+    PackedColor color;
+    memcpy(&color, &triangle.colors[corner], sizeof color);
+    length += snprintf(line + length, sizeof line - length, "%d %d %d ", color.red, color.green,
+                       color.blue);
+  }
+  if (format.normals) {
+    const Vec3f n = GetCornerNormal(&triangle, triangle.normals[corner]);
+    length += snprintf(line + length, sizeof line - length, "%d %d %d ", EncodeNormalComponent(n.x),
+                       EncodeNormalComponent(n.y), EncodeNormalComponent(n.z));
+  }
+  const Vec3f &p = triangle.corners[corner]->position;
+  length += snprintf(line + length, sizeof line - length, "%d %d %d\n",
+                     EncodePosition(format.frame, 0, p.x), EncodePosition(format.frame, 1, p.y),
+                     EncodePosition(format.frame, 2, p.z));
+  return out.Append(line, length);
+}
+
+bool WriteShapeRecord(OutputBuffer &out, SceneModel &model, const ShapeRecord &shape,
+                      uint32_t number, const QuantizationFrame &frame) {
+  const bool named = (shape.flags & kShapeNameValid) != 0;
+  if (named ? !out.Format("SHAPE %s\n", shape.name != nullptr ? shape.name : "")
+            : !out.Format("SHAPE Shape-%u\n", number))
+    return false;
+  CornerFormat format;
+  format.texCoords = (shape.flags & kShapeTexCoords) != 0;
+  format.colors = (shape.flags & kShapeColors) != 0;
+  format.normals = (shape.flags & kShapeNormals) != 0;
+  format.useTextureMatrix = false;
+  format.frame = frame;
+  if (shape.material != nullptr) {
+    if (!WriteMaterialLines(out, *shape.material) || !WriteTextureLines(out, *shape.material))
+      return false;
+    format.useTextureMatrix = TextureTransformMatrix(*shape.material, &format.textureMatrix);
+  }
+  if (static_cast<double>(shape.creaseAngle) > 0.001 &&
+      !out.Format("creaseAngle %g\n", shape.creaseAngle))
+    return false;
+  char layout[kLayoutCapacity];
+  if (!out.Format("TRIANGLE %u %s\n", shape.tableTriangleCount, ShapeLayout(shape, layout)))
+    return false;
+  for (uint32_t i = shape.firstTableTriangle; i < shape.endTableTriangle; ++i) {
+    const TriangleRecord &triangle = *model.triangleTable.At(i);
+    for (int corner = 0; corner < 3; ++corner) {
+      if (!WriteCornerLine(out, format, triangle, corner)) return false;
+    }
+    if (!out.FlushIfAtLeast(kTriangleFlushThreshold)) return false;
+  }
+  return true;
+}
+
+// The file ends with the day's second digit: no line feed follows the date.
+bool WriteDateLine(OutputBuffer &out) {
+  const time_t now = time(nullptr);
+  struct tm local;
+  if (localtime_r(&now, &local) == nullptr) memset(&local, 0, sizeof local);
+  return out.Format("Written %d/%.2d/%.2d", local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
+}
+
+}  // namespace
+
+bool CSceneConverter::WriteShapes() {
+  SceneModel *model = GetSceneModel();
+  OutputBuffer out(this);
+  if (!out.Acquire()) return false;
+  const QuantizationFrame frame = MakeQuantizationFrame(boundBox);
+  uint32_t number = 0;
+  for (uint32_t i = 0; i < model->shapes.Size(); ++i) {
+    const ShapeRecord *shape = model->shapes.At(i);
+    if (!IsWrittenShape(*shape)) continue;
+    if ((shape->flags & kShapeNameValid) == 0) ++number;
+    if (!WriteShapeRecord(out, *model, *shape, number, frame)) return false;
+  }
+  return WriteDateLine(out) && out.Finish();
+}
