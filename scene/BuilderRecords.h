@@ -5,6 +5,8 @@
 #include <cfloat>
 #include <cstdint>
 
+#include "foundation/MemoryPool.h"
+
 struct NodeRecord;
 struct FieldRecord;
 struct ShapeRecord;
@@ -27,6 +29,10 @@ constexpr uint32_t kLineSetColorPerVertex = 0x1;
 
 constexpr uint32_t kMaterialRepeatS = 0x1;
 constexpr uint32_t kMaterialRepeatT = 0x2;
+
+/// Most shape ext records that one shape walk visits, counting a subtree shared through USE once
+/// per path; more ends the import with code 28 instead of running without bound.
+constexpr uint32_t kMaxShapeWalkVisits = 1u << 24;
 
 // ---- Records -----------------------------------------------------------------------------------
 
@@ -129,9 +135,9 @@ struct PointIndexLess {
   }
 };
 
-static_assert(sizeof(ShapeExtRecord) == 80, "slot 20 holds 80-byte records");
+static_assert(sizeof(ShapeExtRecord) == kShapeExtRecordSize, "slot 20 holds 80-byte records");
 static_assert(sizeof(MaterialExtRecord) == 104, "630 material ext records to a block");
 static_assert(sizeof(FaceSetExtRecord) == 80, "819 face-set ext records to a block");
 static_assert(sizeof(LineSetExtRecord) == 48, "1365 line-set ext records to a block");
-static_assert(sizeof(CoordPointRecord) == 40, "slot 24 holds 40-byte records");
+static_assert(sizeof(CoordPointRecord) == kCoordPointRecordSize, "slot 24 holds 40-byte records");
 static_assert(sizeof(CornerTrianglePair) == 16, "4095 corner triangle pairs to a block");

@@ -10,14 +10,9 @@
 #include "foundation/BlockList.h"
 #include "foundation/Matrix4f.h"
 #include "foundation/PoolArray.h"
+#include "foundation/Sort.h"
 #include "foundation/Vectors.h"
-// PLACEHOLDER until scene/GroupHierarchy.h lands: then include it unconditionally and drop the
-// empty stand-in.
-#if __has_include("scene/GroupHierarchy.h")
 #include "scene/GroupHierarchy.h"
-#else
-struct GroupHierarchy {};
-#endif
 
 struct MaterialRecord;
 struct ShapeRecord;
@@ -215,7 +210,7 @@ void LinkTriangleCorners(TriangleRecord *triangle);
 
 /// The box of the table's vertices whose outlier flag is clear, widened by every line segment;
 /// a side that nothing set is 0. Always returns true.
-bool GetModelBoundBox(const SceneModel *model, float min[3], float max[3]);
+bool GetModelBoundBox(SceneModel *model, float min[3], float max[3]);
 
 /// `n` unchanged when the triangle has no normals (flag 0x80 clear) or no shape; otherwise `n`
 /// turned by the shape's normal matrix and normalised, (2, 2, 2) when its length is at most 1e-12.
@@ -241,10 +236,7 @@ int32_t ColorToByte(float low, float high, float value);
 
 // ---- Small vector operations ------------------------------------------------------------------
 
-/// The smaller of the two: `current` when it is smaller than `value`, else `value`.
-inline float MinFloat(float value, float current) { return current < value ? current : value; }
-/// The greater of the two: `current` when it is greater than `value`, else `value`.
-inline float MaxFloat(float value, float current) { return current > value ? current : value; }
+// MinFloat (value, current) and MaxFloat (value, current) come from foundation/Sort.h.
 
 /// Every component set to `value`.
 inline void FillVec3(Vec3f *v, float value) { v->x = v->y = v->z = value; }

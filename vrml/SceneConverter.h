@@ -178,8 +178,9 @@ public:
   bool ComputeShapeMatrix();
   /// Multiplies one Transform's steps onto the two matrices. False with a field reader's code.
   bool ApplyTransform(NodeRecord *transform);
-  /// INTERIM until shape assembly lands: appends the face set's shape and collects its points.
-  bool BuildFaceSetPoints(ShapeExtRecord *ext);
+  /// Releases and reserves the geometry builder's work arrays; false with 28 (line 0) when a
+  /// reservation fails.
+  bool ReserveGeometryArrays();
   /// Collects the face set's points and makes one vertex per distinct used point (every point in
   /// CFX mode). False with 72, 73 or 28.
   bool CollectPoints(FaceSetExtRecord *faceSet, ShapeRecord *shape);

@@ -1,0 +1,112 @@
+// The points of a face set's Coordinate node become vertices of the scene model: only the points
+// that coordIndex names, equal positions merged, placed in world space by the shape matrix.
+#include "foundation/ErrorState.h"
+#include "foundation/Matrix4f.h"
+#include "foundation/Sort.h"
+#include "scene/BuilderRecords.h"
+#include "scene/FieldReaders.h"
+#include "scene/SceneModel.h"
+#include "vrml/ParseRecords.h"
+#include "vrml/SceneConverter.h"
+#include "vrml/Tokens.h"
+
+/// Appends one record per whole group of three numbers of `coord`, numbered from 0. Collecting
+/// stops at the first record the array cannot hold, so the stored points have no index gap.
+static void ReadPoints(PoolArray<CoordPointRecord, 24> *points, const FieldRecord *coord, bool used) {
+  FieldTokenWalk walk(coord);
+  float xyz[3] = {0, 0, 0};
+  uint32_t have = 0;
+  uint32_t index = 0;
+  while (const TokenRecord *token = walk.Next()) {
+    if (token->Code() != kTokNumber) continue;
+    xyz[have++] = token->Number();
+    if (have < 3) continue;
+    have = 0;
+    const uint64_t before = points->Size();
+    points->PushBack(CoordPointRecord(used ? 1 : 0, index, xyz[0], xyz[1], xyz[2]));
+    if (points->Size() == before) return;
+    ++index;
+  }
+}
+
+bool CSceneConverter::CollectPoints(FaceSetExtRecord *faceSet, ShapeRecord *shape) {
+  points.Clear();
+  const FieldRecord *coord = faceSet->coord;
+  if (coord == nullptr || coord->valueCount == 0) return true;
+  const bool cfxMode = (GetErrorState()->optionBits & kOptionCfxMode) != 0;
+  ReadPoints(&points, coord, cfxMode);
+  // In CFX mode every point gets a vertex of its own.
+  if (cfxMode) return CreateVertices(shape, coord->nameToken);
+  return MarkUsedPoints(faceSet) && MergeDuplicatePoints() && CreateVertices(shape, coord->nameToken);
+}
+
+bool CSceneConverter::MarkUsedPoints(FaceSetExtRecord *faceSet) {
+  const FieldRecord *coordIndex = faceSet->coordIndex;
+  if (coordIndex == nullptr || coordIndex->valueCount == 0) {
+    points.Clear();
+    return true;
+  }
+  const int64_t count = static_cast<int64_t>(points.Size());
+  FieldTokenWalk walk(coordIndex);
+  while (const TokenRecord *token = walk.Next()) {
+    if (token->Code() != kTokNumber) continue;
+    // Signed, so that -2 is left to the polygons' check; out-of-range floats become negative.
+    const int32_t i = TruncateToInt32(token->Number());
+    if (i == -1) continue;
+    if (i >= count) return Fail(kMsgDuplicateIndexTooLarge, token->Line());
+    if (i < -1) continue;
+    points.At(static_cast<uint64_t>(i)).used = 1;
+  }
+  return true;
+}
+
+bool CSceneConverter::MergeDuplicatePoints() {
+  CoordPointRecord *first = points.Begin();
+  const uint64_t count = points.Size();
+  uint64_t used = 0;
+  for (uint64_t r = 0; r < count; ++r) {
+    if (first[r].used == 0) continue;
+    SwapValues(first[r], first[used]);
+    ++used;
+  }
+  if (used == 0) return true;
+  Sort<CoordPointRecord, PointPositionLess>(first, first + used);
+  // Each point is compared with the head of its run, never with its neighbour.
+  const CoordPointRecord *head = first;
+  for (uint64_t i = 0; i < used; ++i) {
+    CoordPointRecord *p = first + i;
+    const bool near = NearEqualVec3(Vec3f{head->x, head->y, head->z}, Vec3f{p->x, p->y, p->z});
+    if (p != head && near) {
+      p->duplicate = static_cast<int32_t>(head->pointIndex);
+    } else {
+      head = p;
+    }
+  }
+  Sort<CoordPointRecord, PointIndexLess>(first, first + count);
+  return true;
+}
+
+bool CSceneConverter::CreateVertices(ShapeRecord *shape, const TokenRecord *pointName) {
+  const bool transformed = transformStack.Size() > 0;
+  SceneModel *model = GetSceneModel();
+  const uint64_t count = points.Size();
+  for (uint64_t i = 0; i < count; ++i) {
+    CoordPointRecord &p = points.At(i);
+    if (p.used == 0 || p.duplicate != -1) continue;
+    Vec3f position = {p.x, p.y, p.z};
+    if (transformed) TransformByShapeMatrix(&position);
+    p.vertex = AddVertex(model, VertexRecord(position, shape));
+    if (p.vertex == nullptr) return Fail(kMsgNoMemoryForModel, pointName->Line());
+  }
+  for (uint64_t i = 0; i < count; ++i) {
+    CoordPointRecord &p = points.At(i);
+    if (p.used == 0 || p.vertex != nullptr) continue;
+    const uint32_t d = static_cast<uint32_t>(p.duplicate);
+    if (d >= count) return Fail(kMsgDuplicateIndexTooLarge, pointName->Line());
+    if (points.At(d).vertex == nullptr) return Fail(kMsgDuplicatePointNull, pointName->Line());
+    p.vertex = points.At(d).vertex;
+  }
+  return true;
+}
+
+void CSceneConverter::TransformByShapeMatrix(Vec3f *position) { TransformPoint(position, &shapeMatrix); }
