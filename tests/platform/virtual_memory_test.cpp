@@ -1,0 +1,122 @@
+// The virtual-memory layer: commits inside a mapping, decommitted memory reads as zeros, blocks
+// in rising address order per tag, and the failure hooks.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "platform/VirtualMemory.h"
+
+namespace {
+
+TEST(VirtualMemory, CommitDecommitAndRelease) {
+  unsigned char *base = static_cast<unsigned char *>(VmReserve(4 * kVmUnit));
+  ASSERT_NE(base, nullptr);
+  ASSERT_TRUE(VmCommit(base, kVmUnit, 2 * kVmUnit));
+  EXPECT_EQ(VmCommittedBytes(), 3 * kVmUnit);  // counted from the base
+  memset(base + kVmUnit, 0xAB, 2 * kVmUnit);
+  ASSERT_TRUE(VmDecommit(base, 3 * kVmUnit));
+  EXPECT_EQ(VmCommittedBytes(), 0u);
+  ASSERT_TRUE(VmCommit(base, 0, 3 * kVmUnit));
+  EXPECT_EQ(base[kVmUnit], 0);
+  EXPECT_EQ(base[3 * kVmUnit - 1], 0);
+  EXPECT_TRUE(VmRelease(base));
+  EXPECT_EQ(VmCommittedBytes(), 0u);
+  EXPECT_FALSE(VmRelease(base));
+  EXPECT_FALSE(VmCommit(base, 0, kVmUnit));
+}
+
+TEST(VirtualMemory, CommitsStayInsideTheirMapping) {
+  unsigned char *base = static_cast<unsigned char *>(VmReserve(kVmUnit));
+  ASSERT_NE(base, nullptr);
+  EXPECT_FALSE(VmCommit(base, kVmUnit, 1));
+  EXPECT_FALSE(VmCommit(base, 0, kVmUnit + 1));
+  EXPECT_FALSE(VmCommit(base + 4096, 0, 4096));  // not the mapping's base
+  int local = 0;
+  EXPECT_FALSE(VmCommit(&local, 0, 4));
+  EXPECT_FALSE(VmDecommit(&local, 4));
+  EXPECT_FALSE(VmRelease(&local));
+  EXPECT_FALSE(VmRelease(nullptr));
+  EXPECT_EQ(VmReserve(0), nullptr);
+  EXPECT_TRUE(VmRelease(base));
+}
+
+TEST(VirtualMemory, CommittedReservationIsZeroedAndReleasedWhole) {
+  unsigned char *buffer = static_cast<unsigned char *>(VmReserveCommitted(3 * kVmUnit));
+  ASSERT_NE(buffer, nullptr);
+  EXPECT_EQ(VmCommittedBytes(), 3 * kVmUnit);
+  EXPECT_EQ(buffer[3 * kVmUnit - 1], 0);
+  buffer[0] = 1;
+  EXPECT_TRUE(VmRelease(buffer));
+  EXPECT_EQ(VmCommittedBytes(), 0u);
+}
+
+TEST(VirtualMemory, BlocksOfATagRiseAndStartAgainWhenFreed) {
+  void *first = VmAllocBlock(7);
+  void *other = VmAllocBlock(4);
+  void *second = VmAllocBlock(7);
+  void *third = VmAllocBlock(7);
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(other, nullptr);
+  ASSERT_NE(second, nullptr);
+  ASSERT_NE(third, nullptr);
+  EXPECT_LT(first, second);
+  EXPECT_LT(second, third);
+  EXPECT_EQ(static_cast<unsigned char *>(second) - static_cast<unsigned char *>(first), 65536);
+  static_cast<unsigned char *>(second)[10] = 5;
+  // A freed block below a live one is not handed out again: new blocks stay above live ones.
+  ASSERT_TRUE(VmFreeBlock(second));
+  EXPECT_FALSE(VmFreeBlock(second));
+  void *fourth = VmAllocBlock(7);
+  EXPECT_GT(fourth, third);
+  ASSERT_TRUE(VmFreeBlock(fourth));
+  ASSERT_TRUE(VmFreeBlock(third));
+  // With the top freed, the next block comes from just above the highest live one.
+  void *again = VmAllocBlock(7);
+  EXPECT_EQ(again, second);
+  EXPECT_EQ(static_cast<unsigned char *>(again)[10], 0);
+  EXPECT_TRUE(VmFreeBlock(again));
+  EXPECT_TRUE(VmFreeBlock(first));
+  EXPECT_EQ(VmAllocBlock(7), first);
+  EXPECT_EQ(VmAllocBlock(64), nullptr);
+  int local = 0;
+  EXPECT_FALSE(VmFreeBlock(&local));
+  EXPECT_FALSE(VmFreeBlock(static_cast<unsigned char *>(other) + 8));
+}
+
+TEST(VirtualMemory, FailAtCallFailsTheNthCountedCallOnly) {
+  VmFailAtCall(3);
+  void *a = VmAllocBlock(1);
+  void *b = VmReserve(kVmUnit);
+  EXPECT_EQ(VmAllocBlock(1), nullptr);
+  void *d = VmAllocBlock(1);
+  EXPECT_NE(a, nullptr);
+  EXPECT_NE(b, nullptr);
+  EXPECT_NE(d, nullptr);
+  EXPECT_EQ(VmCountedCalls(), 4u);
+  // Releases are outside the default mask; with them in it they fail too.
+  EXPECT_TRUE(VmFreeBlock(d));
+  VmFailAtCall(1, kVmCallRelease);
+  EXPECT_FALSE(VmRelease(b));
+  EXPECT_TRUE(VmRelease(b));
+  VmResetFailureHooks();
+  EXPECT_EQ(VmCountedCalls(), 0u);
+}
+
+TEST(VirtualMemory, BudgetRefusesCommitsBeyondIt) {
+  VmSetCommitBudget(2 * kVmUnit);
+  void *block = VmAllocBlock(3);
+  ASSERT_NE(block, nullptr);
+  EXPECT_EQ(VmReserveCommitted(2 * kVmUnit), nullptr);
+  unsigned char *base = static_cast<unsigned char *>(VmReserve(4 * kVmUnit));
+  ASSERT_NE(base, nullptr);  // reserving costs nothing
+  EXPECT_TRUE(VmCommit(base, 0, kVmUnit));
+  EXPECT_FALSE(VmCommit(base, kVmUnit, 1));
+  EXPECT_TRUE(VmCommit(base, 0, kVmUnit));  // already counted
+  EXPECT_TRUE(VmFreeBlock(block));
+  EXPECT_TRUE(VmCommit(base, kVmUnit, kVmUnit));
+  VmResetFailureHooks();
+  EXPECT_TRUE(VmCommit(base, 0, 4 * kVmUnit));
+  EXPECT_TRUE(VmRelease(base));
+}
+
+}  // namespace
