@@ -9,10 +9,12 @@ constexpr uint32_t kPoolSlotCount = 64;
 /// Bytes in one unit of reservation and commitment.
 constexpr uint32_t kPoolUnit = 65536;
 
-/// Slot flags.
-constexpr uint32_t kSlotStatic = 2;         ///< reserved at start-up; never given back by the arrays
-constexpr uint32_t kSlotReleaseOnFree = 4;  ///< an array's destructor releases instead of decommitting
-constexpr uint32_t kSlotFreeFailed = 8;     ///< a release or decommit failed (inspection only)
+/// Slot flag: reserved at start-up; never given back by the arrays' Clear and destructor.
+constexpr uint32_t kSlotStatic = 2;
+/// Slot flag: an array's destructor releases the slot instead of decommitting it.
+constexpr uint32_t kSlotReleaseOnFree = 4;
+/// Slot flag: a release or decommit of the slot failed (a mark for inspection only).
+constexpr uint32_t kSlotFreeFailed = 8;
 
 // Element sizes of the slot table. Each record type that a slot holds static_asserts its sizeof
 // against the constant here, so the table and the records cannot drift apart.

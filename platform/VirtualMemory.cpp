@@ -25,7 +25,7 @@ Mapping gMappings[kMaxMappings];
 // always lies above every live block of its tag. The pointer comparators of the grouping passes
 // then see records in creation order.
 constexpr uint32_t kArenaTags = 64;
-constexpr uint32_t kMaxBlocksPerTag = 16384;  // twice a list's 8192 blocks plus table
+constexpr uint32_t kMaxBlocksPerTag = 16384;  // a full list (8192 blocks, table) with room to spare
 constexpr uint32_t kMinBlocksPerTag = 1024;
 constexpr uint32_t kBitsPerWord = 64;
 
@@ -37,7 +37,6 @@ struct TagState {
 struct Arena {
   unsigned char *base;
   uint32_t blocksPerTag;
-  bool tried;
   TagState tags[kArenaTags];
 };
 
@@ -101,12 +100,11 @@ bool DiscardPages(void *address, uint64_t bytes) {
 
 bool EnsureArena() {
   if (gArena.base != nullptr) return true;
-  if (gArena.tried) return false;
-  gArena.tried = true;
   // A smaller arena is still usable where the address space is limited (ulimit -v).
   for (uint32_t blocks = kMaxBlocksPerTag; blocks >= kMinBlocksPerTag; blocks /= 2) {
     const uint64_t bytes = static_cast<uint64_t>(blocks) * kArenaTags * kVmUnit;
-    void *base = mmap(nullptr, bytes, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    const int flags = MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE;
+    void *base = mmap(nullptr, bytes, PROT_NONE, flags, -1, 0);
     if (base != MAP_FAILED) {
       gArena.base = static_cast<unsigned char *>(base);
       gArena.blocksPerTag = blocks;
@@ -155,7 +153,9 @@ bool VmCommit(void *base, uint64_t offset, uint64_t bytes) {
   if (end < offset || end > m->length) return false;
   const uint64_t added = end > m->committed ? end - m->committed : 0;
   if (HookRefuses(kVmCallCommit, added)) return false;
-  if (end > start && mprotect(m->base + start, end - start, PROT_READ | PROT_WRITE) != 0) return false;
+  if (end > start && mprotect(m->base + start, end - start, PROT_READ | PROT_WRITE) != 0) {
+    return false;
+  }
   m->committed += added;
   gCommitted += added;
   return true;
@@ -204,7 +204,8 @@ bool VmFreeBlock(void *block) {
   if (gArena.base == nullptr || block < gArena.base) return false;
   const uint64_t offset = static_cast<uint64_t>(static_cast<unsigned char *>(block) - gArena.base);
   const uint64_t index = offset / kVmUnit;
-  if (offset % kVmUnit != 0 || index >= static_cast<uint64_t>(kArenaTags) * gArena.blocksPerTag) return false;
+  const uint64_t arenaBlocks = static_cast<uint64_t>(kArenaTags) * gArena.blocksPerTag;
+  if (offset % kVmUnit != 0 || index >= arenaBlocks) return false;
   TagState &state = gArena.tags[index / gArena.blocksPerTag];
   const uint32_t inTag = static_cast<uint32_t>(index % gArena.blocksPerTag);
   if (!IsLive(state, inTag)) return false;
