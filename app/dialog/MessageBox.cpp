@@ -1,0 +1,100 @@
+#include "app/dialog/MessageBox.h"
+
+#include <FL/Fl.H>
+#include <FL/Fl_Double_Window.H>
+#include <FL/Fl_Return_Button.H>
+#include <FL/Fl_Widget.H>
+#include <FL/fl_draw.H>
+
+#include "app/dialog/DialogUnits.h"
+
+namespace {
+
+constexpr int kMargin = 14;
+constexpr int kIconSize = 32;
+constexpr int kMaxTextWidth = 420;
+constexpr int kButtonWidth = 75;
+constexpr int kButtonHeight = 23;
+
+// The icon of the box, drawn rather than loaded, so that no image files are needed.
+class IconWidget final : public Fl_Widget {
+public:
+  IconWidget(int x, int y, MessageIcon icon) : Fl_Widget(x, y, kIconSize, kIconSize), icon_(icon) {}
+
+  void draw() override {
+    if (icon_ == MessageIcon::kError) {
+      DrawError();
+    } else {
+      DrawExclamation();
+    }
+  }
+
+private:
+  void DrawError() {
+    fl_color(fl_rgb_color(200, 30, 30));
+    fl_pie(x(), y(), w(), h(), 0, 360);
+    fl_color(FL_WHITE);
+    fl_line_style(FL_SOLID | FL_CAP_ROUND, 4);
+    fl_line(x() + 10, y() + 10, x() + 22, y() + 22);
+    fl_line(x() + 22, y() + 10, x() + 10, y() + 22);
+    fl_line_style(0);
+  }
+
+  void DrawExclamation() {
+    fl_color(fl_rgb_color(250, 210, 40));
+    fl_polygon(x() + 16, y() + 1, x() + 31, y() + 30, x() + 1, y() + 30);
+    fl_color(FL_BLACK);
+    fl_loop(x() + 16, y() + 1, x() + 31, y() + 30, x() + 1, y() + 30);
+    fl_rectf(x() + 14, y() + 9, 4, 13);
+    fl_rectf(x() + 14, y() + 24, 4, 4);
+  }
+
+  MessageIcon icon_;
+};
+
+// The message text, drawn without the label symbols that '@' would start.
+class TextWidget final : public Fl_Widget {
+public:
+  TextWidget(int x, int y, int w, int h, const char *text) : Fl_Widget(x, y, w, h), text_(text) {}
+
+  void draw() override {
+    fl_font(kDialogFont, kDialogFontSize);
+    fl_color(FL_FOREGROUND_COLOR);
+    fl_draw(text_, x(), y(), w(), h(), FL_ALIGN_LEFT | FL_ALIGN_WRAP | FL_ALIGN_INSIDE, nullptr, 0);
+  }
+
+private:
+  const char *text_;
+};
+
+void CloseBox(Fl_Widget *widget, void *) { widget->window()->hide(); }
+
+}  // namespace
+
+void ShowMessageBox(Fl_Window *owner, const char *text, const char *caption, MessageIcon icon) {
+  fl_font(kDialogFont, kDialogFontSize);
+  int textWidth = kMaxTextWidth;
+  int textHeight = 0;
+  fl_measure(text, textWidth, textHeight, 0);
+  if (textHeight < kIconSize) textHeight = kIconSize;
+  const int width = kMargin * 3 + kIconSize + (textWidth > kButtonWidth ? textWidth : kButtonWidth);
+  const int height = kMargin * 3 + textHeight + kButtonHeight;
+
+  Fl_Double_Window box(width, height);
+  box.copy_label(caption);
+  new IconWidget(kMargin, kMargin, icon);
+  new TextWidget(kMargin * 2 + kIconSize, kMargin, textWidth, textHeight, text);
+  Fl_Return_Button *ok = new Fl_Return_Button((width - kButtonWidth) / 2, height - kMargin - kButtonHeight,
+                                              kButtonWidth, kButtonHeight, "OK");
+  ok->labelsize(kDialogFontSize);
+  ok->callback(CloseBox);
+  box.end();
+  box.set_modal();
+  if (owner != nullptr && owner->shown()) {
+    box.position(owner->x() + (owner->w() - width) / 2, owner->y() + (owner->h() - height) / 2);
+  } else {
+    box.position((Fl::w() - width) / 2, (Fl::h() - height) / 2);
+  }
+  box.show();
+  while (box.shown()) Fl::wait();
+}
