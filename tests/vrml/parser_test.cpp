@@ -1,0 +1,217 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/vrml/ReaderFixture.h"
+
+namespace {
+
+struct ErrorCase {
+  const char *text;
+  int32_t code;
+  uint32_t line;
+};
+
+const ErrorCase kErrorCases[] = {
+    {"\n{", kMsgOpenBraceBeforeNode, 2},
+    {"Foo { }", kMsgOpenBraceBeforeNode, 1},
+    {"\n\n}", kMsgCloseBraceBeforeNode, 3},
+    {"Group { }\n}", kMsgCloseBraceBeforeOpenBrace, 2},
+    {"Group {", kMsgBraceCountMismatch, 0},
+    {"Shape { }\n{", kMsgNodeDefinedEarlier, 2},
+    {"Group { } Foo { }", kMsgNodeDefinedEarlier, 1},
+    // A second brace on a node still open would make it its own child.
+    {"Group {\n{ } }", kMsgNodeDefinedEarlier, 2},
+    {"Group { Unknown\n{ } }", kMsgNodeDefinedEarlier, 2},
+    {"Shape { }\nDEF", kMsgUnexpectedEndOfFile, 2},
+    {"DEF\n5 Group { }", kMsgNoNameAfterDef, 2},
+    {"DEF A\nchildren", kMsgNoNodeAfterDef, 2},
+    {"DEF A", kMsgNoNodeAfterDef, 0},
+    {"USE\nA\nDEF A Group { }", kMsgUseBeforeDef, 2},
+    {"DEF A Group { }\nUSE B", kMsgUseNameNotFound, 2},
+    {"DEF Shape Shape { }\nUSE Shape", kMsgNoNameAfterUse, 2},
+    {"Group { }\nUSE", kMsgNoNameAfterUse, 0},
+    {"Group { }\nUSE 5\n", kMsgNoNameAfterUse, 2},
+    {"{ }\nEXTERNPROTO A [ ] \"a.wrl\"\nEXTERNPROTO", kMsgExternProtoNotSupported, 2},
+    {"PROTO", kMsgWrongProtoInterface, 0},
+    {"PROTO Foo [\n field SFFloat a 1", kMsgWrongProtoInterface, 0},
+    {"PROTO Foo [ ] {\n Group { }", kMsgWrongProtoBody, 0},
+    {"Group { }\ndiffuseColor 1 0 0", kMsgFieldBeforeNode, 2},
+    // A USE inside its own DEF node, or inside an ancestor that is still open, would make the
+    // tree a cycle.
+    {"DEF A Group { children [\nUSE A ] }", kMsgUseBeforeDef, 2},
+    {"DEF A Group { children [ Group { children [\n\nUSE A ] } ] }", kMsgUseBeforeDef, 3},
+    // The DEF inside a PROTO declaration has no node.
+    {"PROTO P [ ] { DEF W Shape { } }\nUSE W", kMsgUseBeforeDef, 2},
+    {"Shape { url \"abc }", kMsgStringParsing, 1},
+};
+
+TEST(Parser, ErrorsCarryTheirCodeAndLine) {
+  for (const ErrorCase &c : kErrorCases) {
+    SCOPED_TRACE(c.text);
+    ReaderFixture reader;
+    EXPECT_FALSE(reader.Read(c.text));
+    EXPECT_EQ(reader.Code(), c.code);
+    EXPECT_EQ(reader.Line(), c.line);
+  }
+}
+
+TEST(Parser, CommentsOnlyGiveTheRootAlone) {
+  ReaderFixture reader;
+  ASSERT_TRUE(reader.Read("# one\n# two\n"));
+  ASSERT_EQ(reader.Nodes().size(), 1u);
+  const NodeRecord *root = reader.Root();
+  EXPECT_EQ(root->typeToken, nullptr);
+  EXPECT_EQ(root->childCount + root->useCount + root->fieldCount + root->instanceCount, 0u);
+  EXPECT_EQ(reader.importer->protoCount, 0u);
+}
+
+TEST(Parser, NodesLinkToTheirParentsAndBraces) {
+  ReaderFixture reader;
+  ASSERT_TRUE(reader.Read("Shape { }\nGroup { children [ Box Transform { } ] }"));
+  NodeRecord *shape = reader.FirstOfType(kNodeShape);
+  NodeRecord *group = reader.FirstOfType(kNodeGroup);
+  NodeRecord *box = reader.FirstOfType(kNodeBox);
+  NodeRecord *transform = reader.FirstOfType(kNodeTransform);
+  EXPECT_TRUE(shape->IsTopLevel());
+  EXPECT_EQ(shape->parent, reader.Root());
+  ASSERT_NE(shape->openBrace, nullptr);
+  EXPECT_EQ(shape->openBrace->Code(), kTokOpenBrace);
+  EXPECT_EQ(shape->closeBrace->Code(), kTokCloseBrace);
+  EXPECT_EQ(reader.Children(reader.Root()), (std::vector<NodeRecord *>{shape, group}));
+  EXPECT_EQ(reader.Children(group), std::vector<NodeRecord *>{transform});
+  EXPECT_FALSE(transform->IsTopLevel());
+  // A node never opened has no braces, no parent and empty ranges.
+  EXPECT_EQ(box->openBrace, nullptr);
+  EXPECT_EQ(box->parent, nullptr);
+  EXPECT_EQ(box->childCount + box->fieldCount, 0u);
+  // Node type tokens are bound to their records.
+  EXPECT_TRUE(shape->typeToken->IsBound());
+  EXPECT_EQ(shape->typeToken->BoundNode(), shape);
+}
+
+struct FieldCase {
+  const char *text;
+  uint32_t field;
+  uint32_t count;      // value count of the field record; ~0u when no record is made
+  float first, last;  // first and last value, when numbers
+};
+
+constexpr uint32_t kNoRecord = ~0u;
+
+const FieldCase kFieldCases[] = {
+    {"Material { diffuseColor 1 0 0 # red\n }", kFieldDiffuseColor, 3, 1, 0},
+    {"IndexedFaceSet { coordIndex [ 0 1 2 -1 # tri\n 3 4 5 -1 ] }", kFieldCoordIndex, 9, 0, -1},
+    {"Coordinate { point [ 1 2 3, 4 5 6 ] }", kFieldPoint, 6, 1, 6},
+    {"Material { shininess 0.5 transparency 0 }", kFieldShininess, 1, 0.5f, 0.5f},
+    {"Material { diffuseColor 1 0 0 [ 2 ] }", kFieldDiffuseColor, 5, 1, 2},
+    {"Shape { texture NULL 5 }", kFieldTexture, 1, 5, 5},
+    {"Shape { texture NULL Box 5 }", kFieldTexture, kNoRecord, 0, 0},
+    {"Script { field SFColor color 1 0 0 }", kFieldColor, 3, 1, 0},
+    {"Shape { appearance Appearance { } }", kFieldAppearance, kNoRecord, 0, 0},
+    {"DEF A Appearance { } Shape { appearance USE A }", kFieldAppearance, kNoRecord, 0, 0},
+    {"Group { children [ ] }", kFieldChildren, kNoRecord, 0, 0},
+};
+
+TEST(Parser, FieldValueRuns) {
+  for (const FieldCase &c : kFieldCases) {
+    SCOPED_TRACE(c.text);
+    ReaderFixture reader;
+    ASSERT_TRUE(reader.Read(c.text));
+    std::vector<FieldRecord *> matches;
+    for (uint32_t i = 0; i < reader.importer->fields.Size(); ++i) {
+      FieldRecord *field = reader.importer->fields.At(i);
+      if (field->nameToken->Code() == c.field) matches.push_back(field);
+    }
+    if (c.count == kNoRecord) {
+      EXPECT_TRUE(matches.empty());
+      continue;
+    }
+    ASSERT_EQ(matches.size(), 1u);
+    EXPECT_EQ(matches[0]->valueCount, c.count);
+    EXPECT_FLOAT_EQ(matches[0]->firstValue->Number(), c.first);
+    EXPECT_FLOAT_EQ(matches[0]->lastValue->Number(), c.last);
+    EXPECT_EQ(matches[0]->owner->fieldCount, reader.importer->fields.Size());
+  }
+}
+
+TEST(Parser, FieldWithoutValueHasEmptyPositions) {
+  ReaderFixture reader;
+  ASSERT_TRUE(reader.Read("Material { diffuseColor }"));
+  ASSERT_EQ(reader.importer->fields.Size(), 1u);
+  const FieldRecord *field = reader.importer->fields.At(0);
+  EXPECT_EQ(field->valueCount, 0u);
+  EXPECT_EQ(field->firstValue.index, UINT32_MAX);
+  EXPECT_EQ(field->lastValue.index, UINT32_MAX);
+  EXPECT_EQ(field->owner, reader.FirstOfType(kNodeMaterial));
+}
+
+// The DEF each USE takes: the last one of its name before it in the file, on earlier lines or on
+// the USE's own line.
+TEST(Parser, UseTakesTheLastDefBeforeIt) {
+  const std::string text =
+      "\n\n\n\nDEF A Group { }\n"            // line 5
+      "\n\n\n\nGroup { children USE A }\n"   // line 10
+      "\n\n\n\n\n\n\n\n\nDEF A Shape { }\n"  // line 20
+      "\n\n\n\n\n\n\n\n\nGroup { children USE A }\n"  // line 30
+      "DEF A Box { } DEF A Cone { } Group { children USE A } DEF A Sphere { }\n";
+  ReaderFixture reader;
+  ASSERT_TRUE(reader.Read(text));
+  std::vector<uint32_t> chosen;
+  for (NodeRecord *node : reader.Nodes()) {
+    if (node->IsUseInstance()) chosen.push_back(node->defNode->typeToken->Code());
+  }
+  // Instances stand in the order of their links: by container address.
+  EXPECT_EQ(chosen, (std::vector<uint32_t>{kNodeGroup, kNodeShape, kNodeCone}));
+}
+
+TEST(Parser, ProtoDeclarationsAreSkipped) {
+  const char *text =
+      "PROTO Wheel [ field SFFloat radius 1 ] {\n"
+      "  DEF W Shape { geometry Sphere { radius 2 } }\n"
+      "  PROTO Inner [ ] { Group { } }\n"
+      "}\n"
+      "DEF Car Transform { children [ Wheel { radius 3 } W ] }\n"
+      "PROTO Shape [ ] { }\n";
+  ReaderFixture reader;
+  ASSERT_TRUE(reader.Read(text));
+  EXPECT_EQ(reader.importer->protoCount, 2u);
+  // The nodes made: the root, Car and the Wheel instance.
+  const std::vector<NodeRecord *> nodes = reader.Nodes();
+  ASSERT_EQ(nodes.size(), 3u);
+  NodeRecord *wheel = nodes[2];
+  EXPECT_EQ(wheel->typeToken->Code(), kNodeProtoInstance);
+  EXPECT_EQ(ReaderFixture::Name(wheel), "Wheel");
+  EXPECT_EQ(wheel->parent, reader.Named("Car"));
+  // W inside the declaration is still an identifier (it names no PROTO), and its name unbound.
+  int unboundW = 0;
+  for (TokenRecord *token : reader.Tokens()) {
+    if (token->Code() == kTokIdentifier && !token->IsBound() && ReaderFixture::Text(token) == "W") ++unboundW;
+  }
+  EXPECT_EQ(unboundW, 2);
+  // Only the radius inside the Wheel instance makes a field record.
+  ASSERT_EQ(reader.importer->fields.Size(), 1u);
+  EXPECT_EQ(reader.importer->fields.At(0)->owner, wheel);
+  EXPECT_FLOAT_EQ(reader.importer->fields.At(0)->firstValue->Number(), 3.0f);
+}
+
+TEST(Parser, ExternProtoIsRefusedBeforeAnythingElse) {
+  ReaderFixture reader;
+  EXPECT_FALSE(reader.Read("}\n\nEXTERNPROTO A [ ] \"a.wrl\""));
+  EXPECT_EQ(reader.Code(), kMsgExternProtoNotSupported);
+  EXPECT_EQ(reader.Line(), 3u);
+}
+
+TEST(Parser, ProgressEndsAtItsTotal) {
+  std::string text;
+  for (int i = 0; i < 100; ++i) text += "Group { children [ Shape { } ] }\n";
+  ReaderFixture reader;
+  ASSERT_TRUE(reader.Read(text));
+  const uint32_t tokens = reader.importer->tokens.Size();
+  ASSERT_EQ(reader.sink.starts.size(), 2u);
+  EXPECT_EQ(reader.sink.starts[1], tokens * 4 / 100);
+  EXPECT_EQ(reader.sink.updates.back(), std::make_pair(2u, tokens * 4 / 100));
+}
+
+}  // namespace
