@@ -67,6 +67,27 @@ TEST(PoolLayout, ReservesTheLargestSlotFirst) {
   }
 }
 
+// Each reservation failing in turn: the layout reports it, the failed slot keeps no base and the
+// loop still reserves every other slot.
+TEST(PoolLayout, EachFailedReservationIsReportedAndTheRestAreMade) {
+  MemoryPool *pool = GetMemoryPool();
+  constexpr uint32_t kReservedSlots = 18;  // 13 per-import, slot 6, slots 59 to 62
+  for (uint32_t n = 1; n <= kReservedSlots + 1; ++n) {
+    SCOPED_TRACE(n);
+    VmFailAtCall(n, kVmCallReserve);
+    const bool ok = PrepareMemoryPool();
+    VmResetFailureHooks();
+    EXPECT_EQ(ok, n > kReservedSlots);
+    uint32_t order = 0;
+    for (const PoolSlot *slot : pool->sortTable) {
+      if ((slot->flags & kSlotStatic) != 0 || slot->reservedUnits == 0) continue;
+      ++order;
+      EXPECT_EQ(slot->base == nullptr, order == n) << order;
+    }
+    EXPECT_EQ(order, kReservedSlots);
+  }
+}
+
 TEST(PoolLayout, SecondLayoutLeavesNoCommitmentBehind) {
   MemoryPool *pool = GetMemoryPool();
   ASSERT_TRUE(PrepareMemoryPool());

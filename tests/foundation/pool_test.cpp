@@ -66,6 +66,18 @@ TEST(MemoryPool, ReserveRefusals) {
   EXPECT_EQ(Slot(kFreeSlot).reservedUnits, 65535u);
 }
 
+// Slot 6 has a start-up capacity but no reservation until the per-import layout; a capacity
+// without a base holds nothing, so a reservation must still be made.
+TEST(MemoryPool, ReserveOverACapacityWithoutBase) {
+  MemoryPool *pool = GetMemoryPool();
+  ASSERT_EQ(Slot(6).base, nullptr);
+  ASSERT_EQ(Slot(6).capacity, 8192u);
+  void *base = PoolReserve(pool, 6, 100, 8);
+  ASSERT_NE(base, nullptr);
+  EXPECT_EQ(Slot(6).reservedUnits, 1u);
+  EXPECT_EQ(PoolCommit(pool, 6, 100), 8192u);
+}
+
 TEST(MemoryPool, CommitGrowsOneUnitAtATime) {
   MemoryPool *pool = GetMemoryPool();
   ASSERT_NE(PoolReserve(pool, kFreeSlot, 4000, 80), nullptr);
