@@ -22,7 +22,7 @@ const PositionCase kPositionCases[] = {
     {"half way rounds away from zero", {-1, -1, -1, 1, 1, 1}, {0.5f, 0, 0}, {16384, 0, 0}},
     {"largest extent along x", {0, 0, 0, 10, 2, 0}, {10, 2, 0}, {32767, 6553, 0}},
     {"minimum corner", {0, 0, 0, 10, 2, 0}, {0, 0, 0}, {-32767, -6553, 0}},
-    {"largest extent along z", {0, 0, -4, 1, 1, 4}, {1, 0, 4}, {4096, 0, 32767}},
+    {"largest extent along z", {0, 0, -4, 1, 1, 4}, {1, 0, 4}, {4096, -4096, 32767}},
     {"box of a single point", {3, 3, 3, 3, 3, 3}, {3, 3, 3}, {0, 0, 0}},
     {"zero box, point elsewhere", {0, 0, 0, 0, 0, 0}, {5, -7, 9}, {0, 0, 0}},
 };
