@@ -45,8 +45,10 @@ public:
       }
       return *this;
     }
+    /// Equal when the indices are; the element pointers are not compared.
     bool operator==(const Iterator &other) const { return index == other.index; }
     bool operator!=(const Iterator &other) const { return index != other.index; }
+    /// The element's address.
     T *operator*() const { return element; }
     T *operator->() const { return element; }
     /// This index minus the other's.
@@ -111,6 +113,7 @@ public:
     return true;
   }
 
+  /// The number of elements.
   uint32_t Size() const { return count; }
   /// Element `i`, through the block table; `i` must be below Size().
   T *At(uint32_t i) { return blockTable[i / perBlock] + i % perBlock; }

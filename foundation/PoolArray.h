@@ -141,7 +141,9 @@ public:
   T &Front() { return *begin; }
   /// The last element; the array must not be empty.
   T &Back() { return *(end - 1); }
+  /// The first element's address; null while the array has no storage.
   T *Begin() { return begin; }
+  /// One past the last element.
   T *End() { return end; }
   /// The number of elements.
   uint64_t Size() const { return begin == nullptr ? 0 : static_cast<uint64_t>(end - begin); }
