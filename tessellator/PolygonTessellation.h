@@ -1,0 +1,92 @@
+// The tessellation front end: the process-wide holder through which the geometry builder turns
+// one polygon at a time into triangles. It owns the process's one tessellator, the polygon's
+// corners, the triangle corners that come back, the last reported error and the seven record
+// pools from which the tessellator takes every record; all of a polygon's records are reclaimed
+// at once when the next polygon starts.
+#pragma once
+
+#include <cstdint>
+
+#include "foundation/PoolArray.h"
+
+struct VertexRecord;
+struct Tessellator;
+struct EdgeDict;
+struct EdgeDictNode;
+struct TessVertex;
+struct TessFace;
+struct TessEdgePair;
+struct TessMesh;
+struct ActiveRegion;
+
+/// Corners per polygon that the input and output lists hold (the output: 2730 triangles).
+constexpr uint32_t kTessCornerLimit = 8192;
+
+/// The process-wide holder. Reached through GetPolygonTessellation.
+class PolygonTessellation {
+public:
+  Tessellator *tessellator;  ///< null when it could not be created
+  int32_t error;             ///< -1: no error this polygon; else the last error code - 100151
+  PoolArray<VertexRecord *, 52> inputCorners;
+  PoolArray<VertexRecord *, 51> outputCorners;  ///< three per triangle
+  PoolArray<EdgeDict, 53> dictHeads;
+  PoolArray<EdgeDictNode, 54> dictNodes;
+  PoolArray<TessVertex, 55> meshVertices;
+  PoolArray<TessFace, 56> meshFaces;
+  PoolArray<TessEdgePair, 57> edgePairs;
+  PoolArray<TessMesh, 58> meshes;
+  PoolArray<ActiveRegion, 63> sweepRegions;
+  /// A record pool could not grow: every allocation fails until the pools are reset, so that no
+  /// record still linked into the mesh is handed out again.
+  bool poolsExhausted;
+  /// The output list could not take a corner: the polygon's triangles are dropped.
+  bool outputOverflow;
+};
+
+/// The process-wide holder, built with InitPolygonTessellation on first use (after the pool).
+PolygonTessellation *GetPolygonTessellation();
+
+/// Builds the holder: error -1, the nine pool arrays over their static slots, the tessellator and
+/// its six data callbacks; registers DestroyPolygonTessellation to run at exit. A tessellator
+/// that cannot be created leaves `tessellator` null (every polygon then fails with 28).
+void InitPolygonTessellation();
+
+/// Deletes the tessellator and destroys the arrays in reverse order (static slots stay reserved).
+void DestroyPolygonTessellation();
+
+/// Makes the tessellator compute the plane of the next polygon itself. Call before every
+/// TessellatePolygon.
+void ResetTessellatorNormal(PolygonTessellation *holder);
+
+/// Triangulates the polygon whose corners are `corners`, in order, up to the first null pointer.
+/// `*outList` receives the holder's output list: three corner pointers per triangle, each
+/// triangle facing the polygon's way; valid until the next call. Returns true when the
+/// tessellator reported no error. On false `*outCode` is 80 to 85 (kMsgTess... codes; 85, two
+/// edges cross, comes with no triangles), or 28 (kMsgNoMemoryForModel) when records ran out, the
+/// polygon has more than kTessCornerLimit corners, its triangles overflow the output list, or no
+/// tessellator exists; with 28 the output list is empty. Records no code itself.
+bool TessellatePolygon(PolygonTessellation *holder, PoolArray<VertexRecord *, 22> *corners,
+                       PoolArray<VertexRecord *, 51> **outList, int32_t *outCode);
+
+// The tessellator's callbacks; each receives the holder as its polygon data.
+void OnTessBeginData(int32_t type, void *holder);
+void OnTessEdgeFlagData(int32_t flag, void *holder);
+/// Appends the input corner whose index is the low 32 bits of `data` to the output list.
+void OnTessVertexData(void *data, void *holder);
+void OnTessEndData(void *holder);
+/// Stores code - 100151 as the holder's error; a later error overwrites an earlier one.
+void OnTessErrorData(int32_t code, void *holder);
+/// Leaves `outData` unset, so every crossing of two edges stays unresolved (code 85) and a
+/// merged vertex keeps its own corner index.
+void OnTessCombineData(const double coordinates[3], void *data[4], const float weights[4],
+                       void **outData, void *holder);
+
+// Record allocators of the tessellator: each hands out the next whole record of its pool, or null
+// when the pool is full (or was found full earlier in this polygon). The records hold zeros.
+EdgeDict *AllocTessDict();
+EdgeDictNode *AllocTessDictNode();
+TessVertex *AllocTessVertex();
+TessFace *AllocTessFace();
+TessEdgePair *AllocTessEdgePair();
+TessMesh *AllocTessMesh();
+ActiveRegion *AllocTessRegion();

@@ -1,0 +1,298 @@
+#include "tessellator/TessMesh.h"
+
+#include "tessellator/PolygonTessellation.h"
+
+namespace {
+
+// The first half-edge of a pair is the one stored first in it.
+TessHalfEdge *FirstOfPair(TessHalfEdge *e) { return e->twin < e ? e->twin : e; }
+
+}  // namespace
+
+/// A new edge pair inserted in the edge list just before the pair of `nextEdge`; both halves
+/// form a loop of their own and have no origin or face yet. Null when no pair is left.
+static TessHalfEdge *MeshNewEdgePair(TessHalfEdge *nextEdge) {
+  TessEdgePair *pair = AllocTessEdgePair();
+  if (pair == nullptr) return nullptr;
+  TessHalfEdge *e = &pair->first;
+  TessHalfEdge *twin = &pair->second;
+  nextEdge = FirstOfPair(nextEdge);
+  // The list runs forward through first halves and backward through second halves.
+  TessHalfEdge *prevSecond = nextEdge->twin->next;
+  twin->next = prevSecond;
+  prevSecond->twin->next = e;
+  e->next = nextEdge;
+  nextEdge->twin->next = twin;
+
+  e->twin = twin;
+  e->originNext = e;
+  e->leftNext = twin;
+  e->origin = nullptr;
+  e->leftFace = nullptr;
+  e->winding = 0;
+  e->activeRegion = nullptr;
+
+  twin->twin = e;
+  twin->originNext = twin;
+  twin->leftNext = e;
+  twin->origin = nullptr;
+  twin->leftFace = nullptr;
+  twin->winding = 0;
+  twin->activeRegion = nullptr;
+  return e;
+}
+
+/// Exchanges the origin-next successors of `a` and `b` and repairs the left-next links, so that
+/// two rings become one or one ring becomes two.
+static void MeshExchangeRings(TessHalfEdge *a, TessHalfEdge *b) {
+  TessHalfEdge *a1 = a->originNext;
+  TessHalfEdge *b1 = b->originNext;
+  a1->twin->leftNext = b;
+  b1->twin->leftNext = a;
+  a->originNext = b1;
+  b->originNext = a1;
+}
+
+/// Inserts `vertex` just before `nextVertex` and makes it the origin of edge's whole ring.
+static void MeshLinkVertex(TessVertex *vertex, TessHalfEdge *edge, TessVertex *nextVertex) {
+  TessVertex *prevVertex = nextVertex->prev;
+  vertex->prev = prevVertex;
+  prevVertex->next = vertex;
+  vertex->next = nextVertex;
+  nextVertex->prev = vertex;
+  vertex->anEdge = edge;
+  vertex->data = nullptr;
+  TessHalfEdge *e = edge;
+  do {
+    e->origin = vertex;
+    e = e->originNext;
+  } while (e != edge);
+}
+
+/// Inserts `face` just before `nextFace`, copying its inside flag, and makes it the left face of
+/// edge's whole loop.
+static void MeshLinkFace(TessFace *face, TessHalfEdge *edge, TessFace *nextFace) {
+  TessFace *prevFace = nextFace->prev;
+  face->prev = prevFace;
+  prevFace->next = face;
+  face->next = nextFace;
+  nextFace->prev = face;
+  face->anEdge = edge;
+  face->data = nullptr;
+  face->trail = nullptr;
+  face->marked = 0;
+  face->inside = nextFace->inside;
+  TessHalfEdge *e = edge;
+  do {
+    e->leftFace = face;
+    e = e->leftNext;
+  } while (e != edge);
+}
+
+/// Unlinks the pair of `edge` from the edge list.
+static void MeshUnlinkEdge(TessHalfEdge *edge) {
+  edge = FirstOfPair(edge);
+  TessHalfEdge *nextEdge = edge->next;
+  TessHalfEdge *prevSecond = edge->twin->next;
+  nextEdge->twin->next = prevSecond;
+  prevSecond->twin->next = nextEdge;
+}
+
+/// Gives every half-edge of the vertex's ring `newOrigin` (may be null) and unlinks the vertex.
+static void MeshUnlinkVertex(TessVertex *vertex, TessVertex *newOrigin) {
+  TessHalfEdge *start = vertex->anEdge;
+  TessHalfEdge *e = start;
+  do {
+    e->origin = newOrigin;
+    e = e->originNext;
+  } while (e != start);
+  vertex->prev->next = vertex->next;
+  vertex->next->prev = vertex->prev;
+}
+
+/// Gives every half-edge of the face's loop `newFace` (may be null) and unlinks the face.
+static void MeshUnlinkFace(TessFace *face, TessFace *newFace) {
+  TessHalfEdge *start = face->anEdge;
+  TessHalfEdge *e = start;
+  do {
+    e->leftFace = newFace;
+    e = e->leftNext;
+  } while (e != start);
+  face->prev->next = face->next;
+  face->next->prev = face->prev;
+}
+
+TessMesh *MeshCreate() {
+  TessMesh *mesh = AllocTessMesh();
+  if (mesh == nullptr) return nullptr;
+  TessVertex *v = &mesh->vertexHead;
+  TessFace *f = &mesh->faceHead;
+  TessHalfEdge *e = &mesh->edgeHead;
+  TessHalfEdge *twin = &mesh->edgeHeadTwin;
+  *v = TessVertex{};
+  v->next = v->prev = v;
+  *f = TessFace{};
+  f->next = f->prev = f;
+  *e = TessHalfEdge{};
+  e->next = e;
+  e->twin = twin;
+  *twin = TessHalfEdge{};
+  twin->next = twin;
+  twin->twin = e;
+  return mesh;
+}
+
+TessHalfEdge *MeshAddIsolatedEdge(TessMesh *mesh) {
+  TessVertex *v1 = AllocTessVertex();
+  TessVertex *v2 = AllocTessVertex();
+  TessFace *face = AllocTessFace();
+  if (v1 == nullptr || v2 == nullptr || face == nullptr) return nullptr;
+  TessHalfEdge *e = MeshNewEdgePair(&mesh->edgeHead);
+  if (e == nullptr) return nullptr;
+  MeshLinkVertex(v1, e, &mesh->vertexHead);
+  MeshLinkVertex(v2, e->twin, &mesh->vertexHead);
+  MeshLinkFace(face, e, &mesh->faceHead);
+  return e;
+}
+
+bool MeshSpliceEdges(TessHalfEdge *a, TessHalfEdge *b) {
+  if (a == b) return true;
+  bool joiningVertices = false;
+  bool joiningLoops = false;
+  if (b->origin != a->origin) {
+    joiningVertices = true;
+    MeshUnlinkVertex(b->origin, a->origin);
+  }
+  if (b->leftFace != a->leftFace) {
+    joiningLoops = true;
+    MeshUnlinkFace(b->leftFace, a->leftFace);
+  }
+  MeshExchangeRings(b, a);
+  if (!joiningVertices) {
+    // One origin ring has become two: b's ring gets a vertex of its own.
+    TessVertex *vertex = AllocTessVertex();
+    if (vertex == nullptr) return false;
+    MeshLinkVertex(vertex, b, a->origin);
+    a->origin->anEdge = a;
+  }
+  if (!joiningLoops) {
+    // One loop has become two: b's loop gets a face of its own.
+    TessFace *face = AllocTessFace();
+    if (face == nullptr) return false;
+    MeshLinkFace(face, b, a->leftFace);
+    a->leftFace->anEdge = a;
+  }
+  return true;
+}
+
+bool MeshRemoveEdge(TessHalfEdge *e) {
+  TessHalfEdge *twin = e->twin;
+  bool joiningLoops = false;
+  if (e->leftFace != RightFace(e)) {
+    joiningLoops = true;
+    MeshUnlinkFace(e->leftFace, RightFace(e));
+  }
+  if (e->originNext == e) {
+    MeshUnlinkVertex(e->origin, nullptr);
+  } else {
+    RightFace(e)->anEdge = OriginPrev(e);
+    e->origin->anEdge = e->originNext;
+    MeshExchangeRings(e, OriginPrev(e));
+    if (!joiningLoops) {
+      TessFace *face = AllocTessFace();
+      if (face == nullptr) return false;
+      MeshLinkFace(face, e, e->leftFace);
+    }
+  }
+  if (twin->originNext == twin) {
+    MeshUnlinkVertex(twin->origin, nullptr);
+    MeshUnlinkFace(twin->leftFace, nullptr);
+  } else {
+    e->leftFace->anEdge = OriginPrev(twin);
+    twin->origin->anEdge = twin->originNext;
+    MeshExchangeRings(twin, OriginPrev(twin));
+  }
+  MeshUnlinkEdge(e);
+  return true;
+}
+
+TessHalfEdge *MeshAppendEdge(TessHalfEdge *e) {
+  TessHalfEdge *n = MeshNewEdgePair(e);
+  if (n == nullptr) return nullptr;
+  TessHalfEdge *twin = n->twin;
+  MeshExchangeRings(n, e->leftNext);
+  n->origin = Destination(e);
+  TessVertex *vertex = AllocTessVertex();
+  if (vertex == nullptr) return nullptr;
+  MeshLinkVertex(vertex, twin, n->origin);
+  n->leftFace = twin->leftFace = e->leftFace;
+  return n;
+}
+
+TessHalfEdge *MeshSplitEdgeAtVertex(TessHalfEdge *e) {
+  TessHalfEdge *appended = MeshAppendEdge(e);
+  if (appended == nullptr) return nullptr;
+  TessHalfEdge *n = appended->twin;
+  // Move e's twin from the old destination to the new vertex.
+  MeshExchangeRings(e->twin, OriginPrev(e->twin));
+  MeshExchangeRings(e->twin, n);
+  e->twin->origin = n->origin;
+  Destination(n)->anEdge = n->twin;
+  n->twin->leftFace = RightFace(e);
+  n->winding = e->winding;
+  n->twin->winding = e->twin->winding;
+  return n;
+}
+
+TessHalfEdge *MeshAddDiagonal(TessHalfEdge *a, TessHalfEdge *b) {
+  TessHalfEdge *n = MeshNewEdgePair(a);
+  if (n == nullptr) return nullptr;
+  TessHalfEdge *twin = n->twin;
+  bool joiningLoops = false;
+  if (b->leftFace != a->leftFace) {
+    joiningLoops = true;
+    MeshUnlinkFace(b->leftFace, a->leftFace);
+  }
+  MeshExchangeRings(n, a->leftNext);
+  MeshExchangeRings(twin, b);
+  n->origin = Destination(a);
+  twin->origin = b->origin;
+  n->leftFace = twin->leftFace = a->leftFace;
+  a->leftFace->anEdge = twin;
+  if (!joiningLoops) {
+    TessFace *face = AllocTessFace();
+    if (face == nullptr) return nullptr;
+    MeshLinkFace(face, n, a->leftFace);
+  }
+  return n;
+}
+
+/// Detaches `e` from its origin: the origin goes when e was its only edge.
+static void DetachFromOrigin(TessHalfEdge *e) {
+  if (e->originNext == e) {
+    MeshUnlinkVertex(e->origin, nullptr);
+  } else {
+    e->origin->anEdge = e->originNext;
+    MeshExchangeRings(e, OriginPrev(e));
+  }
+}
+
+void MeshRemoveFace(TessFace *face) {
+  TessHalfEdge *start = face->anEdge;
+  TessHalfEdge *nextEdge = start->leftNext;
+  TessHalfEdge *e;
+  do {
+    e = nextEdge;
+    nextEdge = e->leftNext;
+    e->leftFace = nullptr;
+    if (RightFace(e) == nullptr) {
+      DetachFromOrigin(e);
+      DetachFromOrigin(e->twin);
+      MeshUnlinkEdge(e);
+    }
+  } while (e != start);
+  face->prev->next = face->next;
+  face->next->prev = face->prev;
+}
+
+void MeshDestroy(TessMesh *) {}

@@ -1,0 +1,474 @@
+#include "tessellator/TessSweep.h"
+
+#include "tessellator/EventQueue.h"
+#include "tessellator/PolygonTessellation.h"
+#include "tessellator/TessGeometry.h"
+#include "tessellator/Tessellator.h"
+
+namespace {
+
+/// The guard edges lie beyond every clamped coordinate.
+constexpr double kGuardCoordinate = 4e150;
+
+}  // namespace
+
+// ---- Dictionary ----------------------------------------------------------------------------------
+
+EdgeDict *EdgeDictCreate(Tessellator *tess) {
+  EdgeDict *dict = AllocTessDict();
+  if (dict == nullptr) return nullptr;
+  dict->head.key = nullptr;
+  dict->head.next = &dict->head;
+  dict->head.prev = &dict->head;
+  dict->context = tess;
+  dict->function = SweepRegionLeq;
+  return dict;
+}
+
+EdgeDictNode *EdgeDictInsertAt(EdgeDict *dict, EdgeDictNode *node, ActiveRegion *key) {
+  do {
+    node = node->prev;
+  } while (node->key != nullptr && !dict->function(dict->context, node->key, key));
+  EdgeDictNode *added = AllocTessDictNode();
+  if (added == nullptr) return nullptr;
+  added->key = key;
+  added->next = node->next;
+  node->next->prev = added;
+  added->prev = node;
+  node->next = added;
+  return added;
+}
+
+void EdgeDictRemove(EdgeDictNode *node) {
+  node->next->prev = node->prev;
+  node->prev->next = node->next;
+}
+
+EdgeDictNode *EdgeDictFind(EdgeDict *dict, ActiveRegion *key) {
+  EdgeDictNode *node = &dict->head;
+  do {
+    node = node->next;
+  } while (node->key != nullptr && !dict->function(dict->context, key, node->key));
+  return node;
+}
+
+void EdgeDictDestroy(EdgeDict *) {}
+
+bool SweepRegionLeq(Tessellator *tess, const ActiveRegion *r1, const ActiveRegion *r2) {
+  const TessVertex *v = tess->event;
+  const TessHalfEdge *e1 = r1->upperEdge;
+  const TessHalfEdge *e2 = r2->upperEdge;
+  if (Destination(e1) == v) {
+    if (Destination(e2) == v) {
+      // Both edges end at the event: order them by slope.
+      if (VertexLessOrEqual(e1->origin, e2->origin)) {
+        return EdgeSideOf(Destination(e2), e1->origin, e2->origin) <= 0;
+      }
+      return EdgeSideOf(Destination(e1), e2->origin, e1->origin) >= 0;
+    }
+    return EdgeSideOf(Destination(e2), v, e2->origin) <= 0;
+  }
+  if (Destination(e2) == v) return EdgeSideOf(Destination(e1), v, e1->origin) >= 0;
+  return EdgeOffsetAt(Destination(e1), v, e1->origin) >= EdgeOffsetAt(Destination(e2), v, e2->origin);
+}
+
+// ---- Regions -------------------------------------------------------------------------------------
+
+bool WindingRuleAccepts(const Tessellator *tess, int32_t n) {
+  switch (tess->windingRule) {
+    case kTessWindingOdd: return (n & 1) != 0;
+    case kTessWindingNonZero: return n != 0;
+    case kTessWindingPositive: return n > 0;
+    case kTessWindingNegative: return n < 0;
+    case kTessWindingAbsGeqTwo: return n >= 2 || n <= -2;
+    default: return false;
+  }
+}
+
+static void SweepSetRegionWinding(Tessellator *tess, ActiveRegion *region) {
+  region->windingNumber = RegionAbove(region)->windingNumber + region->upperEdge->winding;
+  region->inside = WindingRuleAccepts(tess, region->windingNumber);
+}
+
+ActiveRegion *SweepInsertRegion(Tessellator *tess, ActiveRegion *above, TessHalfEdge *edge) {
+  ActiveRegion *region = AllocTessRegion();
+  if (region == nullptr) TessJumpOutOfMemory(tess);
+  region->upperEdge = edge;
+  region->node = EdgeDictInsertAt(tess->dictionary, above->node, region);
+  if (region->node == nullptr) TessJumpOutOfMemory(tess);
+  region->fixUpperEdge = 0;
+  region->sentinel = 0;
+  region->dirty = 0;
+  edge->activeRegion = region;
+  return region;
+}
+
+void SweepDropRegion(Tessellator *, ActiveRegion *region) {
+  region->upperEdge->activeRegion = nullptr;
+  EdgeDictRemove(region->node);
+}
+
+bool SweepReplaceTempEdge(ActiveRegion *region, TessHalfEdge *edge) {
+  if (!MeshRemoveEdge(region->upperEdge)) return false;
+  region->fixUpperEdge = 0;
+  region->upperEdge = edge;
+  edge->activeRegion = region;
+  return true;
+}
+
+/// The region's face is complete: it takes the region's inside flag.
+static void SweepCloseRegion(Tessellator *tess, ActiveRegion *region) {
+  TessHalfEdge *e = region->upperEdge;
+  e->leftFace->inside = region->inside;
+  e->leftFace->anEdge = e;
+  SweepDropRegion(tess, region);
+}
+
+ActiveRegion *SweepRegionAboveOrigin(ActiveRegion *region) {
+  const TessVertex *origin = region->upperEdge->origin;
+  do {
+    region = RegionAbove(region);
+  } while (region->upperEdge->origin == origin);
+  if (region->fixUpperEdge) {
+    // The temporary edge must go before the edges above the origin can be finished.
+    TessHalfEdge *e = MeshAddDiagonal(RegionBelow(region)->upperEdge->twin,
+                                      region->upperEdge->leftNext);
+    if (e == nullptr || !SweepReplaceTempEdge(region, e)) return nullptr;
+    region = RegionAbove(region);
+  }
+  return region;
+}
+
+ActiveRegion *SweepRegionAboveDestination(ActiveRegion *region) {
+  const TessVertex *destination = Destination(region->upperEdge);
+  do {
+    region = RegionAbove(region);
+  } while (Destination(region->upperEdge) == destination);
+  return region;
+}
+
+TessHalfEdge *SweepCloseLeftRegions(Tessellator *tess, ActiveRegion *first, ActiveRegion *last) {
+  ActiveRegion *regPrev = first;
+  TessHalfEdge *ePrev = first->upperEdge;
+  while (regPrev != last) {
+    regPrev->fixUpperEdge = 0;
+    ActiveRegion *reg = RegionBelow(regPrev);
+    TessHalfEdge *e = reg->upperEdge;
+    if (e->origin != ePrev->origin) {
+      if (!reg->fixUpperEdge) {
+        SweepCloseRegion(tess, regPrev);
+        break;
+      }
+      // The temporary edge below is replaced by one that reaches the event's left edges.
+      e = MeshAddDiagonal(LeftPrev(ePrev), e->twin);
+      if (e == nullptr || !SweepReplaceTempEdge(reg, e)) TessJumpOutOfMemory(tess);
+    }
+    if (ePrev->originNext != e) {
+      if (!MeshSpliceEdges(OriginPrev(e), e) || !MeshSpliceEdges(ePrev, e)) {
+        TessJumpOutOfMemory(tess);
+      }
+    }
+    SweepCloseRegion(tess, regPrev);
+    ePrev = reg->upperEdge;
+    regPrev = reg;
+  }
+  return ePrev;
+}
+
+/// Relinks `e` just below `ePrev` in their common origin ring.
+static void RelinkBelow(Tessellator *tess, TessHalfEdge *e, TessHalfEdge *ePrev) {
+  if (!MeshSpliceEdges(OriginPrev(e), e) || !MeshSpliceEdges(OriginPrev(ePrev), e)) {
+    TessJumpOutOfMemory(tess);
+  }
+}
+
+void SweepInsertRightEdges(Tessellator *tess, ActiveRegion *regUp, TessHalfEdge *eFirst,
+                           TessHalfEdge *eLast, TessHalfEdge *eTopLeft, bool cleanUp) {
+  TessHalfEdge *e = eFirst;
+  do {
+    SweepInsertRegion(tess, regUp, e->twin);
+    e = e->originNext;
+  } while (e != eLast);
+  if (eTopLeft == nullptr) eTopLeft = RightPrev(RegionBelow(regUp)->upperEdge);
+  ActiveRegion *regPrev = regUp;
+  TessHalfEdge *ePrev = eTopLeft;
+  bool firstTime = true;
+  for (;;) {
+    ActiveRegion *reg = RegionBelow(regPrev);
+    e = reg->upperEdge->twin;
+    if (e->origin != ePrev->origin) break;
+    if (e->originNext != ePrev) RelinkBelow(tess, e, ePrev);
+    reg->windingNumber = regPrev->windingNumber - e->winding;
+    reg->inside = WindingRuleAccepts(tess, reg->windingNumber);
+    regPrev->dirty = 1;
+    if (!firstTime && SweepFixRightOrder(tess, regPrev)) {
+      // Two right-going edges of the same slope: keep one, with both windings.
+      AddWinding(e, ePrev);
+      SweepDropRegion(tess, regPrev);
+      if (!MeshRemoveEdge(ePrev)) TessJumpOutOfMemory(tess);
+    }
+    firstTime = false;
+    regPrev = reg;
+    ePrev = e;
+  }
+  regPrev->dirty = 1;
+  if (cleanUp) SweepCleanDirtyRegions(tess, regPrev);
+}
+
+// ---- Events --------------------------------------------------------------------------------------
+
+/// Splices two origins that both coincide with the event into one ring.
+static void Splice(Tessellator *tess, TessHalfEdge *a, TessHalfEdge *b) {
+  if (!MeshSpliceEdges(a, b)) TessJumpOutOfMemory(tess);
+}
+
+/// An event without right-going edges: connects it to the nearer right end of the edges around it
+/// with a temporary edge, unless one of them passes through the event.
+static void SweepAddTempEdge(Tessellator *tess, ActiveRegion *regUp, TessHalfEdge *eBottomLeft) {
+  TessHalfEdge *eTopLeft = eBottomLeft->originNext;
+  ActiveRegion *regLo = RegionBelow(regUp);
+  TessHalfEdge *eUp = regUp->upperEdge;
+  TessHalfEdge *eLo = regLo->upperEdge;
+  bool degenerate = false;
+  if (Destination(eUp) != Destination(eLo)) SweepResolveCrossing(tess, regUp);
+  if (VertexCoincides(eUp->origin, tess->event)) {
+    Splice(tess, OriginPrev(eTopLeft), eUp);
+    regUp = SweepRegionAboveOrigin(regUp);
+    if (regUp == nullptr) TessJumpOutOfMemory(tess);
+    eTopLeft = RegionBelow(regUp)->upperEdge;
+    SweepCloseLeftRegions(tess, RegionBelow(regUp), regLo);
+    degenerate = true;
+  }
+  if (VertexCoincides(eLo->origin, tess->event)) {
+    Splice(tess, eBottomLeft, OriginPrev(eLo));
+    eBottomLeft = SweepCloseLeftRegions(tess, regLo, nullptr);
+    degenerate = true;
+  }
+  if (degenerate) {
+    SweepInsertRightEdges(tess, regUp, eBottomLeft->originNext, eTopLeft, eTopLeft, true);
+    return;
+  }
+  TessHalfEdge *target = VertexLessOrEqual(eLo->origin, eUp->origin) ? OriginPrev(eLo) : eUp;
+  TessHalfEdge *eNew = MeshAddDiagonal(LeftPrev(eBottomLeft), target);
+  if (eNew == nullptr) TessJumpOutOfMemory(tess);
+  SweepInsertRightEdges(tess, regUp, eNew, eNew->originNext, eNew->originNext, false);
+  eNew->twin->activeRegion->fixUpperEdge = 1;
+  SweepCleanDirtyRegions(tess, regUp);
+}
+
+/// The third case of an event on processed geometry: it coincides with the destination of
+/// regUp's upper edge, which has been swept already.
+static void MergeOntoProcessedDestination(Tessellator *tess, ActiveRegion *regUp, TessVertex *v) {
+  regUp = SweepRegionAboveDestination(regUp);
+  ActiveRegion *reg = RegionBelow(regUp);
+  TessHalfEdge *eTopRight = reg->upperEdge->twin;
+  TessHalfEdge *eTopLeft = eTopRight->originNext;
+  TessHalfEdge *eLast = eTopLeft;
+  if (reg->fixUpperEdge) {
+    SweepDropRegion(tess, reg);
+    if (!MeshRemoveEdge(eTopRight)) TessJumpOutOfMemory(tess);
+    eTopRight = OriginPrev(eTopLeft);
+  }
+  Splice(tess, v->anEdge, eTopRight);
+  if (!EdgeGoesLeft(eTopLeft)) eTopLeft = nullptr;
+  SweepInsertRightEdges(tess, regUp, eTopRight->originNext, eLast, eTopLeft, true);
+}
+
+/// An event that lies on an edge or vertex already swept.
+static void SweepMergeOntoProcessed(Tessellator *tess, ActiveRegion *regUp, TessVertex *v) {
+  TessHalfEdge *e = regUp->upperEdge;
+  if (VertexCoincides(e->origin, v)) {
+    SweepMergeVertices(tess, e, v->anEdge);
+    return;
+  }
+  if (!VertexCoincides(Destination(e), v)) {
+    // v lies inside e: split e there and handle v again with the new edges.
+    if (MeshSplitEdgeAtVertex(e->twin) == nullptr) TessJumpOutOfMemory(tess);
+    if (regUp->fixUpperEdge) {
+      if (!MeshRemoveEdge(e->originNext)) TessJumpOutOfMemory(tess);
+      regUp->fixUpperEdge = 0;
+    }
+    Splice(tess, v->anEdge, e);
+    SweepHandleEvent(tess, v);
+    return;
+  }
+  MergeOntoProcessedDestination(tess, regUp, v);
+}
+
+/// An event none of whose edges is in the dictionary yet.
+static void SweepLinkNewVertex(Tessellator *tess, TessVertex *v) {
+  ActiveRegion probe{};
+  probe.upperEdge = v->anEdge->twin;
+  ActiveRegion *regUp = EdgeDictFind(tess->dictionary, &probe)->key;
+  // The guards bound every finite event, so the search always ends between two regions.
+  if (regUp == nullptr || RegionBelow(regUp) == nullptr) TessJumpOutOfMemory(tess);
+  ActiveRegion *regLo = RegionBelow(regUp);
+  TessHalfEdge *eUp = regUp->upperEdge;
+  TessHalfEdge *eLo = regLo->upperEdge;
+  if (EdgeSideOf(Destination(eUp), v, eUp->origin) == 0) {
+    SweepMergeOntoProcessed(tess, regUp, v);
+    return;
+  }
+  // The region whose edge has the rightmost processed end.
+  ActiveRegion *reg = VertexLessOrEqual(Destination(eLo), Destination(eUp)) ? regUp : regLo;
+  if (!regUp->inside && !reg->fixUpperEdge) {
+    // Outside: v needs no connection.
+    SweepInsertRightEdges(tess, regUp, v->anEdge, v->anEdge, nullptr, true);
+    return;
+  }
+  TessHalfEdge *eNew = reg == regUp ? MeshAddDiagonal(v->anEdge->twin, eUp->leftNext)
+                                    : MeshAddDiagonal(DestinationNext(eLo), v->anEdge);
+  if (eNew == nullptr) TessJumpOutOfMemory(tess);
+  if (reg != regUp) eNew = eNew->twin;
+  if (reg->fixUpperEdge) {
+    if (!SweepReplaceTempEdge(reg, eNew)) TessJumpOutOfMemory(tess);
+  } else {
+    SweepSetRegionWinding(tess, SweepInsertRegion(tess, regUp, eNew));
+  }
+  SweepHandleEvent(tess, v);
+}
+
+void SweepHandleEvent(Tessellator *tess, TessVertex *v) {
+  tess->event = v;
+  TessHalfEdge *e = v->anEdge;
+  while (e->activeRegion == nullptr) {
+    e = e->originNext;
+    if (e == v->anEdge) {
+      SweepLinkNewVertex(tess, v);
+      return;
+    }
+  }
+  ActiveRegion *regUp = SweepRegionAboveOrigin(e->activeRegion);
+  if (regUp == nullptr) TessJumpOutOfMemory(tess);
+  ActiveRegion *reg = RegionBelow(regUp);
+  TessHalfEdge *eTopLeft = reg->upperEdge;
+  TessHalfEdge *eBottomLeft = SweepCloseLeftRegions(tess, reg, nullptr);
+  if (eBottomLeft->originNext == eTopLeft) {
+    SweepAddTempEdge(tess, regUp, eBottomLeft);
+  } else {
+    SweepInsertRightEdges(tess, regUp, eBottomLeft->originNext, eTopLeft, eTopLeft, true);
+  }
+}
+
+// ---- The pass ------------------------------------------------------------------------------------
+
+/// Removes zero-length edges (merging their ends) and contours of one or two edges.
+static void SweepDropZeroEdges(Tessellator *tess) {
+  TessHalfEdge *head = &tess->mesh->edgeHead;
+  TessHalfEdge *eNext;
+  for (TessHalfEdge *e = head->next; e != head; e = eNext) {
+    eNext = e->next;
+    TessHalfEdge *eLeftNext = e->leftNext;
+    if (VertexCoincides(e->origin, Destination(e)) && e->leftNext->leftNext != e) {
+      SweepMergeVertices(tess, eLeftNext, e);
+      if (!MeshRemoveEdge(e)) TessJumpOutOfMemory(tess);
+      e = eLeftNext;
+      eLeftNext = e->leftNext;
+    }
+    if (eLeftNext->leftNext != e) continue;
+    // A contour of one or two edges encloses nothing.
+    if (eLeftNext != e) {
+      if (eLeftNext == eNext || eLeftNext == eNext->twin) eNext = eNext->next;
+      if (!MeshRemoveEdge(eLeftNext)) TessJumpOutOfMemory(tess);
+    }
+    if (e == eNext || e == eNext->twin) eNext = eNext->next;
+    if (!MeshRemoveEdge(e)) TessJumpOutOfMemory(tess);
+  }
+}
+
+/// Fills and sorts the event queue with every mesh vertex. Returns false on a full queue or a
+/// buffer that cannot be committed.
+static bool SweepLoadEvents(Tessellator *tess) {
+  EventQueue *queue = EventQueueCreate(tess);
+  tess->eventQueue = queue;
+  if (queue == nullptr) return false;
+  TessVertex *head = &tess->mesh->vertexHead;
+  for (TessVertex *v = head->next; v != head; v = v->next) {
+    v->queueHandle = EventQueueInsert(queue, v);
+    if (v->queueHandle == kEventHandleInvalid) {
+      tess->eventQueue = nullptr;
+      return false;
+    }
+  }
+  if (!EventQueueSortFront(queue)) {
+    tess->eventQueue = nullptr;
+    return false;
+  }
+  return true;
+}
+
+/// A guard region bounded by a horizontal edge at `t` that spans every event.
+static void SweepAddGuardEdge(Tessellator *tess, double t) {
+  ActiveRegion *region = AllocTessRegion();
+  if (region == nullptr) TessJumpOutOfMemory(tess);
+  TessHalfEdge *e = MeshAddIsolatedEdge(tess->mesh);
+  if (e == nullptr) TessJumpOutOfMemory(tess);
+  e->origin->s = kGuardCoordinate;
+  e->origin->t = t;
+  Destination(e)->s = -kGuardCoordinate;
+  Destination(e)->t = t;
+  tess->event = Destination(e);
+  region->upperEdge = e;
+  region->windingNumber = 0;
+  region->inside = 0;
+  region->fixUpperEdge = 0;
+  region->sentinel = 1;
+  region->dirty = 0;
+  region->node = EdgeDictInsertAt(tess->dictionary, &tess->dictionary->head, region);
+  if (region->node == nullptr) TessJumpOutOfMemory(tess);
+}
+
+static void SweepOpenDict(Tessellator *tess) {
+  tess->dictionary = EdgeDictCreate(tess);
+  if (tess->dictionary == nullptr) TessJumpOutOfMemory(tess);
+  SweepAddGuardEdge(tess, -kGuardCoordinate);
+  SweepAddGuardEdge(tess, kGuardCoordinate);
+}
+
+/// Drops the remaining regions: the two guards and at most one temporary edge's region.
+static void SweepCloseDict(Tessellator *tess) {
+  EdgeDict *dict = tess->dictionary;
+  ActiveRegion *region;
+  while ((region = dict->head.next->key) != nullptr) SweepDropRegion(tess, region);
+  EdgeDictDestroy(dict);
+}
+
+static void SweepDropEvents(Tessellator *tess) { EventQueueDestroy(tess->eventQueue); }
+
+/// Removes faces of two edges, keeping one edge with both windings. Returns false when an edge
+/// cannot be removed.
+static bool SweepDropTwoEdgeFaces(TessMesh *mesh) {
+  TessFace *head = &mesh->faceHead;
+  TessFace *fNext;
+  for (TessFace *f = head->next; f != head; f = fNext) {
+    fNext = f->next;
+    TessHalfEdge *e = f->anEdge;
+    if (e->leftNext->leftNext != e) continue;
+    AddWinding(e->originNext, e);
+    if (!MeshRemoveEdge(e)) return false;
+  }
+  return true;
+}
+
+int32_t TessComputeInterior(Tessellator *tess) {
+  tess->fatalError = 0;
+  SweepDropZeroEdges(tess);
+  if (!SweepLoadEvents(tess)) return 0;
+  SweepOpenDict(tess);
+  EventQueue *queue = tess->eventQueue;
+  TessVertex *v;
+  while ((v = EventQueueExtractMin(queue)) != nullptr) {
+    // Coincident vertices become one event.
+    for (;;) {
+      TessVertex *next = EventQueueMinimum(queue);
+      if (next == nullptr || !VertexCoincides(next, v)) break;
+      next = EventQueueExtractMin(queue);
+      SweepMergeVertices(tess, v->anEdge, next->anEdge);
+    }
+    SweepHandleEvent(tess, v);
+  }
+  tess->event = tess->dictionary->head.next->key->upperEdge->origin;
+  SweepCloseDict(tess);
+  SweepDropEvents(tess);
+  return SweepDropTwoEdgeFaces(tess->mesh) ? 1 : 0;
+}
