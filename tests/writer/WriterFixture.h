@@ -68,7 +68,10 @@ inline bool FileExists(const std::string &path) {
 class WriterTest : public ::testing::Test {
 protected:
   void SetUp() override {
-    converter = new CSceneConverter();  // never freed, as in the program
+    // Never freed, as in the program; a static keeps it reachable for the leak checker.
+    static CSceneConverter *importer = nullptr;
+    importer = new CSceneConverter();
+    converter = importer;
     converter->progressSink = &sink;
     model = GetSceneModel();
     const ::testing::TestInfo *info = ::testing::UnitTest::GetInstance()->current_test_info();
