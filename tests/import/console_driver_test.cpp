@@ -1,0 +1,105 @@
+// The console driver seen from a script: header verdicts, messages, exit status, silent runs.
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct RunResult {
+  int status;
+  std::string err;
+};
+
+std::string TempDir() {
+  char pattern[] = "/tmp/vek_console_XXXXXX";
+  return mkdtemp(pattern);
+}
+
+RunResult RunConverter(const std::string &args) {
+  const std::string command =
+      std::string(VEK_BINARY_DIR) + "/app/vek7q-convert " + args + " 2>&1 >/dev/null";
+  FILE *pipe = popen(command.c_str(), "r");
+  RunResult result{-1, ""};
+  char buffer[512];
+  size_t got;
+  while ((got = fread(buffer, 1, sizeof buffer, pipe)) > 0) result.err.append(buffer, got);
+  const int raw = pclose(pipe);
+  result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  return result;
+}
+
+std::string WriteScene(const std::string &dir, const std::string &name, const std::string &text) {
+  const std::string path = dir + "/" + name;
+  std::ofstream(path, std::ios::binary) << text;
+  return path;
+}
+
+struct HeaderCase {
+  const char *name;
+  std::string text;
+  const char *refusal;  // the message text, or null when the header is accepted
+};
+
+TEST(ConsoleDriver, HeaderVerdicts) {
+  const std::string pad96(96 - 1, ' ');
+  const HeaderCase cases[] = {
+      {"v2", "#VRML V2.0 utf8\n", nullptr},
+      {"v1", "#VRML V1.0 ascii\n", "VRML 1.X is not supported"},
+      {"v1then2", "#VRML V1.0 V2.0\n", nullptr},
+      {"empty", "", "VRML head not found"},
+      {"novrml", "#X3D V3.0 utf8\n", "VRML head not found"},
+      {"neither", "#VRML draft\n", "VRML head not found"},
+      {"v2before", "V2 #VRML\n", "VRML head not found"},
+      {"zerobefore", std::string("#\0VRML V2.0\n", 12), "VRML head not found"},
+      {"past100", "#" + pad96 + "VRMLV2", "VRML head not found"},
+      {"near100", "#" + std::string(96 - 4, ' ') + "VRMLV2", nullptr},
+  };
+  const std::string dir = TempDir();
+  for (const HeaderCase &c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = WriteScene(dir, std::string(c.name) + ".wrl", c.text);
+    const RunResult r = RunConverter("-q " + path);
+    if (c.refusal != nullptr) {
+      EXPECT_EQ(r.status, 1);
+      EXPECT_EQ(r.err, "vek7q-convert: Cannot import " + path + ": " + c.refusal + ".\n");
+    } else {
+      EXPECT_EQ(r.err.find("VRML head"), std::string::npos) << r.err;
+      EXPECT_EQ(r.err.find("1.X"), std::string::npos) << r.err;
+    }
+  }
+}
+
+TEST(ConsoleDriver, MissingFileAndUsage) {
+  const RunResult missing = RunConverter("-q /nonexistent/dir/scene.wrl");
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_EQ(missing.err, "vek7q-convert: Cannot import /nonexistent/dir/scene.wrl: File not found.\n");
+  EXPECT_EQ(RunConverter("").status, 2);
+  EXPECT_EQ(RunConverter("-x a.wrl").status, 2);
+  EXPECT_EQ(RunConverter("a.wrl b.wrl").status, 2);
+}
+
+TEST(ConsoleDriver, SilentRunLeavesAnEmptyFileAndNoMessage) {
+  const std::string dir = TempDir();
+  const std::string path = WriteScene(dir, "old.wrl", "#VRML V1.0 ascii\n");
+  const RunResult r = RunConverter("-s " + path);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "");
+  struct stat entry;
+  ASSERT_EQ(stat((dir + "/old.vek7q").c_str(), &entry), 0);
+  EXPECT_EQ(entry.st_size, 0);
+}
+
+TEST(ConsoleDriver, LexerErrorCarriesItsLine) {
+  const std::string dir = TempDir();
+  const std::string path = WriteScene(dir, "bad.wrl", "#VRML V2.0 utf8\n\nWorldInfo { info \"open\n\n");
+  const RunResult r = RunConverter("-q " + path);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "vek7q-convert: Cannot import " + path + " (line 5): String parsing error.\n");
+}
+
+}  // namespace

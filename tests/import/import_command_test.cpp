@@ -1,0 +1,213 @@
+// The import command's outcomes over its modes, with a recording fake of the window-side actions.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "foundation/ErrorState.h"
+#include "foundation/MessageTable.h"
+#include "foundation/PathBuffers.h"
+#include "import/ImportCommand.h"
+#include "import/ProcessObjects.h"
+#include "platform/VirtualMemory.h"
+#include "vrml/ProgressSink.h"
+
+namespace {
+
+class RecordingHost final : public ImportHost, public ProgressSink {
+public:
+  std::vector<std::string> events;
+  uint32_t progressCalls = 0;
+
+  ProgressSink *GetProgressSink() override { return this; }
+  void ShowMessage(const char *text, const char *caption, MessageIcon icon) override {
+    events.push_back(std::string("message ") + (icon == MessageIcon::kError ? "error" : "exclamation") +
+                     " [" + caption + "] " + text);
+  }
+  void SetProgressRange() override { events.push_back("range"); }
+  void ResetLastPercentage() override { events.push_back("last 0"); }
+  void ResetProgress() override { events.push_back("progress reset"); }
+  void EndDialog(int result) override { events.push_back("end " + std::to_string(result)); }
+  void NotifyParent(const char *windowClass, uint32_t dataWord, const char *data,
+                    uint32_t size) override {
+    events.push_back("notify " + std::string(windowClass) + " " + std::to_string(dataWord) + " " +
+                     std::string(data, size));
+  }
+  void StartProgress(uint32_t) override { ++progressCalls; }
+  void UpdateProgress(uint32_t, uint32_t) override { ++progressCalls; }
+};
+
+class FakeProfile final : public ProfileSource {
+public:
+  void ReadProfileString(const char *section, const char *name, char *out, size_t capacity) override {
+    const std::string value =
+        std::string(section) == "Processes" && std::string(name) == "vek7Q" ? "ParentClass" : "";
+    snprintf(out, capacity, "%s", value.c_str());
+  }
+};
+
+enum class Input { kGood, kVrml1, kLexerError, kExportFails, kPoolLayoutFails, kEmptyPath };
+enum Mode { kManual = 0, kAutomatic = 1, kSilent = 2, kSilentAutomatic = 3 };
+
+struct CommandCase {
+  const char *name;
+  Input input;
+  Mode mode;
+};
+
+const char kGoodScene[] =
+    "#VRML V2.0 utf8\n"
+    "Shape { geometry IndexedFaceSet { coord Coordinate { point [ 0 0 0, 1 0 0, 0 1 0 ] }\n"
+    "  coordIndex [ 0 1 2 -1 ] } }\n";
+
+std::string TempDir() {
+  char pattern[] = "/tmp/vek_cmd_XXXXXX";
+  return mkdtemp(pattern);
+}
+
+void WriteFile(const std::string &path, const std::string &text) {
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+bool Exists(const std::string &path, off_t *size) {
+  struct stat entry;
+  if (stat(path.c_str(), &entry) != 0) return false;
+  *size = entry.st_size;
+  return true;
+}
+
+class ImportCommandTest : public ::testing::TestWithParam<CommandCase> {};
+
+TEST_P(ImportCommandTest, ActsInTheCommandsOrder) {
+  StartProcessObjects();
+  const CommandCase &c = GetParam();
+  const bool automatic = (c.mode & kAutomatic) != 0;
+  const bool silent = (c.mode & kSilent) != 0;
+  const std::string dir = TempDir();
+  const std::string input = dir + "/scene.wrl";
+  const std::string output = dir + "/scene.vek7q";
+  switch (c.input) {
+    case Input::kGood: WriteFile(input, kGoodScene); break;
+    case Input::kVrml1: WriteFile(input, "#VRML V1.0 ascii\nSeparator { }\n"); break;
+    case Input::kLexerError: WriteFile(input, "#VRML V2.0 utf8\nWorldInfo { info \"abc\n"); break;
+    case Input::kExportFails:
+      WriteFile(input, kGoodScene);
+      mkdir(output.c_str(), 0700);  // the output path cannot be opened as a file
+      break;
+    case Input::kPoolLayoutFails: WriteFile(input, kGoodScene); break;
+    case Input::kEmptyPath: break;
+  }
+  ASSERT_TRUE(CopyPath(GetInputPath(), c.input == Input::kEmptyPath ? "" : input.c_str()));
+  if (c.input == Input::kPoolLayoutFails) VmFailAtCall(1);
+
+  RecordingHost host;
+  FakeProfile profile;
+  const ImportOutcome outcome = RunImportCommand(&host, &profile, automatic, silent);
+  VmResetFailureHooks();
+
+  std::vector<std::string> expected;
+  const std::string caption = GetMessageText(2);
+  auto failure = [&](const std::string &message) {
+    if (!silent) expected.push_back("message error [" + caption + "] " + message);
+  };
+  auto ending = [&](bool exported) {
+    expected.push_back("progress reset");
+    if (automatic) {
+      expected.push_back("end 1");
+      expected.push_back(std::string("notify ParentClass ") + (exported ? "0" : "1") + " Hello Vek.7Q");
+    }
+  };
+  off_t size = -1;
+  switch (c.input) {
+    case Input::kEmptyPath:
+      EXPECT_EQ(outcome, ImportOutcome::kNoInput);
+      expected.push_back("message exclamation [Message] There is not chosen input VRML file.");
+      break;
+    case Input::kPoolLayoutFails:
+      EXPECT_EQ(outcome, ImportOutcome::kPoolLayoutFailed);
+      EXPECT_EQ(GetErrorState()->code, 27);
+      EXPECT_FALSE(Exists(output, &size));
+      break;
+    case Input::kGood:
+      EXPECT_EQ(outcome, ImportOutcome::kExported);
+      expected = {"range", "last 0"};
+      ending(true);
+      ASSERT_TRUE(Exists(output, &size));
+      EXPECT_GT(size, 0);
+      break;
+    case Input::kVrml1:
+      EXPECT_EQ(outcome, ImportOutcome::kImportFailed);
+      expected = {"range", "last 0"};
+      failure("Cannot import " + input + ": VRML 1.X is not supported.");
+      ending(false);
+      EXPECT_EQ(Exists(output, &size), silent);
+      if (silent) EXPECT_EQ(size, 0);
+      break;
+    case Input::kLexerError:
+      EXPECT_EQ(outcome, ImportOutcome::kImportFailed);
+      expected = {"range", "last 0"};
+      failure("Cannot import " + input + " (line 3): String parsing error.");
+      ending(false);
+      EXPECT_EQ(Exists(output, &size), silent);
+      break;
+    case Input::kExportFails:
+      EXPECT_EQ(outcome, ImportOutcome::kExportFailed);
+      expected = {"range", "last 0"};
+      failure("Cannot import " + input + ": File not found.");
+      ending(false);
+      break;
+  }
+  EXPECT_EQ(host.events, expected);
+
+  // A second press, whatever the first one did, does nothing at all.
+  RecordingHost again;
+  EXPECT_EQ(RunImportCommand(&again, &profile, automatic, silent), ImportOutcome::kIgnored);
+  EXPECT_TRUE(again.events.empty());
+  EXPECT_EQ(again.progressCalls, 0u);
+}
+
+std::vector<CommandCase> AllCases() {
+  const struct { const char *name; Input input; } inputs[] = {
+      {"Good", Input::kGood},         {"Vrml1", Input::kVrml1},
+      {"LexerError", Input::kLexerError}, {"ExportFails", Input::kExportFails},
+      {"PoolLayoutFails", Input::kPoolLayoutFails}, {"EmptyPath", Input::kEmptyPath}};
+  const char *modes[] = {"Manual", "Automatic", "Silent", "SilentAutomatic"};
+  static std::vector<std::string> names;
+  std::vector<CommandCase> cases;
+  names.reserve(24);
+  for (const auto &in : inputs) {
+    for (int m = 0; m < 4; ++m) {
+      // Automatic mode always has an input path.
+      if (in.input == Input::kEmptyPath && (m & kAutomatic) != 0) continue;
+      names.push_back(std::string(in.name) + modes[m]);
+      cases.push_back({names.back().c_str(), in.input, static_cast<Mode>(m)});
+    }
+  }
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Outcomes, ImportCommandTest, ::testing::ValuesIn(AllCases()),
+                         [](const ::testing::TestParamInfo<CommandCase> &info) { return info.param.name; });
+
+TEST(WrittenOutputPath, ReplacesExactlyThreeCharacters) {
+  const struct { const char *import; const char *written; } cases[] = {
+      {"/d/a.wrl", "/d/a.vek7q"}, {"/d/scene.vrml", "/d/scene.vvek7q"}, {"ab", "abvek7q"}, {"", "vek7q"}};
+  for (const auto &c : cases) {
+    char out[kPathCapacity];
+    ASSERT_TRUE(DeriveWrittenOutputPath(out, c.import));
+    EXPECT_STREQ(out, c.written);
+  }
+  std::string longest(kPathCapacity - 1, 'x');
+  char out[kPathCapacity];
+  EXPECT_FALSE(DeriveWrittenOutputPath(out, longest.c_str()));
+  longest.resize(kPathCapacity - 3);  // two characters longer still fits
+  EXPECT_TRUE(DeriveWrittenOutputPath(out, longest.c_str()));
+}
+
+}  // namespace
