@@ -102,9 +102,24 @@ inline bool SameName(const TokenRecord *a, const TokenRecord *b) {
   return a->Length() == b->Length() && memcmp(a->Text(), b->Text(), a->Length()) == 0;
 }
 
-/// Order of the DEF table: by name, shorter names first. Equal names are equivalent.
+/// Orders tokens by name, then by their place in the file, so that the tokens of one name stand
+/// together in file order.
+inline bool NameThenPlaceLess(const TokenRecord *a, const TokenRecord *b) {
+  if (NameLess(a, b)) return true;
+  return !NameLess(b, a) && a->Offset() < b->Offset();
+}
+
+/// Order of the DEF table: by name, shorter names first; DEFs of one name in file order, so that
+/// a lower bound finds the last DEF before a USE.
 struct DefEntryLess {
-  bool operator()(const DefEntry &a, const DefEntry &b) const { return NameLess(a.nameToken, b.nameToken); }
+  bool operator()(const DefEntry &a, const DefEntry &b) const {
+    return NameThenPlaceLess(a.nameToken, b.nameToken);
+  }
+};
+
+/// Order of the PROTO names while the instances are marked: by name, then file order.
+struct ProtoNameLess {
+  bool operator()(const TokenRecord *a, const TokenRecord *b) const { return NameThenPlaceLess(a, b); }
 };
 
 /// Order of the field links: by owner address, then by field record address.

@@ -110,30 +110,46 @@ bool CSceneConverter::CountStatements(uint32_t *protoTokens, uint32_t *externPro
   return true;
 }
 
-// Only identifier names take part: the text of any other token was not kept by the lexer.
+// The recorded names are sorted by name and place: the identifier names a PROTO declared before
+// it when the entry just below its own place has its name.
 bool CSceneConverter::IsProtoName(const TokenRecord *identifier) {
-  for (TokenRecord *const *name = protoNames.Begin(); name != protoNames.End(); ++name) {
-    if ((*name)->Code() == kTokIdentifier && SameName(*name, identifier)) return true;
+  TokenRecord **first = protoNames.Begin();
+  TokenRecord **below = LowerBound<TokenRecord *, ProtoNameLess>(first, protoNames.End(), identifier);
+  return below != first && SameName(below[-1], identifier);
+}
+
+// The declarations are found first, and their names sorted, so that each identifier costs one
+// search rather than a comparison with every name. Only identifier names are recorded: the text
+// of any other token was not kept by the lexer. Every declaration counts.
+bool CSceneConverter::CollectProtoNames() {
+  uint32_t declarations = 0;
+  const TokenIterator end = tokens.End();
+  for (TokenIterator it = tokens.Begin(); it != end; ++it) {
+    if (it->Code() != kStmtProto) continue;
+    const TokenIterator name = Next(it);
+    ++declarations;
+    if (name != end && name->Code() == kTokIdentifier && !PushChecked(&protoNames, *name, it->Line())) {
+      return false;
+    }
+    if (!SkipProtoDeclaration(&it, end)) return false;
   }
-  return false;
+  Sort<TokenRecord *, ProtoNameLess>(protoNames.Begin(), protoNames.End());
+  protoCount = declarations;
+  return true;
 }
 
 bool CSceneConverter::MarkProtoInstances(uint32_t *passOneValue) {
+  if (!CollectProtoNames()) return false;
   const TokenIterator end = tokens.End();
   for (TokenIterator it = tokens.Begin(); it != end; ++it) {
     TokenRecord *token = *it;
     if (token->Code() == kTokIdentifier && IsProtoName(token)) token->SetCode(kNodeProtoInstance);
-    if (token->Code() == kStmtProto) {
-      const TokenIterator name = Next(it);
-      if (name != end && !PushChecked(&protoNames, *name, token->Line())) return false;
-      if (!SkipProtoDeclaration(&it, end)) return false;
-    }
+    if (token->Code() == kStmtProto && !SkipProtoDeclaration(&it, end)) return false;
     if (it.index % kTokensPerProgressStep == 0) {
       *passOneValue = it.index / kTokensPerProgressStep;
       ReportParseProgress(*passOneValue);
     }
   }
-  protoCount = static_cast<uint32_t>(protoNames.Size());
   protoNames.Clear();
   return true;
 }
@@ -197,16 +213,18 @@ bool CSceneConverter::ResolveUse(const TokenIterator &position, const TokenItera
   if (next == end) return Fail(kMsgNoNameAfterUse, 0);
   TokenRecord *name = *next;
   if (name->Code() != kTokIdentifier) return Fail(kMsgNoNameAfterUse, name->Line());
+  // The table holds each name's DEFs in file order: the entry below the USE's own place is the
+  // last DEF of its name before it, if it has that name.
   const DefEntry key = {name, nullptr};
+  DefEntry *const first = defTable.Begin();
   DefEntry *const tableEnd = defTable.End();
-  DefEntry *entry = LowerBound<DefEntry, DefEntryLess>(defTable.Begin(), tableEnd, key);
-  if (entry == tableEnd || !SameName(entry->nameToken, name)) return Fail(kMsgUseNameNotFound, name->Line());
-  const DefEntry *chosen = nullptr;
-  for (; entry != tableEnd && SameName(entry->nameToken, name); ++entry) {
-    const uint32_t offset = entry->nameToken->Offset();
-    if (offset < name->Offset() && (chosen == nullptr || offset > chosen->nameToken->Offset())) chosen = entry;
+  DefEntry *const after = LowerBound<DefEntry, DefEntryLess>(first, tableEnd, key);
+  const DefEntry *chosen = after != first && SameName(after[-1].nameToken, name) ? after - 1 : nullptr;
+  if (chosen == nullptr) {
+    const bool later = after != tableEnd && SameName(after->nameToken, name);
+    return Fail(later ? kMsgUseBeforeDef : kMsgUseNameNotFound, name->Line());
   }
-  if (chosen == nullptr || !chosen->typeToken->IsBound()) return Fail(kMsgUseBeforeDef, name->Line());
+  if (!chosen->typeToken->IsBound()) return Fail(kMsgUseBeforeDef, name->Line());
   NodeRecord *defNode = chosen->typeToken->BoundNode();
   // A node still open encloses this USE: an instance of it would be its own descendant.
   if (defNode->openBrace != nullptr && defNode->closeBrace == nullptr) {

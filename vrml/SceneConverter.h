@@ -88,8 +88,11 @@ public:
   /// Counts the PROTO and EXTERNPROTO tokens of the whole list; false with 36 (at the first
   /// EXTERNPROTO's line) when there is one.
   bool CountStatements(uint32_t *protoTokens, uint32_t *externProtoTokens);
-  /// True when an identifier PROTO name recorded so far has the text of `identifier`.
+  /// True when a PROTO declared before `identifier` has an identifier name of its text.
   bool IsProtoName(const TokenRecord *identifier);
+  /// Records the identifier names of the PROTO declarations (outside other declarations), sorted,
+  /// and sets the PROTO count. False with 28, 37 or 38.
+  bool CollectProtoNames();
   /// Releases and reserves the parser's arrays; false with 28 when a reservation fails.
   bool ReserveParseArrays();
   /// Pass 1: marks PROTO instances and counts the PROTO declarations; hands back its last
@@ -196,6 +199,49 @@ public:
   bool BuildFaceSetShape(ShapeExtRecord *shape, NodeRecord *shapeNode);
   bool BuildLineSegments(ShapeExtRecord *shape, NodeRecord *shapeNode);
   bool BuildGroups();
+
+  // Shape assembly, polygons and triangles, corner attributes, line sets (scene/).
+  /// Appends the shape's material and shape records (28 at the face set's line when either
+  /// cannot be stored) and hands back the stored shape.
+  bool AddFaceSetShape(ShapeExtRecord *ext, ShapeRecord **outShape);
+  /// Texture coordinates, normals and colours of a shape whose triangles exist, in that order.
+  bool ApplyFaceSetAttributes(FaceSetExtRecord *faceSet, ShapeRecord *shape);
+  /// Splits coordIndex into polygons and makes their triangles. Returns the shape's triangle
+  /// count (0 without coordIndex), or -1 with 74, 75, 76, 80 to 84 or 28 recorded.
+  int BuildPolygons(FaceSetExtRecord *faceSet, ShapeRecord *shape);
+  /// Orients, triangulates and clears the current polygon; `line` is its end token's line.
+  bool FinishPolygon(FaceSetExtRecord *faceSet, ShapeRecord *shape, uint32_t line);
+  /// Builds the current polygon's triangles, appends its corners to the face-set corners and
+  /// maps them to triangles. False with 75, 76, 80 to 84 or 28 at `line`.
+  bool TriangulatePolygon(FaceSetExtRecord *faceSet, ShapeRecord *shape, uint32_t line);
+  /// Appends one corner-triangle pair per corner; false when the pair list cannot grow.
+  bool MapCornersToTriangles(PoolArray<VertexRecord *, 22> *corners,
+                             PoolArray<TriangleRecord *, 3> *triangles);
+  /// The vertices of the polygon's indices into the polygon corners; false with 76 or 28.
+  bool CollectPolygonCorners(uint32_t line);
+  /// Triangles of the polygon corners through the tessellator; a polygon whose edges cross
+  /// yields none. False with the tessellator's code (80 to 84, 28) or 28.
+  bool TessellateCorners(ShapeRecord *shape, uint32_t line);
+  /// Appends one triangle of the current polygon; false with 28 at `line`.
+  bool AddPolygonTriangle(ShapeRecord *shape, VertexRecord *a, VertexRecord *b, VertexRecord *c,
+                          uint32_t line);
+  /// Texture coordinates chosen by coordIndex, through the vertices. False only with 28.
+  bool ApplyVertexTexCoords(FaceSetExtRecord *faceSet, ShapeRecord *shape);
+  /// Texture coordinates chosen by texCoordIndex, per corner. False with 77 or 28.
+  bool ApplyCornerTexCoords(FaceSetExtRecord *faceSet, ShapeRecord *shape);
+  /// Normals chosen by normalIndex (or coordIndex), per corner. False with 78 or 28.
+  bool ApplyCornerNormals(FaceSetExtRecord *faceSet, ShapeRecord *shape);
+  /// Loads the colours and the per-face colour indices. False only with 28.
+  bool LoadColors(FaceSetExtRecord *faceSet);
+  /// Colours chosen by colorIndex (or coordIndex), per corner; per vertex in CFX mode. False with
+  /// 79.
+  bool ApplyCornerColors(FaceSetExtRecord *faceSet, ShapeRecord *shape);
+  /// One colour per polygon, by colorIndex or in polygon order. False with 79 (or 28), line 0.
+  bool ApplyFaceColors(FaceSetExtRecord *faceSet, ShapeRecord *shape);
+  /// The line set's points, moved by the shape matrix inside a Transform, into `points`.
+  void LoadLinePoints(const FieldRecord *coord);
+  /// The line set's colours; false with 28 at the number that completed a colour.
+  bool LoadLineColors(const FieldRecord *color);
 
   // ---- Writer (writer/) ------------------------------------------------------------------------
 

@@ -45,6 +45,8 @@ const ErrorCase kErrorCases[] = {
     // The DEF inside a PROTO declaration has no node.
     {"PROTO P [ ] { DEF W Shape { } }\nUSE W", kMsgUseBeforeDef, 2},
     {"Shape { url \"abc }", kMsgStringParsing, 1},
+    // An identifier before the declaration of its PROTO is no instance.
+    {"Wheel { }\nPROTO Wheel [ ] { }", kMsgOpenBraceBeforeNode, 1},
 };
 
 TEST(Parser, ErrorsCarryTheirCodeAndLine) {
@@ -194,6 +196,15 @@ TEST(Parser, ProtoDeclarationsAreSkipped) {
   ASSERT_EQ(reader.importer->fields.Size(), 1u);
   EXPECT_EQ(reader.importer->fields.At(0)->owner, wheel);
   EXPECT_FLOAT_EQ(reader.importer->fields.At(0)->firstValue->Number(), 3.0f);
+}
+
+// A PROTO named by a keyword is counted, but its name turns no identifier into an instance.
+TEST(Parser, KeywordProtoNameMarksNoInstance) {
+  ReaderFixture reader;
+  ASSERT_TRUE(reader.Read("PROTO Shape [ ] { }\nDEF Shape Group { }"));
+  EXPECT_EQ(reader.importer->protoCount, 1u);
+  ASSERT_NE(reader.Named("Shape"), nullptr);
+  EXPECT_EQ(reader.Named("Shape")->typeToken->Code(), kNodeGroup);
 }
 
 TEST(Parser, ExternProtoIsRefusedBeforeAnythingElse) {
