@@ -1,0 +1,470 @@
+// The group hierarchy: groups made from the shape ext records, named, pruned, collapsed and
+// flattened for the writer's HIERARCHY block.
+
+#include "scene/GroupHierarchy.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "foundation/ErrorState.h"
+#include "foundation/Sort.h"
+#include "scene/BuilderRecords.h"
+#include "scene/SceneModel.h"
+#include "vrml/ParseRecords.h"
+#include "vrml/SceneConverter.h"
+
+namespace {
+
+/// More groups than this and nothing is collapsed.
+constexpr uint32_t kCollapseGroupLimit = 0x10000;
+
+bool IsLive(const GroupRecord *g) { return (g->flags & kGroupRemoved) == 0; }
+
+GroupRecord *ChildAt(GroupHierarchy *h, const GroupRecord *g, uint32_t i) {
+  return h->children.At(static_cast<uint64_t>(g->firstChild) + i);
+}
+
+/// Copies at most 63 characters of `source` and terminates `dest`; the two may be the same.
+void CopyName(char *dest, const char *source) {
+  if (dest == source) return;
+  uint32_t n = 0;
+  while (n < kGroupNameSize - 1 && source[n] != '\0') {
+    dest[n] = source[n];
+    ++n;
+  }
+  dest[n] = '\0';
+}
+
+/// `base` followed by "#" and `number`, cut to 63 characters, into `dest`.
+void NumberedName(char *dest, const char *base, uint32_t number, char *buffer) {
+  snprintf(buffer, kGroupNameSize, "%s#%d", base, static_cast<int>(number));
+  CopyName(dest, buffer);
+}
+
+/// The bounds of one recursive step: the depth below its first group and its visits overall,
+/// a group shared through USE counting once per path.
+struct StepBudget {
+  uint32_t visits = 0;
+  bool Enter(uint32_t depth) { return depth <= kMaxShapeTreeDepth && ++visits <= kMaxGroupVisits; }
+};
+
+/// The state of one collapse: its budget and the number of live entries among the root's
+/// children. The root check runs at the end of every call, so that count is kept up to date
+/// instead of recounted each time, which would make the collapse quadratic in the root's size.
+struct CollapseState {
+  GroupHierarchy *h;
+  GroupRecord *root;
+  uint32_t groupCount;
+  StepBudget budget;
+  bool rootLiveKnown = false;
+  uint32_t rootLiveCount = 0;
+  GroupRecord *rootLiveOnly = nullptr;  ///< the live entry when the count is 1
+};
+
+void CountRootLive(CollapseState *s) {
+  s->rootLiveCount = 0;
+  s->rootLiveOnly = nullptr;
+  for (uint32_t i = 0; i < s->root->childCount; ++i) {
+    GroupRecord *c = ChildAt(s->h, s->root, i);
+    if (!IsLive(c)) continue;
+    ++s->rootLiveCount;
+    s->rootLiveOnly = c;
+  }
+  s->rootLiveKnown = true;
+}
+
+/// Puts the live group `kept` into child entry `entry`, which held a removed group.
+void ReplaceEntry(CollapseState *s, uint64_t entry, GroupRecord *kept) {
+  s->h->children.At(entry) = kept;
+  const uint64_t first = s->root->firstChild;
+  if (!s->rootLiveKnown || entry < first || entry >= first + s->root->childCount) return;
+  if (++s->rootLiveCount == 1) s->rootLiveOnly = kept;
+}
+
+/// A root whose only live child is a group with children and geometry takes that group's
+/// children; the group is marked removed.
+void CheckRoot(CollapseState *s) {
+  if (!s->rootLiveKnown) CountRootLive(s);
+  GroupRecord *k = s->rootLiveOnly;
+  if (s->rootLiveCount != 1 || k->childCount == 0 || k->geometryCount == 0) return;
+  s->root->firstChild = k->firstChild;
+  s->root->childCount = k->childCount;
+  k->flags |= kGroupRemoved;
+  s->rootLiveKnown = false;
+}
+
+/// FindKeptGroup with its bound: false when the chain of first children is deeper than
+/// kMaxShapeTreeDepth.
+bool FindKept(GroupHierarchy *h, GroupRecord *group, GroupRecord **kept) {
+  GroupRecord *g = group;
+  for (uint32_t steps = 0; steps <= kMaxShapeTreeDepth; ++steps) {
+    if (g->childCount == 0) {
+      *kept = nullptr;
+      return true;
+    }
+    GroupRecord *first = ChildAt(h, g, 0);
+    if (IsLive(first)) {
+      *kept = first;
+      return true;
+    }
+    g = first;
+  }
+  return false;
+}
+
+bool CollapseFrom(CollapseState *s, GroupRecord *g, uint32_t depth) {
+  if (!s->budget.Enter(depth)) return false;
+  if (s->groupCount == 0) return true;
+  const uint64_t first = g->firstChild;
+  const uint32_t count = s->groupCount > kCollapseGroupLimit ? 0 : g->childCount;
+  for (uint32_t i = 0; i < count; ++i) {
+    GroupRecord *c = s->h->children.At(first + i);
+    if (IsLive(c)) {
+      if (!CollapseFrom(s, c, depth + 1)) return false;
+      continue;
+    }
+    if (c->childCount == 0 || c->geometryCount == 0) {
+      c->childCount = 0;
+      continue;
+    }
+    GroupRecord *kept = nullptr;
+    if (!FindKept(s->h, c, &kept)) return false;
+    if (kept == nullptr) {
+      c->childCount = 0;
+      continue;
+    }
+    ReplaceEntry(s, first + i, kept);
+    if (!CollapseFrom(s, kept, depth + 1)) return false;
+  }
+  CheckRoot(s);
+  return true;
+}
+
+bool NameFrom(GroupHierarchy *h, GroupRecord *g, char *buffer, StepBudget *budget, uint32_t depth) {
+  if (!budget->Enter(depth)) return false;
+  // The children that open the child table are the root's: they are named after "Object".
+  const char *base = (g->childCount > 0 && g->firstChild == 0) || g->name[0] == '\0' ? "Object" : g->name;
+  const uint32_t count = g->childCount;
+  uint32_t unnamed = 0;
+  for (uint32_t i = 0; i < count; ++i) {
+    GroupRecord *c = ChildAt(h, g, i);
+    if (c->name[0] == '\0') NumberedName(c->name, base, ++unnamed, buffer);
+    if (!NameFrom(h, c, buffer, budget, depth + 1)) return false;
+  }
+  return true;
+}
+
+/// Pre-order walk of the live groups below `g`: appends them to `flat`, or only counts them
+/// when `count` is not null.
+bool FlattenFrom(GroupHierarchy *h, GroupRecord *g, StepBudget *budget, uint32_t depth,
+                 uint64_t *count) {
+  if (!budget->Enter(depth)) return false;
+  const uint32_t childCount = g->childCount;
+  for (uint32_t i = 0; i < childCount; ++i) {
+    GroupRecord *c = ChildAt(h, g, i);
+    if (!IsLive(c)) continue;
+    if (count != nullptr) {
+      ++*count;
+    } else {
+      const uint64_t before = h->flat.Size();
+      h->flat.PushBack(c);
+      if (h->flat.Size() == before) return false;
+    }
+    if (!FlattenFrom(h, c, budget, depth + 1, count)) return false;
+  }
+  return true;
+}
+
+/// Steps 1 and 2: a name moves down, then up, along single-child links, in group order.
+void PassNamesAlongChains(GroupHierarchy *h) {
+  GroupRecord *groups = h->groups.Begin();
+  const uint64_t n = h->groups.Size();
+  for (uint64_t i = 1; i < n; ++i) {
+    GroupRecord *g = &groups[i];
+    if (g->childCount != 1) continue;
+    GroupRecord *c = ChildAt(h, g, 0);
+    if (c->name[0] == '\0' && g->name[0] != '\0') CopyName(c->name, g->name);
+  }
+  for (uint64_t i = 1; i < n; ++i) {
+    GroupRecord *g = &groups[i];
+    if (g->childCount != 1) continue;
+    GroupRecord *c = ChildAt(h, g, 0);
+    if (g->name[0] == '\0' && c->name[0] != '\0') CopyName(g->name, c->name);
+  }
+}
+
+/// Step 3: every child's parent is the last group, in group order, that lists it.
+void LinkParents(GroupHierarchy *h) {
+  GroupRecord *groups = h->groups.Begin();
+  const uint64_t n = h->groups.Size();
+  for (uint64_t i = 0; i < n; ++i) {
+    for (uint32_t k = 0; k < groups[i].childCount; ++k) ChildAt(h, &groups[i], k)->parent = &groups[i];
+  }
+  groups[0].flags |= kGroupRoot;
+  groups[0].parent = nullptr;
+}
+
+/// Step 5: the unnamed children of a named group with several children are numbered after it.
+void NumberChildrenOfNamedGroups(GroupHierarchy *h, char *buffer) {
+  GroupRecord *groups = h->groups.Begin();
+  const uint64_t n = h->groups.Size();
+  for (uint64_t i = 1; i < n; ++i) {
+    GroupRecord *g = &groups[i];
+    if (g->childCount <= 1 || g->name[0] == '\0') continue;
+    uint32_t unnamed = 0;
+    for (uint32_t k = 0; k < g->childCount; ++k) {
+      GroupRecord *c = ChildAt(h, g, k);
+      if (c->name[0] == '\0') NumberedName(c->name, g->name, ++unnamed, buffer);
+    }
+  }
+}
+
+/// Steps 7 and 8: neighbours in name order that share the stem before a '#' are duplicates.
+bool MarkDuplicateNames(GroupHierarchy *h) {
+  GroupRecord *root = &h->groups.Front();
+  for (uint32_t i = 0; i < root->childCount; ++i) {
+    GroupRecord *c = ChildAt(h, root, i);
+    if (!IsLive(c)) continue;
+    const uint64_t before = h->sorted.Size();
+    h->sorted.PushBack(c);
+    if (h->sorted.Size() == before) return false;
+  }
+  Sort<GroupRecord *, GroupNameLess>(h->sorted.Begin(), h->sorted.End());
+  const uint64_t n = h->sorted.Size();
+  for (uint64_t i = 0; i + 1 < n; ++i) {
+    GroupRecord *a = h->sorted.At(i);
+    GroupRecord *b = h->sorted.At(i + 1);
+    const char *hash = strchr(a->name, '#');
+    if (hash == nullptr || hash == a->name) continue;
+    const size_t stem = static_cast<size_t>(hash - a->name);
+    if (strncmp(a->name, b->name, stem) != 0) continue;
+    a->flags |= kGroupDuplicate;
+    b->flags |= kGroupDuplicate;
+  }
+  return true;
+}
+
+/// Steps 9 and 10: the root's plain children lose their number; every other '#' becomes '-'.
+void FinishNames(GroupHierarchy *h) {
+  GroupRecord *root = &h->groups.Front();
+  for (uint32_t i = 0; i < root->childCount; ++i) {
+    GroupRecord *c = ChildAt(h, root, i);
+    if ((c->flags & (kGroupRemoved | kGroupDuplicate)) != 0) continue;
+    char *hash = strchr(c->name, '#');
+    if (hash != nullptr) *hash = '\0';
+  }
+  GroupRecord *groups = h->groups.Begin();
+  const uint64_t n = h->groups.Size();
+  for (uint64_t i = 1; i < n; ++i) {
+    for (char *p = groups[i].name; *p != '\0'; ++p) {
+      if (*p == '#') *p = '-';
+    }
+  }
+}
+
+/// Step 11: the root, then its live descendants. `flat` is sized by a counting pass of the same
+/// walk, since groups shared through USE appear once per path. False with 28 recorded.
+bool FlattenHierarchy(GroupHierarchy *h) {
+  GroupRecord *root = &h->groups.Front();
+  StepBudget budget;
+  uint64_t count = 0;
+  if (!FlattenFrom(h, root, &budget, 0, &count)) return Fail(kMsgNoMemoryForModel, 0);
+  h->flat.Release();
+  if (count + 1 > UINT32_MAX || !h->flat.Reserve(static_cast<uint32_t>(count + 1))) {
+    return Fail(kMsgNoMemoryForModel, 0);
+  }
+  h->flat.PushBack(root);
+  if (h->flat.Size() != 1) return Fail(kMsgNoMemoryForModel, 0);
+  return FlattenGroups(h, root);
+}
+
+/// Appends `value` to `array`; false when it was not stored.
+template <class T, uint32_t S>
+bool Append(PoolArray<T, S> *array, const T &value) {
+  const uint64_t before = array->Size();
+  array->PushBack(value);
+  return array->Size() != before;
+}
+
+}  // namespace
+
+GroupHierarchy::GroupHierarchy() : walkCursor(0), walkEnd(0) {}
+
+GroupHierarchy::~GroupHierarchy() = default;
+
+uint32_t GroupHierarchy::BeginGroups() {
+  walkCursor = 0;
+  walkEnd = 0;
+  if (groups.Size() == 0 || flat.Size() == 0) return 0;
+  walkCursor = 1;
+  walkEnd = static_cast<uint32_t>(flat.Size());
+  return walkEnd - 1;
+}
+
+GroupRecord *GroupHierarchy::NextGroup() {
+  if (walkCursor >= walkEnd) {
+    walkCursor = 0;
+    walkEnd = 0;
+    return nullptr;
+  }
+  GroupRecord *g = flat.At(walkCursor);
+  uint32_t depth = 0;
+  uint32_t steps = 0;
+  // Collapsed ancestors do not count; the bound keeps a cyclic parent chain from hanging.
+  for (const GroupRecord *a = g->parent; a != nullptr && steps <= kMaxShapeTreeDepth;
+       a = a->parent, ++steps) {
+    const bool isRoot = (a->flags & kGroupRoot) != 0;
+    if (!isRoot && !IsLive(a)) continue;
+    ++depth;
+    if (isRoot) break;
+  }
+  if (g->shape != nullptr) g->shape->name = g->name;
+  g->depth = depth;
+  ++walkCursor;
+  return g;
+}
+
+bool GroupNameLess::operator()(const GroupRecord *a, const GroupRecord *b) const {
+  return strcmp(a->name, b->name) < 0;
+}
+
+bool GetShapeExtName(const ShapeExtRecord *ext, char *buffer) {
+  buffer[0] = '\0';
+  const NodeRecord *node = ext->node;
+  if (node != nullptr && node->IsUseInstance()) node = node->defNode;
+  if (node == nullptr || node->defNameToken == nullptr) return true;
+  const TokenRecord *token = node->defNameToken;
+  const char *text = token->Text();
+  uint32_t length = token->Length();
+  if (token->IsBound()) {
+    const NodeRecord *named = token->BoundNode();
+    text = named->name;
+    length = named->nameLength;
+  }
+  if (text == nullptr) return true;
+  if (length > kGroupNameSize - 1) length = kGroupNameSize - 1;
+  memcpy(buffer, text, length);
+  buffer[length] = '\0';
+  return true;
+}
+
+bool InitGroupHierarchy(GroupHierarchy *hierarchy, uint32_t groupCount, uint32_t childEntries) {
+  hierarchy->walkCursor = 0;
+  hierarchy->walkEnd = 0;
+  hierarchy->groups.Release();
+  hierarchy->children.Release();
+  hierarchy->sorted.Release();
+  hierarchy->flat.Release();
+  const uint64_t sixteen = 16ull * groupCount;
+  const uint64_t wide = sixteen > childEntries ? sixteen : childEntries;
+  if (wide > UINT32_MAX || groupCount == UINT32_MAX) return false;
+  return hierarchy->groups.Reserve(groupCount + 1) &&
+         hierarchy->children.Reserve(static_cast<uint32_t>(wide)) &&
+         hierarchy->sorted.Reserve(static_cast<uint32_t>(wide)) &&
+         hierarchy->flat.Reserve(static_cast<uint32_t>(sixteen));
+}
+
+bool CountGroupGeometry(GroupHierarchy *hierarchy) {
+  GroupRecord *groups = hierarchy->groups.Begin();
+  const uint64_t n = hierarchy->groups.Size();
+  for (uint64_t i = 1; i < n; ++i) {
+    const ShapeRecord *shape = groups[i].shape;
+    if (shape == nullptr || shape->tableTriangleCount == 0) continue;
+    uint32_t steps = 0;
+    for (GroupRecord *a = groups[i].parent; a != nullptr; a = a->parent) {
+      if (++steps > kMaxShapeTreeDepth) return Fail(kMsgNoMemoryForModel, 0);
+      ++a->geometryCount;
+    }
+  }
+  return true;
+}
+
+bool MarkRemovedGroups(GroupHierarchy *hierarchy) {
+  GroupRecord *groups = hierarchy->groups.Begin();
+  const uint64_t n = hierarchy->groups.Size();
+  for (uint64_t i = 1; i < n; ++i) {
+    GroupRecord *g = &groups[i];
+    if (g->childCount != 0) continue;
+    if (g->shape == nullptr || g->shape->tableTriangleCount == 0) g->flags |= kGroupRemoved;
+    uint32_t steps = 0;
+    for (GroupRecord *a = g->parent; a != nullptr; a = a->parent) {
+      if (++steps > kMaxShapeTreeDepth) return Fail(kMsgNoMemoryForModel, 0);
+      if (a->geometryCount <= 1 || a->childCount <= 1) a->flags |= kGroupRemoved;
+    }
+  }
+  return true;
+}
+
+bool CollapseGroups(GroupHierarchy *hierarchy, GroupRecord *group) {
+  CollapseState state;
+  state.h = hierarchy;
+  state.groupCount = static_cast<uint32_t>(hierarchy->groups.Size());
+  if (state.groupCount == 0) return true;
+  state.root = &hierarchy->groups.Front();
+  if (!CollapseFrom(&state, group, 0)) return Fail(kMsgNoMemoryForModel, 0);
+  return true;
+}
+
+bool NameGroups(GroupHierarchy *hierarchy, GroupRecord *group, char *buffer) {
+  if (hierarchy->groups.Size() == 0) return true;
+  StepBudget budget;
+  if (!NameFrom(hierarchy, group, buffer, &budget, 0)) return Fail(kMsgNoMemoryForModel, 0);
+  return true;
+}
+
+bool FlattenGroups(GroupHierarchy *hierarchy, GroupRecord *group) {
+  StepBudget budget;
+  if (!FlattenFrom(hierarchy, group, &budget, 0, nullptr)) return Fail(kMsgNoMemoryForModel, 0);
+  return true;
+}
+
+GroupRecord *FindKeptGroup(GroupHierarchy *hierarchy, GroupRecord *group) {
+  GroupRecord *kept = nullptr;
+  return FindKept(hierarchy, group, &kept) ? kept : nullptr;
+}
+
+bool BuildGroupHierarchy(GroupHierarchy *hierarchy) {
+  if (hierarchy->groups.Size() == 0) return true;
+  char buffer[kGroupNameSize];
+  PassNamesAlongChains(hierarchy);
+  LinkParents(hierarchy);
+  GroupRecord *root = &hierarchy->groups.Front();
+  if (!CountGroupGeometry(hierarchy) || !MarkRemovedGroups(hierarchy) ||
+      !CollapseGroups(hierarchy, root)) {
+    return false;
+  }
+  NumberChildrenOfNamedGroups(hierarchy, buffer);
+  if (!NameGroups(hierarchy, root, buffer)) return false;
+  if (!MarkDuplicateNames(hierarchy)) return Fail(kMsgNoMemoryForModel, 0);
+  FinishNames(hierarchy);
+  return FlattenHierarchy(hierarchy);
+}
+
+bool CSceneConverter::BuildGroups() {
+  GroupHierarchy *h = &GetSceneModel()->hierarchy;
+  const uint64_t n = shapeExts.Size();
+  if (!InitGroupHierarchy(h, static_cast<uint32_t>(n), static_cast<uint32_t>(shapeChildren.Size()))) {
+    return Fail(kMsgNoMemoryForModel, 0);
+  }
+  if (GetSceneModel()->shapes.Size() == 0) return true;
+  ShapeExtRecord *exts = shapeExts.Begin();
+  for (uint64_t i = 0; i < n; ++i) {
+    GroupRecord g{};
+    g.flags = kGroupCreated;
+    g.shape = exts[i].shape;
+    g.firstChild = exts[i].firstChild;
+    g.childCount = exts[i].childCount;
+    GetShapeExtName(&exts[i], g.name);
+    if (!Append(&h->groups, g)) return Fail(kMsgNoMemoryForModel, 0);
+  }
+  // The child table mirrors the shape ext child list entry by entry, so each group's range
+  // addresses its own children.
+  GroupRecord *groups = h->groups.Begin();
+  const uint64_t entries = shapeChildren.Size();
+  for (uint64_t j = 0; j < entries; ++j) {
+    const ShapeExtRecord *child = shapeChildren.At(j);
+    if (child < exts || child >= exts + n) return Fail(kMsgNoMemoryForModel, 0);
+    if (!Append(&h->children, &groups[child - exts])) return Fail(kMsgNoMemoryForModel, 0);
+  }
+  return BuildGroupHierarchy(h);
+}

@@ -1,0 +1,170 @@
+// The group hierarchy: names, numbering, pruning, collapsing and the walk, on small scenes, and
+// its bounds on hand-made hierarchies that no walk of a file would reach.
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "SceneFixture.h"
+#include "foundation/ErrorState.h"
+#include "scene/GroupHierarchy.h"
+
+namespace {
+
+using Walked = std::vector<std::pair<std::string, uint32_t>>;
+
+/// A Shape holding one triangle; `def` names it when not empty.
+std::string Tri(const std::string &def = "") {
+  return (def.empty() ? "" : "DEF " + def + " ") +
+         "Shape { geometry IndexedFaceSet { coord Coordinate { point [ 0 0 0, 1 0 0, 0 1 0 ] } "
+         "coordIndex [ 0 1 2 -1 ] } }\n";
+}
+
+/// A Shape whose face set has no coordIndex, so no triangles.
+std::string Bare(const std::string &def = "") {
+  return (def.empty() ? "" : "DEF " + def + " ") +
+         "Shape { geometry IndexedFaceSet { coord Coordinate { point [ 0 0 0 ] } } }\n";
+}
+
+std::string Scene(const std::string &body) { return "#VRML V2.0 utf8\n" + body; }
+
+class GroupsTest : public SceneTest {
+protected:
+  /// A new importer over an emptied model and error state, for the next case of a table.
+  void Fresh() {
+    InitErrorState();
+    importer = new CSceneConverter();  // never freed, as in the program
+    importer->progressSink = &sink;
+  }
+
+  Walked Walk() {
+    GroupHierarchy &h = model->hierarchy;
+    const uint32_t announced = h.BeginGroups();
+    Walked out;
+    for (GroupRecord *g = h.NextGroup(); g != nullptr; g = h.NextGroup()) out.emplace_back(g->name, g->depth);
+    EXPECT_EQ(announced, out.size());
+    return out;
+  }
+};
+
+struct HierarchyCase {
+  const char *name;
+  std::string body;
+  Walked walked;
+};
+
+TEST_F(GroupsTest, NamesPruningAndCollapsing) {
+  const std::string transformOfTwo = "Transform { children [ " + Tri() + Tri() + " ] }\n";
+  const HierarchyCase cases[] = {
+      {"one named shape", Tri("Wheel"), {{"Wheel", 1}}},
+      {"one unnamed shape is cut to Object", Tri(), {{"Object", 1}}},
+      {"example: numbered transforms and shapes", transformOfTwo + transformOfTwo + Tri("Wheel"),
+       {{"Object-1", 1}, {"Object-1-1", 2}, {"Object-1-2", 2}, {"Object-2", 1}, {"Object-2-1", 2},
+        {"Object-2-2", 2}, {"Wheel", 1}}},
+      {"shape without triangles is removed", Tri("A") + Bare("B"), {{"A", 1}}},
+      {"single-child transform collapses into its shape",
+       "DEF T Transform { children [ " + Tri() + " ] }\n" + Tri("W"), {{"T", 1}, {"W", 1}}},
+      {"the root unwraps its only child", "DEF T Transform { children [ " + Tri() + Tri() + " ] }\n",
+       {{"T-1", 1}, {"T-2", 1}}},
+      {"a kept shape behind a removed first child is lost",
+       "DEF T Transform { children [ " + Bare("E") + Tri("G") + " ] }\n" + Tri("W"), {{"W", 1}}},
+      {"shared stems keep their numbers",
+       "DEF Box Group { children [ " + Tri() + Tri() + Tri("Boxes") + " ] }\n",
+       {{"Box-1", 1}, {"Box-2", 1}, {"Boxes", 1}}},
+  };
+  for (const HierarchyCase &c : cases) {
+    SCOPED_TRACE(c.name);
+    Fresh();
+    ASSERT_TRUE(Build(Scene(c.body))) << Code() << " at line " << Line();
+    EXPECT_EQ(Walk(), c.walked);
+  }
+}
+
+TEST_F(GroupsTest, WalkNamesTheShapes) {
+  ASSERT_TRUE(Build(Scene("DEF T Transform { children [ " + Tri() + " ] }\n" + Tri("W"))));
+  ASSERT_EQ(Walk(), (Walked{{"T", 1}, {"W", 1}}));
+  ASSERT_EQ(model->shapes.Size(), 2u);
+  EXPECT_STREQ(model->shapes.At(0)->name, "T");
+  EXPECT_STREQ(model->shapes.At(1)->name, "W");
+}
+
+TEST_F(GroupsTest, LongDefNamesAreCutTo63Characters) {
+  const std::string longName(70, 'n');
+  ASSERT_TRUE(Build(Scene(Tri(longName) + Tri("W"))));
+  EXPECT_EQ(Walk(), (Walked{{std::string(63, 'n'), 1}, {"W", 1}}));
+}
+
+TEST_F(GroupsTest, GroupsSharedThroughUseAreListedUnderEveryInstance) {
+  // 40 USEs of a group of 40 shapes: the child table and the walk outgrow 16 entries per group.
+  std::string body = "DEF G Group { children [\n";
+  for (int i = 0; i < 40; ++i) body += Tri();
+  body += "] }\n";
+  for (int i = 0; i < 40; ++i) body += "USE G\n";
+  ASSERT_TRUE(Build(Scene(body))) << Code() << " at line " << Line();
+  const Walked walked = Walk();
+  ASSERT_EQ(walked.size(), 41u * 41u);
+  EXPECT_EQ(walked[0], (Walked::value_type{"G", 1}));
+  EXPECT_EQ(walked[1], (Walked::value_type{"G-1", 2}));
+  EXPECT_EQ(walked[41], (Walked::value_type{"G", 1}));
+}
+
+/// A hierarchy made by hand: group i's children are the groups listed in `children[i]`.
+class HandMadeHierarchy : public ::testing::Test {
+protected:
+  void SetUp() override {
+    ASSERT_TRUE(PrepareMemoryPool());
+    h = &GetSceneModel()->hierarchy;
+    geometry.tableTriangleCount = 1;
+  }
+
+  void Make(const std::vector<std::vector<uint32_t>> &children, const std::vector<bool> &withShape) {
+    uint32_t entries = 0;
+    for (const auto &c : children) entries += static_cast<uint32_t>(c.size());
+    ASSERT_TRUE(InitGroupHierarchy(h, static_cast<uint32_t>(children.size()), entries));
+    uint32_t next = 0;
+    for (size_t i = 0; i < children.size(); ++i) {
+      GroupRecord g{};
+      g.flags = kGroupCreated;
+      g.shape = withShape[i] ? &geometry : nullptr;
+      g.firstChild = children[i].empty() ? 0 : next;
+      g.childCount = static_cast<uint32_t>(children[i].size());
+      next += g.childCount;
+      h->groups.PushBack(g);
+    }
+    for (const auto &c : children) {
+      for (uint32_t k : c) h->children.PushBack(&h->groups.At(k));
+    }
+  }
+
+  GroupHierarchy *h = nullptr;
+  ShapeRecord geometry;
+};
+
+TEST_F(HandMadeHierarchy, ACycleEndsWith28) {
+  // Group 1 lists itself, as a DEF node holding a USE of itself would.
+  Make({{1}, {1, 2}, {}}, {false, false, true});
+  EXPECT_FALSE(BuildGroupHierarchy(h));
+  EXPECT_EQ(GetErrorState()->code, kMsgNoMemoryForModel);
+  EXPECT_EQ(GetErrorState()->line, 0u);
+}
+
+TEST_F(HandMadeHierarchy, ExponentialSharingEndsWith28) {
+  // Each level lists the level below twice: 2^40 paths over 44 groups.
+  constexpr uint32_t kLevels = 40;
+  std::vector<std::vector<uint32_t>> children(kLevels + 3);
+  std::vector<bool> withShape(kLevels + 3, false);
+  children[0] = {kLevels};  // the root holds the top level
+  for (uint32_t i = 2; i <= kLevels; ++i) children[i] = {i - 1, i - 1};
+  children[1] = {kLevels + 1, kLevels + 2};
+  withShape[kLevels + 1] = withShape[kLevels + 2] = true;
+  Make(children, withShape);
+  EXPECT_FALSE(BuildGroupHierarchy(h));
+  EXPECT_EQ(GetErrorState()->code, kMsgNoMemoryForModel);
+}
+
+TEST_F(HandMadeHierarchy, EmptyHierarchyWalksNothing) {
+  ASSERT_TRUE(InitGroupHierarchy(h, 1, 0));
+  EXPECT_EQ(h->BeginGroups(), 0u);
+  EXPECT_EQ(h->NextGroup(), nullptr);
+}
+
+}  // namespace

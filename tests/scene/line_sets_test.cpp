@@ -1,0 +1,95 @@
+// CFX mode: indexed line sets becoming coloured segments of the scene model.
+#include <string>
+#include <vector>
+
+#include "SceneFixture.h"
+#include "foundation/ErrorState.h"
+
+namespace {
+
+/// A CFX scene whose one line set has four points along x, `colors` and `coordIndex`; the
+/// coordIndex values stand on line 6. The line set sits in a Transform that moves it by 10.
+std::string LineScene(const std::string &colors, const std::string &coordIndex) {
+  return "#VRML V2.0 utf8\nGroup { children [ WorldInfo { info \"CFX\" }\n"
+         "Transform { translation 10 0 0 children [\n"
+         "Shape { geometry IndexedLineSet { coord Coordinate { point [ 0 0 0, 1 0 0, 2 0 0, 3 0 0 ] }\n" +
+         (colors.empty() ? std::string() : " color Color { color [ " + colors + " ] }") + "\n"
+         " coordIndex [ " + coordIndex + " ] } } ] } ] }\n";
+}
+
+struct Segment {
+  float from, to;  // x of the two ends
+  uint32_t color;  // the PackedColor's bytes as a word
+  bool operator==(const Segment &o) const { return from == o.from && to == o.to && color == o.color; }
+};
+
+std::ostream &operator<<(std::ostream &os, const Segment &s) {
+  return os << "(" << s.from << " " << s.to << " #" << std::hex << s.color << std::dec << ")";
+}
+
+class LineSetsTest : public SceneTest {
+protected:
+  std::vector<Segment> Segments() {
+    std::vector<Segment> out;
+    for (const LineSegment *s = model->lineSegments.Begin(); s != model->lineSegments.End(); ++s) {
+      uint32_t word = 0;
+      memcpy(&word, &s->color, sizeof word);
+      out.push_back({s->start.x, s->end.x, word});
+      EXPECT_EQ(s->start.y, 0.0f);
+      EXPECT_EQ(s->end.z, 0.0f);
+    }
+    return out;
+  }
+  void Fresh() {
+    InitErrorState();
+    importer = new CSceneConverter();
+    importer->progressSink = &sink;
+  }
+};
+
+constexpr uint32_t kRed = 0x0000FF, kGreen = 0x00FF00, kBlue = 0xFF0000;
+const char kThreeColors[] = "1 0 0, 0 1 0, 0 0 1";
+
+TEST_F(LineSetsTest, PolylinesBecomeColouredSegments) {
+  struct Case {
+    const char *name;
+    const char *coordIndex;
+    std::vector<Segment> segments;
+  };
+  const Case cases[] = {
+      {"pairs", "0 1 -1 2 3 -1", {{10, 11, kRed}, {12, 13, kGreen}}},
+      {"a polyline without closing -1", "0 1 2 3", {{10, 11, kRed}, {11, 12, kGreen}, {12, 13, kBlue}}},
+      {"one index makes nothing", "0 -1 1 2 -1", {{11, 12, kRed}}},
+      {"-1.5 counts as -1", "0 1 -1.5 2 3", {{10, 11, kRed}, {12, 13, kGreen}}},
+      {"past the colours, colour 0", "0 1 2 3 -1 3 0 -1",
+       {{10, 11, kRed}, {11, 12, kGreen}, {12, 13, kBlue}, {13, 10, 0}}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    Fresh();
+    ASSERT_TRUE(Build(LineScene(kThreeColors, c.coordIndex))) << Code() << " at line " << Line();
+    EXPECT_EQ(Segments(), c.segments);
+  }
+}
+
+TEST_F(LineSetsTest, ColoursWrapAndRoundHalvesDown) {
+  ASSERT_TRUE(Build(LineScene("1.5 0.5 0.2", "0 1 -1")));
+  EXPECT_EQ(Segments(), (std::vector<Segment>{{10, 11, 0x33'7F'7Eu}}));
+}
+
+TEST_F(LineSetsTest, WithoutColoursNoSegments) {
+  ASSERT_TRUE(Build(LineScene("", "0 1 -1")));
+  EXPECT_TRUE(Segments().empty());
+}
+
+TEST_F(LineSetsTest, IndexOutsideThePointsFailsWith72) {
+  for (const char *coordIndex : {"0 1 -1 4", "0 -2"}) {
+    SCOPED_TRACE(coordIndex);
+    Fresh();
+    EXPECT_FALSE(Build(LineScene(kThreeColors, coordIndex)));
+    EXPECT_EQ(Code(), kMsgDuplicateIndexTooLarge);
+    EXPECT_EQ(Line(), 6u);
+  }
+}
+
+}  // namespace

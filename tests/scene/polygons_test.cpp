@@ -1,0 +1,170 @@
+// Polygons of coordIndex becoming triangles: three corners directly, more through the
+// tessellator, with their corner order, ordinals, corner lists and error codes.
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "SceneFixture.h"
+#include "foundation/ErrorState.h"
+#include "foundation/Matrix4f.h"
+#include "tessellator/PolygonTessellation.h"
+
+namespace {
+
+class PolygonsTest : public SceneTest {
+protected:
+  /// Each triangle's corners as point numbers: the vertex index (points are distinct and all
+  /// used, so vertex k is point k).
+  std::vector<std::vector<int>> Triangles() {
+    std::vector<std::vector<int>> out;
+    for (uint32_t i = 0; i < model->triangles.Size(); ++i) {
+      const TriangleRecord *t = model->triangles.At(i);
+      out.push_back({t->corners[0]->index, t->corners[1]->index, t->corners[2]->index});
+    }
+    return out;
+  }
+  std::vector<uint32_t> Ordinals() {
+    std::vector<uint32_t> out;
+    for (uint32_t i = 0; i < model->triangles.Size(); ++i) out.push_back(model->triangles.At(i)->polygon);
+    return out;
+  }
+  std::vector<int> FaceSetCorners() {
+    std::vector<int> out;
+    for (uint64_t i = 0; i < importer->faceSetCorners.Size(); ++i) out.push_back(importer->faceSetCorners.At(i)->index);
+    return out;
+  }
+  /// Pair k as the triangle numbers of first and second (-1 for null).
+  std::vector<std::pair<int, int>> Pairs() {
+    std::vector<std::pair<int, int>> out;
+    for (uint32_t i = 0; i < importer->cornerTriangles.Size(); ++i) {
+      const CornerTrianglePair *p = importer->cornerTriangles.At(i);
+      out.emplace_back(p->first == nullptr ? -1 : p->first->index, p->second == nullptr ? -1 : p->second->index);
+    }
+    return out;
+  }
+  /// Keeps the face-set lists readable after the stage, which empties them at its end.
+  bool BuildPolygonsOnly(const std::string &text) {
+    if (!Convert(text) || !importer->ReserveGeometryArrays()) return false;
+    importer->tessellation = GetPolygonTessellation();
+    MatrixIdentity(&importer->shapeMatrix);
+    MatrixIdentity(&importer->rotationMatrix);
+    ShapeExtRecord *ext = nullptr;
+    for (uint64_t i = 0; i < importer->shapeExts.Size(); ++i) {
+      if (importer->shapeExts.At(i).faceSet != nullptr) ext = &importer->shapeExts.At(i);
+    }
+    if (ext == nullptr) return false;
+    return importer->BuildFaceSetShape(ext, ext->node);
+  }
+};
+
+const char kSquare[] = "0 0 0, 1 0 0, 1 1 0, 0 1 0";
+const char kSix[] = "0 0 0, 1 0 0, 1 1 0, 0 1 0, 2 0 0, 2 1 0";
+
+TEST_F(PolygonsTest, TrianglesKeepFileOrderAndCountPolygons) {
+  ASSERT_TRUE(BuildPolygonsOnly(ShapeWith(kSquare, "0 1 2 -1 2 3 0 -1")));
+  EXPECT_EQ(Triangles(), (std::vector<std::vector<int>>{{0, 1, 2}, {2, 3, 0}}));
+  EXPECT_EQ(Ordinals(), (std::vector<uint32_t>{0, 1}));
+  EXPECT_EQ(FaceSetCorners(), (std::vector<int>{0, 1, 2, 2, 3, 0}));
+  EXPECT_EQ(Pairs().size(), 6u);
+  EXPECT_EQ(Pairs()[3], std::make_pair(1, 1));
+}
+
+TEST_F(PolygonsTest, CcwFalseReversesTrianglesNotCorners) {
+  const std::string text = "#VRML V2.0 utf8\nShape { geometry IndexedFaceSet { ccw FALSE\n"
+                           " coord Coordinate { point [ 0 0 0, 1 0 0, 0 1 0 ] }\n coordIndex [ 0 1 2 -1 ] } }\n";
+  ASSERT_TRUE(BuildPolygonsOnly(text));
+  EXPECT_EQ(Triangles(), (std::vector<std::vector<int>>{{2, 1, 0}}));
+  EXPECT_EQ(FaceSetCorners(), (std::vector<int>{0, 1, 2}));
+}
+
+TEST_F(PolygonsTest, QuadGoesThroughTheTessellator) {
+  // No closing -1: the last polygon ends with the field.
+  ASSERT_TRUE(BuildPolygonsOnly(ShapeWith(kSquare, "0 1 2 3")));
+  const auto triangles = Triangles();
+  ASSERT_EQ(triangles.size(), 2u);
+  // Each corner of the diagonal lies in both triangles, the other two in one each.
+  int inBoth = 0;
+  for (const auto &p : Pairs()) {
+    ASSERT_NE(p.first, -1);
+    if (p.first != p.second) ++inBoth;
+  }
+  EXPECT_EQ(inBoth, 2);
+  // Both triangles face the polygon's way (+z): counter-clockwise seen from above.
+  for (const auto &t : triangles) {
+    const std::vector<Vec3f> v = VertexPositions();
+    const Vec3f &a = v[t[0]], &b = v[t[1]], &c = v[t[2]];
+    EXPECT_GT((b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x), 0.0f);
+  }
+}
+
+TEST_F(PolygonsTest, ConcavePentagonIsFanned) {
+  // An arrow head: the notch at point 3 makes it concave.
+  ASSERT_TRUE(BuildPolygonsOnly(ShapeWith("0 0 0, 2 0 0, 2 2 0, 1 1 0, 0 2 0", "0 1 2 3 4 -1")));
+  const auto triangles = Triangles();
+  ASSERT_EQ(triangles.size(), 3u);
+  // No triangle may cover the notch: the reflex corner 3 lies in at least two triangles, and the
+  // triangles (2, 3, 4) across the notch is never made.
+  for (const auto &t : triangles) {
+    std::vector<int> sorted = t;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_NE(sorted, (std::vector<int>{2, 3, 4}));
+  }
+  const auto pairs = Pairs();
+  EXPECT_NE(pairs[3].first, pairs[3].second);
+}
+
+TEST_F(PolygonsTest, BowTieIsDroppedWithoutError) {
+  ASSERT_TRUE(BuildPolygonsOnly(ShapeWith(kSix, "0 2 1 3 -1 1 4 5 -1")));
+  // The bow-tie makes nothing but still takes ordinal 0; its corners get null pairs.
+  EXPECT_EQ(Triangles(), (std::vector<std::vector<int>>{{1, 4, 5}}));
+  EXPECT_EQ(Ordinals(), (std::vector<uint32_t>{1}));
+  const auto pairs = Pairs();
+  ASSERT_EQ(pairs.size(), 7u);
+  for (int k = 0; k < 4; ++k) EXPECT_EQ(pairs[k], std::make_pair(-1, -1));
+}
+
+TEST_F(PolygonsTest, OnlyBowTiesLeaveAShapeWithoutTriangles) {
+  ASSERT_TRUE(Build(ShapeWith(kSquare, "0 2 1 3 -1")));
+  ASSERT_EQ(model->shapes.Size(), 1u);
+  EXPECT_EQ(model->shapes.At(0)->triangleCount, 0u);
+  EXPECT_EQ(model->shapes.At(0)->flags & (kShapeTexCoords | kShapeNormals | kShapeColors), 0u);
+}
+
+struct ErrorCase {
+  const char *coordIndex;
+  int32_t code;
+  uint32_t line;  // the text puts coordIndex's values on line 4, the closing bracket on line 5
+};
+
+TEST_F(PolygonsTest, FaultyPolygonsFailWithCodeAndLine) {
+  const ErrorCase cases[] = {
+      {"0 1 2 -1 -1", kMsgFewerThanThreeCoordIndices, 4},
+      {"-1 0 1 2", kMsgFewerThanThreeCoordIndices, 4},
+      {"0 1", kMsgFewerThanThreeCoordIndices, 5},  // ends with the field: the bracket's line
+      {"0 1 -2", kMsgNegativeCoordIndex, 4},
+  };
+  for (const ErrorCase &c : cases) {
+    SCOPED_TRACE(c.coordIndex);
+    InitErrorState();
+    importer = new CSceneConverter();
+    importer->progressSink = &sink;
+    const std::string text = "#VRML V2.0 utf8\nShape { geometry IndexedFaceSet {\n"
+                             " coord Coordinate { point [ 0 0 0, 1 0 0, 1 1 0, 0 1 0 ] }\n"
+                             " coordIndex [ " + std::string(c.coordIndex) + "\n ] } }\n";
+    EXPECT_FALSE(Build(text));
+    EXPECT_EQ(Code(), c.code);
+    EXPECT_EQ(Line(), c.line);
+  }
+}
+
+TEST_F(PolygonsTest, ThreeCornerIndexPastThePointsFailsWith76) {
+  // In CFX mode coordIndex is not checked against the points before the polygons are.
+  const std::string text = "#VRML V2.0 utf8\nGroup { children [ WorldInfo { info \"CFX\" }\n"
+                           "Shape { geometry IndexedFaceSet { coord Coordinate { point [ 0 0 0, 1 0 0, 0 1 0 ] }\n"
+                           " coordIndex [ 0 1 7 -1 ] } } ] }\n";
+  EXPECT_FALSE(Build(text));
+  EXPECT_EQ(Code(), kMsgCoordIndexTooLarge);
+  EXPECT_EQ(Line(), 4u);
+}
+
+}  // namespace
