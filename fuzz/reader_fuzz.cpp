@@ -43,11 +43,16 @@ void FreeTextBuffers() {
 void CheckRanges(ReaderFixture &reader) {
   CSceneConverter &importer = *reader.importer;
   for (NodeRecord *node : reader.Nodes()) {
-    Check(uint64_t(node->firstChild) + node->childCount <= importer.childList.Size(), "child range");
+    Check(uint64_t(node->firstChild) + node->childCount <= importer.childList.Size(),
+          "child range");
     Check(uint64_t(node->firstUse) + node->useCount <= importer.useInstances.Size(), "USE range");
-    Check(uint64_t(node->firstInstance) + node->instanceCount <= importer.byDefList.Size(), "instance range");
-    Check(uint64_t(node->firstField) + node->fieldCount <= importer.nodeFields.Size(), "field range");
-    for (NodeRecord *child : reader.Children(node)) Check(child->parent == node || node->IsUseInstance(), "parent");
+    Check(uint64_t(node->firstInstance) + node->instanceCount <= importer.byDefList.Size(),
+          "instance range");
+    Check(uint64_t(node->firstField) + node->fieldCount <= importer.nodeFields.Size(),
+          "field range");
+    for (NodeRecord *child : reader.Children(node)) {
+      Check(child->parent == node || node->IsUseInstance(), "parent");
+    }
   }
   Check(importer.openBraces.Size() == 0, "open braces left");
 }
@@ -107,8 +112,11 @@ int main(int argc, char **argv) {
   for (int i = 1; i < argc; ++i) {
     for (const auto &entry : std::filesystem::directory_iterator(argv[i])) {
       std::ifstream file(entry.path(), std::ios::binary);
-      const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-      for (size_t n = 0; n <= bytes.size(); ++n, ++runs) RunOne(std::string_view(bytes).substr(0, n));
+      const std::string bytes((std::istreambuf_iterator<char>(file)),
+                              std::istreambuf_iterator<char>());
+      for (size_t n = 0; n <= bytes.size(); ++n, ++runs) {
+        RunOne(std::string_view(bytes).substr(0, n));
+      }
     }
   }
   printf("reader_fuzz: %zu inputs replayed\n", runs);

@@ -10,35 +10,34 @@ constexpr uint32_t kKeywordCount = kFieldZSpacing + 1;
 
 // Indexed by code; the PROTO instance code has no spelling of its own.
 constexpr const char *kKeywordTexts[kKeywordCount] = {
-    "FALSE", "TRUE", "SFBool", "SFColor", "MFColor", "SFFloat",
-    "MFFloat", "SFImage", "SFInt32", "MFInt32", "SFNode", "MFNode",
-    "SFRotation", "MFRotation", "SFString", "MFString", "SFTime", "MFTime",
-    "SFVec2f", "MFVec2f", "SFVec3f", "MFVec3f", "DEF", "EXTERNPROTO",
-    "IS", "NULL", "PROTO", "ROUTE", "TO", "USE",
-    "eventIn", "eventOut", "exposedField", "field", "Anchor", "Appearance",
-    "AudioClip", "Background", "Billboard", "Box", "Collision", "Color",
-    "ColorInterpolator", "Cone", "Coordinate", "CoordinateInterpolator", "Cylinder", "CylinderSensor",
-    "DirectionalLight", "ElevationGrid", "Extrusion", "Fog", "FontStyle", "Group",
-    "ImageTexture", "IndexedFaceSet", "IndexedLineSet", "Inline", "LOD", "Material",
-    "MovieTexture", "NavigationInfo", "Normal", "NormalInterpolator", "OrientationInterpolator", "PixelTexture",
+    "FALSE", "TRUE", "SFBool", "SFColor", "MFColor", "SFFloat", "MFFloat", "SFImage", "SFInt32",
+    "MFInt32", "SFNode", "MFNode", "SFRotation", "MFRotation", "SFString", "MFString", "SFTime",
+    "MFTime", "SFVec2f", "MFVec2f", "SFVec3f", "MFVec3f", "DEF", "EXTERNPROTO", "IS", "NULL",
+    "PROTO", "ROUTE", "TO", "USE", "eventIn", "eventOut", "exposedField", "field", "Anchor",
+    "Appearance", "AudioClip", "Background", "Billboard", "Box", "Collision", "Color",
+    "ColorInterpolator", "Cone", "Coordinate", "CoordinateInterpolator", "Cylinder",
+    "CylinderSensor", "DirectionalLight", "ElevationGrid", "Extrusion", "Fog", "FontStyle", "Group",
+    "ImageTexture", "IndexedFaceSet", "IndexedLineSet", "Inline", "LOD", "Material", "MovieTexture",
+    "NavigationInfo", "Normal", "NormalInterpolator", "OrientationInterpolator", "PixelTexture",
     "PlaneSensor", "PointLight", "PointSet", "PositionInterpolator", nullptr, "ProximitySensor",
-    "ScalarInterpolator", "Script", "Shape", "Sound", "Sphere", "SphereSensor",
-    "SpotLight", "Switch", "Text", "TextureCoordinate", "TextureTransform", "TimeSensor",
-    "TouchSensor", "Transform", "Viewpoint", "VisibilitySensor", "WorldInfo", "ambientIntensity",
-    "appearance", "bboxCenter", "bboxSize", "beginCap", "bottom", "bottomRadius",
-    "ccw", "center", "children", "choice", "color", "colorIndex",
-    "colorPerVertex", "convex", "coord", "coordIndex", "creaseAngle", "crossSection",
-    "diffuseColor", "emissiveColor", "endCap", "geometry", "height", "image",
-    "level", "material", "normal", "normalIndex", "normalPerVertex", "orientation",
-    "point", "radius", "range", "repeatS", "repeatT", "rotation",
-    "scale", "scaleOrientation", "shininess", "side", "size", "solid",
-    "specularColor", "spine", "texCoord", "texCoordIndex", "texture", "top",
-    "translation", "transparency", "url", "vector", "whichChoice", "xDimension",
-    "xSpacing", "zDimension", "zSpacing",};
+    "ScalarInterpolator", "Script", "Shape", "Sound", "Sphere", "SphereSensor", "SpotLight",
+    "Switch", "Text", "TextureCoordinate", "TextureTransform", "TimeSensor", "TouchSensor",
+    "Transform", "Viewpoint", "VisibilitySensor", "WorldInfo", "ambientIntensity", "appearance",
+    "bboxCenter", "bboxSize", "beginCap", "bottom", "bottomRadius", "ccw", "center", "children",
+    "choice", "color", "colorIndex", "colorPerVertex", "convex", "coord", "coordIndex",
+    "creaseAngle", "crossSection", "diffuseColor", "emissiveColor", "endCap", "geometry", "height",
+    "image", "level", "material", "normal", "normalIndex", "normalPerVertex", "orientation",
+    "point", "radius", "range", "repeatS", "repeatT", "rotation", "scale", "scaleOrientation",
+    "shininess", "side", "size", "solid", "specularColor", "spine", "texCoord", "texCoordIndex",
+    "texture", "top", "translation", "transparency", "url", "vector", "whichChoice", "xDimension",
+    "xSpacing", "zDimension", "zSpacing",
+};
 
 }  // namespace
 
-const char *KeywordText(uint32_t code) { return code < kKeywordCount ? kKeywordTexts[code] : nullptr; }
+const char *KeywordText(uint32_t code) {
+  return code < kKeywordCount ? kKeywordTexts[code] : nullptr;
+}
 
 // At most one keyword can match at a position, so the order of the tries does not matter.
 bool CSceneConverter::MatchKeywords(ScanState *state, const char **cursor) {

@@ -30,7 +30,8 @@ bool CSceneConverter::Tokenize() {
   // places in it through the tokens' byte offsets.
   inputText = text;
   inputLength = textLength;
-  const uint32_t total = textLength / kBytesPerProgressStep > 0 ? textLength / kBytesPerProgressStep : 1;
+  const uint32_t total =
+      textLength / kBytesPerProgressStep > 0 ? textLength / kBytesPerProgressStep : 1;
   progressSink->StartProgress(total);
   uint32_t lastReported = 0;
   // The loop counts bytes rather than stopping at a zero byte; every scanner stops at one, and
@@ -65,9 +66,19 @@ bool CSceneConverter::ScanAt(ScanState *state, const char **cursor) {
       return ScanString(state, cursor);
     case '#':
       return SkipComment(state, cursor);
-    case '+': case '-': case '.':
-    case '0': case '1': case '2': case '3': case '4':
-    case '5': case '6': case '7': case '8': case '9':
+    case '+':
+    case '-':
+    case '.':
+    case '0':
+    case '1':
+    case '2':
+    case '3':
+    case '4':
+    case '5':
+    case '6':
+    case '7':
+    case '8':
+    case '9':
       return ScanNumber(state, cursor);
     case '{':
       return ScanBracket(kTokOpenBrace, state, cursor);
@@ -96,10 +107,14 @@ bool CSceneConverter::MatchKeyword(const char *keyword, uint32_t code, ScanState
   // The keyword holds no zero byte, so the comparison stops at the text's terminating zero.
   uint32_t length = 0;
   while (keyword[length] != '\0' && at[length] == keyword[length]) ++length;
-  if (keyword[length] != '\0' || IsIdentifierChar(static_cast<unsigned char>(at[length]))) return true;
+  if (keyword[length] != '\0' || IsIdentifierChar(static_cast<unsigned char>(at[length]))) {
+    return true;
+  }
   // A DEF name is always an identifier, even when it spells a keyword.
   if (tokens.Size() > 0 && tokens.Back()->Code() == kStmtDef) code = kTokIdentifier;
-  if (!AppendToken(TokenRecord(code, at, length, lineCounter, OffsetIn(text, at)), state)) return false;
+  if (!AppendToken(TokenRecord(code, at, length, lineCounter, OffsetIn(text, at)), state)) {
+    return false;
+  }
   *cursor = at + length - 1;
   return true;
 }
@@ -109,7 +124,8 @@ bool CSceneConverter::ScanIdentifier(ScanState *state, const char **cursor) {
   const char *end = SkipIdentifier(start);
   const uint32_t length = static_cast<uint32_t>(end - start);
   if (length == 0) return true;
-  if (!AppendToken(TokenRecord(kTokIdentifier, start, length, lineCounter, OffsetIn(text, start)), state)) {
+  if (!AppendToken(TokenRecord(kTokIdentifier, start, length, lineCounter, OffsetIn(text, start)),
+                   state)) {
     return false;
   }
   *cursor = end - 1;
@@ -120,7 +136,8 @@ bool CSceneConverter::SkipComment(ScanState *state, const char **cursor) {
   const char *start = *cursor;
   const char *end = SkipToEndOfLine(start);
   const uint32_t length = static_cast<uint32_t>(end - start);
-  if (!AppendToken(TokenRecord(kTokComment, start, length, lineCounter, OffsetIn(text, start)), state)) {
+  if (!AppendToken(TokenRecord(kTokComment, start, length, lineCounter, OffsetIn(text, start)),
+                   state)) {
     return false;
   }
   *cursor = end - 1;
@@ -132,7 +149,8 @@ bool CSceneConverter::ScanString(ScanState *state, const char **cursor) {
   const char *end = SkipQuotedString(start + 1, &lineCounter);
   if (end == nullptr) return Fail(kMsgStringParsing, lineCounter);
   const uint32_t length = static_cast<uint32_t>(end - start);
-  if (!AppendToken(TokenRecord(kTokString, start, length, lineCounter, OffsetIn(text, start)), state)) {
+  if (!AppendToken(TokenRecord(kTokString, start, length, lineCounter, OffsetIn(text, start)),
+                   state)) {
     return false;
   }
   *cursor = end - 1;
@@ -145,7 +163,8 @@ bool CSceneConverter::ScanNumber(ScanState *state, const char **cursor) {
   const char *end = ParseNumber(start, &number);
   // Not a number: the byte is passed over, and no error is recorded.
   if (end == nullptr) return true;
-  TokenRecord token(kTokNumber, start, static_cast<uint32_t>(end - start), lineCounter, OffsetIn(text, start));
+  TokenRecord token(kTokNumber, start, static_cast<uint32_t>(end - start), lineCounter,
+                    OffsetIn(text, start));
   token.value.number = number;
   if (!AppendToken(token, state)) return false;
   *cursor = end - 1;
@@ -162,7 +181,8 @@ bool CSceneConverter::PackTokenTexts() {
   for (TokenIterator it = tokens.Begin(); it != end; ++it) {
     if (IsKeptTextCode(it->Code())) packedLength += it->Length();
   }
-  char *packed = static_cast<char *>(PoolAllocBuffer(kPackedTextSlot, static_cast<uint32_t>(packedLength + 1)));
+  char *packed = static_cast<char *>(
+      PoolAllocBuffer(kPackedTextSlot, static_cast<uint32_t>(packedLength + 1)));
   if (packed == nullptr) return Fail(kMsgNoMemoryForModel, 0);
   packed[packedLength] = '\0';
   char *write = packed;

@@ -12,7 +12,7 @@
 using TokenIterator = BlockList<TokenRecord, 0>::Iterator;
 
 /// Node record flags.
-constexpr uint32_t kNodeFlagTopLevel = 0x1;    ///< opened while no other node was open
+constexpr uint32_t kNodeFlagTopLevel = 0x1;     ///< opened while no other node was open
 constexpr uint32_t kNodeFlagUseInstance = 0x2;  ///< made for a USE; stands for its DEF node
 constexpr uint32_t kNodeFlagCfxMark = 0x4;      ///< set by node conversion
 constexpr uint32_t kNodeNameLengthShift = 3;    ///< bits 3-8: low 6 bits of the name length
@@ -36,13 +36,15 @@ struct NodeRecord {
   uint32_t useCount = 0, firstUse = 0;            ///< range in the USE-instance list
   uint32_t instanceCount = 0, firstInstance = 0;  ///< range in the by-DEF list
   uint32_t fieldCount = 0, firstField = 0;        ///< range in the field list of nodes
-  void *extRecord = nullptr;                      ///< node conversion's record; null from the parser
+  void *extRecord = nullptr;  ///< node conversion's record; null from the parser
 
   /// The root record: every field zero.
   NodeRecord() = default;
 
   /// The record of `type`: named by the token's text, all else zero.
-  explicit NodeRecord(TokenRecord *type) : typeToken(type) { SetName(type->Text(), type->Length()); }
+  explicit NodeRecord(TokenRecord *type) : typeToken(type) {
+    SetName(type->Text(), type->Length());
+  }
 
   /// Stores `text` and `length` as the name, its low 6 bits also in the flags.
   void SetName(const char *text, uint32_t length) {
@@ -119,13 +121,16 @@ struct DefEntryLess {
 
 /// Order of the PROTO names while the instances are marked: by name, then file order.
 struct ProtoNameLess {
-  bool operator()(const TokenRecord *a, const TokenRecord *b) const { return NameThenPlaceLess(a, b); }
+  bool operator()(const TokenRecord *a, const TokenRecord *b) const {
+    return NameThenPlaceLess(a, b);
+  }
 };
 
 /// Order of the field links: by owner address, then by field record address.
 struct FieldLinkLess {
   bool operator()(const FieldLink &a, const FieldLink &b) const {
-    const uintptr_t ao = reinterpret_cast<uintptr_t>(a.owner), bo = reinterpret_cast<uintptr_t>(b.owner);
+    const uintptr_t ao = reinterpret_cast<uintptr_t>(a.owner),
+                    bo = reinterpret_cast<uintptr_t>(b.owner);
     if (ao != bo) return ao < bo;
     return reinterpret_cast<uintptr_t>(a.field) < reinterpret_cast<uintptr_t>(b.field);
   }
@@ -134,7 +139,8 @@ struct FieldLinkLess {
 /// Order of the parent and USE links: by first address, then by second address.
 struct NodeLinkLess {
   bool operator()(const NodeLink &a, const NodeLink &b) const {
-    const uintptr_t af = reinterpret_cast<uintptr_t>(a.first), bf = reinterpret_cast<uintptr_t>(b.first);
+    const uintptr_t af = reinterpret_cast<uintptr_t>(a.first),
+                    bf = reinterpret_cast<uintptr_t>(b.first);
     if (af != bf) return af < bf;
     return reinterpret_cast<uintptr_t>(a.second) < reinterpret_cast<uintptr_t>(b.second);
   }

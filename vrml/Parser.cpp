@@ -75,7 +75,9 @@ bool CSceneConverter::Parse() {
   return true;
 }
 
-void CSceneConverter::ReportParseProgress(uint32_t value) { progressSink->UpdateProgress(kPhaseParser, value); }
+void CSceneConverter::ReportParseProgress(uint32_t value) {
+  progressSink->UpdateProgress(kPhaseParser, value);
+}
 
 bool CSceneConverter::ReserveParseArrays() {
   protoNames.Release();
@@ -114,7 +116,8 @@ bool CSceneConverter::CountStatements(uint32_t *protoTokens, uint32_t *externPro
 // it when the entry just below its own place has its name.
 bool CSceneConverter::IsProtoName(const TokenRecord *identifier) {
   TokenRecord **first = protoNames.Begin();
-  TokenRecord **below = LowerBound<TokenRecord *, ProtoNameLess>(first, protoNames.End(), identifier);
+  TokenRecord **below =
+      LowerBound<TokenRecord *, ProtoNameLess>(first, protoNames.End(), identifier);
   return below != first && SameName(below[-1], identifier);
 }
 
@@ -128,7 +131,8 @@ bool CSceneConverter::CollectProtoNames() {
     if (it->Code() != kStmtProto) continue;
     const TokenIterator name = Next(it);
     ++declarations;
-    if (name != end && name->Code() == kTokIdentifier && !PushChecked(&protoNames, *name, it->Line())) {
+    if (name != end && name->Code() == kTokIdentifier &&
+        !PushChecked(&protoNames, *name, it->Line())) {
       return false;
     }
     if (!SkipProtoDeclaration(&it, end)) return false;
@@ -174,7 +178,9 @@ bool CSceneConverter::BuildDefTable() {
 
 bool CSceneConverter::AddNodeRecord(TokenRecord *type) {
   const NodeRecord record = type != nullptr ? NodeRecord(type) : NodeRecord();
-  if (!nodes.PushBack(record)) return Fail(kMsgNoMemoryForModel, type != nullptr ? type->Line() : 0);
+  if (!nodes.PushBack(record)) {
+    return Fail(kMsgNoMemoryForModel, type != nullptr ? type->Line() : 0);
+  }
   if (type != nullptr) type->Bind(nodes.Back());
   return true;
 }
@@ -219,7 +225,8 @@ bool CSceneConverter::ResolveUse(const TokenIterator &position, const TokenItera
   DefEntry *const first = defTable.Begin();
   DefEntry *const tableEnd = defTable.End();
   DefEntry *const after = LowerBound<DefEntry, DefEntryLess>(first, tableEnd, key);
-  const DefEntry *chosen = after != first && SameName(after[-1].nameToken, name) ? after - 1 : nullptr;
+  const DefEntry *chosen =
+      after != first && SameName(after[-1].nameToken, name) ? after - 1 : nullptr;
   if (chosen == nullptr) {
     const bool later = after != tableEnd && SameName(after->nameToken, name);
     return Fail(later ? kMsgUseBeforeDef : kMsgUseNameNotFound, name->Line());

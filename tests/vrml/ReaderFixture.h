@@ -20,7 +20,9 @@
 class RecordingSink : public ProgressSink {
 public:
   void StartProgress(uint32_t total) override { starts.push_back(total); }
-  void UpdateProgress(uint32_t phase, uint32_t value) override { updates.emplace_back(phase, value); }
+  void UpdateProgress(uint32_t phase, uint32_t value) override {
+    updates.emplace_back(phase, value);
+  }
   std::vector<uint32_t> starts;
   std::vector<std::pair<uint32_t, uint32_t>> updates;
 };
@@ -91,7 +93,9 @@ public:
   /// The first node record made for a token of `code`, not counting USE instances.
   NodeRecord *FirstOfType(uint32_t code) {
     for (NodeRecord *node : Nodes()) {
-      if (node->typeToken != nullptr && node->typeToken->Code() == code && !node->IsUseInstance()) return node;
+      if (node->typeToken != nullptr && node->typeToken->Code() == code && !node->IsUseInstance()) {
+        return node;
+      }
     }
     return nullptr;
   }
@@ -104,8 +108,12 @@ public:
     return nullptr;
   }
 
-  static std::string Name(const NodeRecord *node) { return std::string(node->name, node->nameLength); }
-  static std::string Text(const TokenRecord *token) { return std::string(token->Text(), token->Length()); }
+  static std::string Name(const NodeRecord *node) {
+    return std::string(node->name, node->nameLength);
+  }
+  static std::string Text(const TokenRecord *token) {
+    return std::string(token->Text(), token->Length());
+  }
 
   int32_t Code() const { return GetErrorState()->code; }
   uint32_t Line() const { return GetErrorState()->line; }

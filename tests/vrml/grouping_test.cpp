@@ -14,10 +14,10 @@ using Nodes = std::vector<NodeRecord *>;
 // sorts first), and still carries C's instance of W.
 TEST(Grouping, InstancesCarryCompleteRanges) {
   ReaderFixture reader;
-  ASSERT_TRUE(reader.Read(
-      "DEF W Shape { }\n"
-      "DEF C Transform { translation 1 2 3 children [ Group { } USE W ] }\n"
-      "USE C\n"));
+  ASSERT_TRUE(
+      reader.Read("DEF W Shape { }\n"
+                  "DEF C Transform { translation 1 2 3 children [ Group { } USE W ] }\n"
+                  "USE C\n"));
   NodeRecord *w = reader.Named("W");
   NodeRecord *c = reader.Named("C");
   ASSERT_NE(w, nullptr);
@@ -42,11 +42,11 @@ TEST(Grouping, InstancesCarryCompleteRanges) {
 
 TEST(Grouping, InstancesGroupByContainerAndByDefNode) {
   ReaderFixture reader;
-  ASSERT_TRUE(reader.Read(
-      "DEF A Shape { }\n"
-      "Group { children [ USE A USE A ] }\n"
-      "Transform { children USE A }\n"
-      "Box { }\n"));
+  ASSERT_TRUE(
+      reader.Read("DEF A Shape { }\n"
+                  "Group { children [ USE A USE A ] }\n"
+                  "Transform { children USE A }\n"
+                  "Box { }\n"));
   NodeRecord *a = reader.Named("A");
   NodeRecord *group = reader.FirstOfType(kNodeGroup);
   NodeRecord *transform = reader.FirstOfType(kNodeTransform);

@@ -17,27 +17,36 @@ struct CodeCase {
 
 const CodeCase kCodeCases[] = {
     {"empty", "", {}},
-    {"nested without spaces", "Transform{children[Shape{}]}",
+    {"nested without spaces",
+     "Transform{children[Shape{}]}",
      {kNodeTransform, kTokOpenBrace, kFieldChildren, kTokOpenBracket, kNodeShape, kTokOpenBrace,
       kTokCloseBrace, kTokCloseBracket, kTokCloseBrace}},
-    {"keyword after DEF is a name", "DEF Shape Shape { }",
+    {"keyword after DEF is a name",
+     "DEF Shape Shape { }",
      {kStmtDef, kTokIdentifier, kNodeShape, kTokOpenBrace, kTokCloseBrace}},
     {"keyword after USE stays", "USE Shape", {kStmtUse, kNodeShape}},
     {"booleans only in capitals", "TRUE FALSE true", {kTokTrue, kTokFalse, kTokIdentifier}},
     {"commas part numbers", "1,2,3\n", {kTokNumber, kTokNumber, kTokNumber}},
     {"failed number skips its digit", "5abc ", {kTokIdentifier}},
-    {"identifier characters continue a keyword", "Shape_1 Shape.x Shapes Shape, url",
+    {"identifier characters continue a keyword",
+     "Shape_1 Shape.x Shapes Shape, url",
      {kTokIdentifier, kTokIdentifier, kTokIdentifier, kTokIdentifier, kFieldUrl}},
-    {"control and high bytes end a keyword", "Shape\tGroup\rBox\x80" "Cone",
+    {"control and high bytes end a keyword",
+     "Shape\tGroup\rBox\x80"
+     "Cone",
      {kNodeShape, kNodeGroup, kNodeBox, kNodeCone}},
     {"comment runs to the line end", "# a comment { }\nShape", {kTokComment, kNodeShape}},
-    {"identifier starts", "$a %b _c a,b T.rotation",
+    {"identifier starts",
+     "$a %b _c a,b T.rotation",
      {kTokIdentifier, kTokIdentifier, kTokIdentifier, kTokIdentifier, kTokIdentifier}},
     {"number ending the text makes no token", "Shape 9", {kNodeShape}},
     {"keyword ending the text", "Shape", {kNodeShape}},
     {"keyword prefix is an identifier", "Shap", {kTokIdentifier}},
-    {"zero byte inside the text ends a keyword", std::string("Shape\0Group", 11), {kNodeShape, kNodeGroup}},
-    {"interface words", "eventIn eventOut exposedField field IS ROUTE a.b TO c.d",
+    {"zero byte inside the text ends a keyword",
+     std::string("Shape\0Group", 11),
+     {kNodeShape, kNodeGroup}},
+    {"interface words",
+     "eventIn eventOut exposedField field IS ROUTE a.b TO c.d",
      {kStmtEventIn, kStmtEventOut, kStmtExposedField, kStmtField, kStmtIs, kStmtRoute,
       kTokIdentifier, kStmtTo, kTokIdentifier}},
     {"signs and points without digits", "- + . x", {kTokIdentifier}},
@@ -82,7 +91,8 @@ struct NumberCase {
 };
 
 const NumberCase kNumberCases[] = {
-    {"0x1F ", 31.0f, 4}, {"-2.5e-1 ", -0.25f, 7}, {"- 5 ", -5.0f, 3}, {"12]", 12.0f, 2}, {".5,", 0.5f, 2},
+    {"0x1F ", 31.0f, 4}, {"-2.5e-1 ", -0.25f, 7}, {"- 5 ", -5.0f, 3},
+    {"12]", 12.0f, 2},   {".5,", 0.5f, 2},
 };
 
 TEST(Lexer, NumberValuesAndSpans) {
@@ -168,7 +178,8 @@ TEST(Lexer, LongTextsAndLateLinesKeepTheirValues) {
   EXPECT_EQ(tokens[2]->Offset(), input.size() - 5);
   // The word holds the cut values.
   EXPECT_EQ((tokens[0]->word >> TokenRecord::kLengthShift) & TokenRecord::kLengthMask, 66u & 63u);
-  EXPECT_EQ((tokens[2]->word >> TokenRecord::kLineShift) & TokenRecord::kLineMask, 131073u & 0x1FFFFu);
+  EXPECT_EQ((tokens[2]->word >> TokenRecord::kLineShift) & TokenRecord::kLineMask,
+            131073u & 0x1FFFFu);
 }
 
 TEST(Lexer, ReportsProgressPerThousandBytes) {

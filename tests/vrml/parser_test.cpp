@@ -96,7 +96,7 @@ TEST(Parser, NodesLinkToTheirParentsAndBraces) {
 struct FieldCase {
   const char *text;
   uint32_t field;
-  uint32_t count;      // value count of the field record; ~0u when no record is made
+  uint32_t count;     // value count of the field record; ~0u when no record is made
   float first, last;  // first and last value, when numbers
 };
 
@@ -153,9 +153,9 @@ TEST(Parser, FieldWithoutValueHasEmptyPositions) {
 // the USE's own line.
 TEST(Parser, UseTakesTheLastDefBeforeIt) {
   const std::string text =
-      "\n\n\n\nDEF A Group { }\n"            // line 5
-      "\n\n\n\nGroup { children USE A }\n"   // line 10
-      "\n\n\n\n\n\n\n\n\nDEF A Shape { }\n"  // line 20
+      "\n\n\n\nDEF A Group { }\n"                     // line 5
+      "\n\n\n\nGroup { children USE A }\n"            // line 10
+      "\n\n\n\n\n\n\n\n\nDEF A Shape { }\n"           // line 20
       "\n\n\n\n\n\n\n\n\nGroup { children USE A }\n"  // line 30
       "DEF A Box { } DEF A Cone { } Group { children USE A } DEF A Sphere { }\n";
   ReaderFixture reader;
@@ -189,7 +189,9 @@ TEST(Parser, ProtoDeclarationsAreSkipped) {
   // W inside the declaration is still an identifier (it names no PROTO), and its name unbound.
   int unboundW = 0;
   for (TokenRecord *token : reader.Tokens()) {
-    if (token->Code() == kTokIdentifier && !token->IsBound() && ReaderFixture::Text(token) == "W") ++unboundW;
+    if (token->Code() == kTokIdentifier && !token->IsBound() && ReaderFixture::Text(token) == "W") {
+      ++unboundW;
+    }
   }
   EXPECT_EQ(unboundW, 2);
   // Only the radius inside the Wheel instance makes a field record.
