@@ -1,0 +1,171 @@
+// The contract of TessellatePolygon: triangles as corner pointers, result codes, the size limits
+// of the corner lists, exhausted record pools and non-finite coordinates.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "tessellator/Tessellator.h"
+#include "tests/tessellator/TessTestSupport.h"
+
+using namespace tess_test;
+
+namespace {
+
+/// A sawtooth top over a flat bottom: a simple polygon of exactly `corners` corners.
+std::vector<Vec3f> Saw(int corners) {
+  std::vector<GridPoint> xy;
+  for (int i = 0; i < corners - 2; ++i) xy.push_back({i, 1 + i % 2});
+  xy.push_back({corners - 3, 0});
+  xy.push_back({0, 0});
+  return Flat(xy);
+}
+
+const float kInf = std::numeric_limits<float>::infinity();
+const float kNaN = std::numeric_limits<float>::quiet_NaN();
+
+}  // namespace
+
+TEST(TessellatePolygon, ConvexQuadGivesTwoTriangles) {
+  const std::vector<Vec3f> points = Flat({{0, 0}, {2, 0}, {2, 2}, {0, 2}});
+  const TessRun run = Tessellate(points);
+  EXPECT_TRUE(run.ok);
+  EXPECT_EQ(run.out.size(), 6u);
+  CheckOptions options;
+  options.simple = true;
+  EXPECT_EQ(CheckTriangles(points, run, options), "");
+}
+
+TEST(TessellatePolygon, NullCornerEndsTheInput) {
+  PolygonTessellation *holder = StartTessellation();
+  VertexRecord records[6] = {};
+  const float xy[6][2] = {{0, 0}, {2, 0}, {2, 2}, {0, 2}, {9, 9}, {-9, 9}};
+  PoolArray<VertexRecord *, 22> *corners = CornerList();
+  corners->Clear();
+  for (int i = 0; i < 6; ++i) {
+    records[i].position = {xy[i][0], xy[i][1], 0};
+    corners->PushBack(i == 4 ? nullptr : &records[i]);
+  }
+  PoolArray<VertexRecord *, 51> *out = nullptr;
+  int32_t code = 0;
+  ResetTessellatorNormal(holder);
+  EXPECT_TRUE(TessellatePolygon(holder, corners, &out, &code));
+  ASSERT_EQ(out->Size(), 6u);
+  for (VertexRecord **p = out->Begin(); p != out->End(); ++p) EXPECT_LT(*p - records, 4);
+}
+
+TEST(TessellatePolygon, CoincidentCornersShareOneMeshVertex) {
+  const std::vector<Vec3f> points = Flat({{0, 0}, {4, 0}, {4, 0}, {4, 4}, {0, 4}});
+  const TessRun run = Tessellate(points);
+  EXPECT_TRUE(run.ok);
+  EXPECT_EQ(run.Triangles(), 2u);
+  for (const VertexRecord *p : run.out) {
+    const ptrdiff_t index = p - run.records.data();
+    if (p->position.x == 4 && p->position.y == 0) {
+      EXPECT_TRUE(index == 1 || index == 2);
+    }
+  }
+  EXPECT_EQ(CheckMesh(true), "");
+}
+
+TEST(TessellatePolygon, CrossingEdgesGiveCode85AndNoTriangles) {
+  const TessRun run = Tessellate(Flat({{0, 0}, {4, 4}, {4, 0}, {0, 4}}));
+  EXPECT_FALSE(run.ok);
+  EXPECT_EQ(run.code, 85);
+  EXPECT_TRUE(run.out.empty());
+}
+
+TEST(TessellatePolygon, NextCallEmptiesTheOutput) {
+  EXPECT_EQ(Tessellate(Flat({{0, 0}, {2, 0}, {2, 2}, {0, 2}})).out.size(), 6u);
+  const TessRun crossing = Tessellate(Flat({{0, 0}, {4, 4}, {4, 0}, {0, 4}}));
+  EXPECT_TRUE(crossing.out.empty());
+  EXPECT_TRUE(GetPolygonTessellation()->outputCorners.Size() == 0);
+  EXPECT_EQ(Tessellate(Flat({{0, 0}, {2, 0}, {1, 2}})).out.size(), 3u);
+}
+
+TEST(TessellatePolygon, InfiniteCoordinateGivesCode84AndStillTriangulates) {
+  // The corner is clamped to 1e150 and the polygon still fits a finite frame.
+  const TessRun run = Tessellate({{0, 0, 0}, {kInf, 0, 0}, {1, 1, 0}, {0, 1, 0}});
+  EXPECT_FALSE(run.ok);
+  EXPECT_EQ(run.code, 84);
+  EXPECT_EQ(run.Triangles(), 2u);
+}
+
+TEST(TessellatePolygon, NonFiniteFramesAndNaNGiveCode84AndNothing) {
+  const std::vector<Vec3f> cases[] = {
+      // Every corner clamped: the plane normal overflows and the frame would be NaN.
+      {{-kInf, -kInf, 0}, {kInf, -kInf, 0}, {kInf, kInf, 0}, {-kInf, kInf, 0}},
+      {{0, 0, 0}, {2, 0, 0}, {2, kNaN, 0}, {0, 2, 0}},
+      {{kNaN, kNaN, kNaN}, {2, 0, 0}, {2, 2, 0}, {0, 2, 0}, {kInf, 1, 1}},
+  };
+  for (const std::vector<Vec3f> &points : cases) {
+    const TessRun run = Tessellate(points);
+    EXPECT_FALSE(run.ok);
+    EXPECT_EQ(run.code, 84);
+    EXPECT_TRUE(run.out.empty());
+  }
+}
+
+TEST(TessellatePolygon, OutputLimitOf2730Triangles) {
+  const TessRun fits = Tessellate(Saw(2732));
+  EXPECT_TRUE(fits.ok);
+  EXPECT_EQ(fits.Triangles(), 2730u);
+  // One triangle more does not fit: nothing partial comes back.
+  const TessRun overflows = Tessellate(Saw(2733));
+  EXPECT_FALSE(overflows.ok);
+  EXPECT_EQ(overflows.code, 28);
+  EXPECT_TRUE(overflows.out.empty());
+}
+
+TEST(TessellatePolygon, CornerLimitOf8192) {
+  // 8192 corners reach the tessellator, whose vertex pool then runs out (code 28 either way);
+  // 8193 are refused before it is called rather than cut short.
+  PolygonTessellation *holder = StartTessellation();
+  const TessRun limit = Tessellate(Saw(8192));
+  EXPECT_FALSE(limit.ok);
+  EXPECT_EQ(limit.code, 28);
+  EXPECT_TRUE(limit.out.empty());
+  EXPECT_EQ(holder->inputCorners.Size(), 8192u);
+  const TessRun beyond = Tessellate(Saw(8193));
+  EXPECT_FALSE(beyond.ok);
+  EXPECT_EQ(beyond.code, 28);
+  EXPECT_TRUE(beyond.out.empty());
+  EXPECT_EQ(holder->meshes.Size(), 0u);
+  EXPECT_EQ(Tessellate(Saw(6)).Triangles(), 4u);
+}
+
+TEST(TessellatePolygon, ExhaustedPoolInsideTheSweepGivesCode28) {
+  // 8191 corners fill the vertex pool exactly; the sweep's guard edges find it full.
+  const TessRun run = Tessellate(Saw(8191));
+  EXPECT_FALSE(run.ok);
+  EXPECT_EQ(run.code, 28);
+  EXPECT_TRUE(run.out.empty());
+  EXPECT_EQ(Tessellate(Saw(5)).Triangles(), 3u);
+}
+
+TEST(TessellatePolygon, FullPoolStaysFullAndKeepsItsRecords) {
+  PolygonTessellation *holder = StartTessellation();
+  Tessellate(Flat({{0, 0}, {2, 0}, {2, 2}, {0, 2}}));
+  const uint64_t used = holder->meshes.Size();
+  TessMesh *first = holder->meshes.Begin();
+  uint64_t handed = 0;
+  while (AllocTessMesh() != nullptr) ++handed;
+  EXPECT_EQ(used + handed, holder->meshes.Size());
+  EXPECT_GE(holder->meshes.Size(), 2048u);
+  EXPECT_EQ(holder->meshes.Begin(), first);
+  // No record is handed out twice: every pool refuses until the next polygon resets them.
+  EXPECT_EQ(AllocTessMesh(), nullptr);
+  EXPECT_EQ(AllocTessVertex(), nullptr);
+  EXPECT_EQ(Tessellate(Flat({{0, 0}, {2, 0}, {2, 2}, {0, 2}})).Triangles(), 2u);
+}
+
+TEST(TessellatePolygon, MissingTessellatorGivesCode28) {
+  PolygonTessellation *holder = StartTessellation();
+  Tessellator *saved = holder->tessellator;
+  holder->tessellator = nullptr;
+  const TessRun run = Tessellate(Flat({{0, 0}, {2, 0}, {2, 2}, {0, 2}}));
+  holder->tessellator = saved;
+  EXPECT_FALSE(run.ok);
+  EXPECT_EQ(run.code, 28);
+  EXPECT_TRUE(run.out.empty());
+}
