@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "WriterFixture.h"
+#include "platform/VirtualMemory.h"
 
 namespace {
 
@@ -360,6 +361,25 @@ TEST_F(WriterTest, BodyCutShortIsAFailure) {
   file = ReadWholeFile(outputPath);
   EXPECT_EQ(file.size(), 512u);
   EXPECT_EQ(file.rfind("Written"), std::string::npos);
+}
+
+TEST_F(WriterTest, EveryBlockWithoutItsOutputBufferRecords28) {
+  AddTriangleAt(AddShapeRecord(), kUnitTriangle);
+  FinishModel();
+  const std::string header = IdentificationLine() +
+                             "triangle 1\nshape 1\nbound_box 0 0 0 1 1 0\nvertex_format V3S\n";
+  // The header, the hierarchy and the shapes each take one buffer, in this order.
+  const std::string kept[] = {"", header, header + "HIERARCHY 1\n> Shape-1\n"};
+  for (uint64_t failing = 1; failing <= 3; ++failing) {
+    SCOPED_TRACE(failing);
+    GetErrorState()->SetError(0, 0);
+    VmFailAtCall(failing, kVmCallReserveCommitted);
+    EXPECT_FALSE(Export());
+    VmFailAtCall(0);
+    EXPECT_EQ(GetErrorState()->code, kMsgNoMemoryForModel);
+    EXPECT_EQ(GetErrorState()->line, 0u);
+    EXPECT_EQ(file, kept[failing - 1]);
+  }
 }
 
 class CfxWriterTest : public WriterTest {
