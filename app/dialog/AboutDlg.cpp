@@ -6,6 +6,7 @@
 
 #include "app/dialog/AppIcon.h"
 #include "app/dialog/DialogUnits.h"
+#include "app/dialog/MessageBox.h"
 
 namespace {
 
@@ -38,9 +39,7 @@ CAboutDlg::CAboutDlg(const DialogUnits &u) : Fl_Double_Window(u.X(235), u.Y(55),
 }
 
 void CAboutDlg::DoModal(Fl_Window *owner) {
-  if (owner != nullptr && owner->shown()) {
-    position(owner->x() + (owner->w() - w()) / 2, owner->y() + (owner->h() - h()) / 2);
-  }
+  CenterWindowOn(this, owner);
   show();
   while (shown()) Fl::wait();
 }

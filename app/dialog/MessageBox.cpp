@@ -71,6 +71,18 @@ void CloseBox(Fl_Widget *widget, void *) { widget->window()->hide(); }
 
 }  // namespace
 
+void CenterWindowOn(Fl_Window *window, Fl_Window *owner) {
+  int x = (Fl::w() - window->w()) / 2;
+  int y = (Fl::h() - window->h()) / 2;
+  if (owner != nullptr && owner->shown()) {
+    x = owner->x() + (owner->w() - window->w()) / 2;
+    y = owner->y() + (owner->h() - window->h()) / 2;
+  }
+  if (x > Fl::w() - window->w()) x = Fl::w() - window->w();
+  if (y > Fl::h() - window->h()) y = Fl::h() - window->h();
+  window->position(x < 0 ? 0 : x, y < 0 ? 0 : y);
+}
+
 void ShowMessageBox(Fl_Window *owner, const char *text, const char *caption, MessageIcon icon) {
   fl_font(kDialogFont, kDialogFontSize);
   int textWidth = kMaxTextWidth;
@@ -90,11 +102,7 @@ void ShowMessageBox(Fl_Window *owner, const char *text, const char *caption, Mes
   ok->callback(CloseBox);
   box.end();
   box.set_modal();
-  if (owner != nullptr && owner->shown()) {
-    box.position(owner->x() + (owner->w() - width) / 2, owner->y() + (owner->h() - height) / 2);
-  } else {
-    box.position((Fl::w() - width) / 2, (Fl::h() - height) / 2);
-  }
+  CenterWindowOn(&box, owner);
   box.show();
   while (box.shown()) Fl::wait();
 }

@@ -10,3 +10,6 @@ class Fl_Window;
 /// as it stands: no label symbols or shortcut marks are interpreted. Other windows' paints are still
 /// handled while it is open.
 void ShowMessageBox(Fl_Window *owner, const char *text, const char *caption, MessageIcon icon);
+
+/// Places `window` centred on `owner` when it is shown, else on the screen, kept on the screen.
+void CenterWindowOn(Fl_Window *window, Fl_Window *owner);

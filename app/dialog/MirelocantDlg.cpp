@@ -117,6 +117,7 @@ CMirelocantDlg::CMirelocantDlg()
       endRequested(false),
       modalResult(kIdCancel),
       hasAboutItem(false),
+      pendingCommand(0),
       profile() {
   size(units.X(kDialogWidth), units.Y(kDialogHeight));
   BuildControls();
@@ -126,6 +127,7 @@ CMirelocantDlg::CMirelocantDlg()
 
 CMirelocantDlg::~CMirelocantDlg() {
   Fl::remove_timeout(OnFallbackTimer, this);
+  Fl::remove_timeout(OnPendingCommand, this);
 }
 
 void CMirelocantDlg::BuildControls() {
@@ -162,6 +164,7 @@ int CMirelocantDlg::DoModal() {
   OnInitDialog();
   // The automatic click travels through the toolkit's wake-up queue, which needs its lock set up.
   Fl::lock();
+  CenterWindowOn(this, nullptr);
   show();
   if (automaticMode) Fl::add_timeout(kFallbackClickSeconds, OnFallbackTimer, this);
   while (shown()) Fl::wait();
@@ -206,7 +209,12 @@ int CMirelocantDlg::handle(int event) {
     };
     items[0].labelsize(kDialogFontSize);
     const Fl_Menu_Item *picked = items->popup(Fl::event_x(), Fl::event_y());
-    if (picked != nullptr) OnSysCommand(static_cast<unsigned>(picked->argument()), 0);
+    // The command runs once the press is handled, as a window menu's command arrives after the
+    // menu has closed; a modal box opened inside the press would not get the pointer.
+    if (picked != nullptr) {
+      pendingCommand = static_cast<unsigned>(picked->argument());
+      Fl::add_timeout(0.0, OnPendingCommand, this);
+    }
     return 1;
   }
   return Fl_Double_Window::handle(event);
@@ -226,7 +234,8 @@ void CMirelocantDlg::draw() {
 
 void CMirelocantDlg::PaintControlsInOrder() {
   const bool whole = (damage() & ~FL_DAMAGE_CHILD) != 0;
-  if (whole) draw_box();
+  // A window draws in its own coordinates: its box starts at 0, 0, not at its screen position.
+  if (whole) draw_box(box(), 0, 0, w(), h(), color());
   for (int id : kAutomaticPaintOrder) {
     Fl_Widget *widget = Control(id);
     if (whole) {
@@ -251,6 +260,11 @@ void CMirelocantDlg::OnAutomaticClick(void *data) {
   if (dialog->shown()) dialog->importButton->do_callback();
 }
 
+void CMirelocantDlg::OnPendingCommand(void *data) {
+  CMirelocantDlg *dialog = static_cast<CMirelocantDlg *>(data);
+  dialog->OnSysCommand(dialog->pendingCommand, 0);
+}
+
 // A window manager that starts the dialog iconic sends no paint; the same click still comes.
 void CMirelocantDlg::OnFallbackTimer(void *data) {
   static_cast<CMirelocantDlg *>(data)->PostAutomaticClick();
@@ -259,7 +273,7 @@ void CMirelocantDlg::OnFallbackTimer(void *data) {
 void CMirelocantDlg::OnBrowseInput() {
   Fl_Native_File_Chooser chooser(Fl_Native_File_Chooser::BROWSE_FILE);
   chooser.title("Select VRML file");
-  chooser.filter("VRML file (*.wrl)\t*.wrl");
+  chooser.filter("VRML file\t*.wrl");  // shown as "VRML file (*.wrl)"
   // The dialog starts at the present input path, or in the input dialog folder before any choice.
   char folder[kPathCapacity];
   char name[kPathCapacity];
@@ -288,7 +302,7 @@ void CMirelocantDlg::OnBrowseOutput() {
   Fl_Native_File_Chooser chooser(Fl_Native_File_Chooser::BROWSE_SAVE_FILE);
   chooser.options(Fl_Native_File_Chooser::SAVEAS_CONFIRM);
   chooser.title("Select vek7Q output file");
-  chooser.filter("vek7Q file (*.vek7q)\t*.vek7q");
+  chooser.filter("vek7Q file\t*.vek7q");  // shown as "vek7Q file (*.vek7q)"
   if (GetOutputDialogFolder()[0] != '\0') chooser.directory(GetOutputDialogFolder());
   if (GetOutputDialogFile()[0] != '\0') chooser.preset_file(GetOutputDialogFile());
   char chosen[kPathCapacity];

@@ -73,6 +73,7 @@ private:
   static void OnControl(Fl_Widget *widget, void *data);
   static void OnAutomaticClick(void *data);
   static void OnFallbackTimer(void *data);
+  static void OnPendingCommand(void *data);
 
   Fl_Widget *Control(int id) const;
   void BuildControls();
@@ -95,5 +96,6 @@ private:
   bool endRequested;
   int modalResult;
   bool hasAboutItem;
+  unsigned pendingCommand;
   IniProfileSource profile;
 };

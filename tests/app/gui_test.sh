@@ -1,0 +1,250 @@
+#!/usr/bin/env bash
+# Drives the dialog program on a display of its own: Xvfb, a private HOME and profile, xdotool for
+# the user's hands and a stand-in parent window for the notification.
+#
+#   gui_test.sh VEK7Q_IMPORT FAKE_PARENT SCREENSHOT SAMPLE.wrl SCREENS_DIR
+#
+# Prints "N passed, N failed"; exits non-zero when a case failed or Xvfb or xdotool is missing.
+set -u
+app=$1 parent=$2 shot=$3 sample=$4 screens=$5
+passed=0 failed=0
+pass() { passed=$((passed + 1)); echo "PASS: $1"; }
+fail() { failed=$((failed + 1)); echo "FAIL: $1${2:+ ($2)}"; }
+finish() { echo "$passed passed, $failed failed"; [ "$failed" -eq 0 ]; exit $?; }
+
+for tool in Xvfb xdotool; do
+  if ! command -v "$tool" >/dev/null; then
+    fail "$tool is installed"
+    finish
+  fi
+done
+
+work=$(mktemp -d /tmp/vek7q-gui.XXXXXX)
+mkdir -p "$screens" "$work/home" "$work/models"
+xvfb_pid="" app_pid="" parent_pid=""
+cleanup() {
+  for pid in $app_pid $parent_pid $xvfb_pid; do kill "$pid" 2>/dev/null; done
+  wait 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+# A display number that no other server holds.
+for n in $(seq 71 120); do
+  [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] || { display=":$n"; break; }
+done
+Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+xvfb_pid=$!
+export DISPLAY=$display HOME=$work/home
+unset XDG_CONFIG_HOME
+for _ in $(seq 50); do xdotool getdisplaygeometry >/dev/null 2>&1 && break; sleep 0.1; done
+if ! xdotool getdisplaygeometry >/dev/null 2>&1; then
+  fail "Xvfb starts" "$(tail -3 "$work/xvfb.log")"
+  finish
+fi
+
+# The toolkit's own file chooser, the same on every machine, rather than GTK's where it is present.
+mkdir -p "$HOME/.fltk/fltk.org"
+printf '; FLTK preferences file format 1.0\n; vendor: fltk.org\n; application: fltk\n\n[.]\n\n[./options]\nFNFCUsesGTK:0\n' \
+  >"$HOME/.fltk/fltk.org/fltk.prefs"
+
+profile_dir="$HOME/.config/Vek.7Q"
+mkdir -p "$profile_dir"
+write_profile() {  # IMPFILE PARENT_CLASS
+  printf '[Settings]\r\nModelsPath = %s\r\n[Processes]\r\nImpFile = %s\r\nvek7Q = %s\r\n' \
+    "$work/models" "$1" "$2" >"$profile_dir/Vek.7Q Trellune.ini"
+}
+
+# Waits up to $2 seconds (default 10) for the command $1 to succeed.
+wait_for() {
+  local limit=$(( ${2:-10} * 10 ))
+  for _ in $(seq "$limit"); do eval "$1" && return 0; sleep 0.1; done
+  return 1
+}
+alive() { kill -0 "$1" 2>/dev/null; }
+# Windows of the program (by the process id the toolkit records), newest last.
+app_windows() { xdotool search --all --onlyvisible --pid "$app_pid" --name "$1" 2>/dev/null; }
+snap() { "$shot" "$screens/$1.png" || echo "note: screenshot $1 failed"; }
+# Clicks at a point given in a window's dialog units (WIDTH_UNITS x HEIGHT_UNITS in all), whatever
+# the font's pixel size.
+click_units() {  # WINDOW X Y WIDTH_UNITS HEIGHT_UNITS [BUTTON]
+  local wid=$1 ux=$2 uy=$3 uw=$4 uh=$5 button=${6:-1}
+  eval "$(xdotool getwindowgeometry --shell "$wid")"
+  xdotool mousemove --window "$wid" $((ux * WIDTH / uw)) $((uy * HEIGHT / uh)) click "$button"
+}
+click_dialog() { click_units "$1" "$2" "$3" 211 98 "${4:-1}"; }
+start_parent() {  # CLASS [--no-ack]
+  rm -f "$work/parent.out" "$work/parent.out.ready"
+  "$parent" "$1" "$work/parent.out" 60 ${2:-} &
+  parent_pid=$!
+  wait_for "[ -e '$work/parent.out.ready' ]"
+}
+parent_word() { wait_for "[ -s '$work/parent.out' ]" 10 && sed -n 's/^word=\([0-9]*\).*/\1/p' "$work/parent.out"; }
+start_app() { "$app" "$@" >"$work/app.log" 2>&1 & app_pid=$!; }
+ended_within() { wait_for "! alive $app_pid" "$1"; }
+
+# --- manual: choose a file, Import, about box, Escape ------------------------------------------
+manual_case() {
+  cp "$sample" "$work/models/house.wrl"
+  write_profile "" ""
+  start_app
+  wait_for "[ -n \"\$(app_windows 'Vek.7Q VRML Import')\" ]" 15 || { fail "manual: dialog appears"; return; }
+  local wid
+  wid=$(app_windows 'Vek.7Q VRML Import' | head -1)
+  sleep 0.5
+  snap manual-start
+  click_dialog "$wid" 134 25
+  if ! wait_for "xdotool search --onlyvisible --name 'Select VRML file' >/dev/null 2>&1" 15; then
+    fail "manual: the input file dialog opens"
+    return
+  fi
+  local chooser
+  chooser=$(xdotool search --onlyvisible --name 'Select VRML file' | tail -1)
+  sleep 1
+  snap manual-file-dialog
+  # The chooser opens in "Settings"/"ModelsPath" with that folder in its name field.
+  xdotool windowfocus --sync "$chooser" 2>/dev/null
+  xdotool type --delay 30 "house.wrl"
+  sleep 0.3
+  xdotool key Return
+  wait_for "! xdotool search --onlyvisible --name 'Select VRML file' >/dev/null 2>&1" 10
+  sleep 0.5
+  snap manual-chosen
+  click_dialog "$wid" 179 25
+  if wait_for "[ -s '$work/models/house.vek7q' ]" 20; then pass "manual: Import writes house.vek7q"
+  else fail "manual: Import writes house.vek7q" "$(cat "$work/app.log")"; fi
+  sleep 0.5
+  snap manual-done
+  click_dialog "$wid" 100 60 3
+  sleep 0.5
+  snap manual-popup
+  xdotool key Down Return
+  if wait_for "[ -n \"\$(app_windows 'About Vek.7Q VRML Import')\" ]" 5; then
+    sleep 0.5
+    snap about
+    click_units "$(app_windows 'About Vek.7Q VRML Import' | head -1)" 203 14 235 55
+    wait_for "[ -z \"\$(app_windows 'About Vek.7Q VRML Import')\" ]" 5 && pass "manual: about box opens and closes" \
+      || fail "manual: about box closes"
+  else
+    fail "manual: about box opens from the popup menu"
+  fi
+  xdotool windowfocus --sync "$wid" 2>/dev/null
+  xdotool key Escape
+  if ended_within 10; then pass "manual: Escape ends the program"; else fail "manual: Escape ends the program"; fi
+}
+
+# --- manual, no file: the notice once, then Import does nothing ---------------------------------
+notice_case() {
+  write_profile "" ""
+  start_app
+  wait_for "[ -n \"\$(app_windows 'Vek.7Q VRML Import')\" ]" 15 || { fail "notice: dialog appears"; return; }
+  local wid
+  wid=$(app_windows 'Vek.7Q VRML Import' | head -1)
+  sleep 0.3
+  click_dialog "$wid" 179 25
+  if wait_for "[ -n \"\$(app_windows '^Message\$')\" ]" 10; then
+    pass "notice: Import without a file shows the notice"
+  else
+    fail "notice: Import without a file shows the notice"
+    return
+  fi
+  sleep 0.5
+  snap notice
+  xdotool windowfocus --sync "$(app_windows '^Message$' | head -1)" 2>/dev/null
+  xdotool key Return
+  wait_for "[ -z \"\$(app_windows '^Message\$')\" ]" 5 || fail "notice: Return closes the notice"
+  click_dialog "$wid" 179 25
+  sleep 1
+  [ -z "$(app_windows '^Message$')" ] && pass "notice: a second press does nothing" \
+    || fail "notice: a second press does nothing"
+  xdotool windowfocus --sync "$wid" 2>/dev/null
+  xdotool key Escape
+  ended_within 10 || fail "notice: Escape ends the program"
+}
+
+# --- automatic on a larger scene: the bar moves while the import runs ---------------------------
+progress_case() {
+  awk -v n=160 'BEGIN {
+    print "#VRML V2.0 utf8"; print "Shape { geometry IndexedFaceSet { coord Coordinate { point [";
+    for (y = 0; y < n; ++y) for (x = 0; x < n; ++x) printf "%d %d %.3f,\n", x, y, (x * y % 7) / 10.0;
+    print "] } coordIndex [";
+    for (y = 0; y + 1 < n; ++y) for (x = 0; x + 1 < n; ++x)
+      printf "%d %d %d %d -1,\n", y * n + x, y * n + x + 1, (y + 1) * n + x + 1, (y + 1) * n + x;
+    print "] } }" }' >"$work/models/grid.wrl"
+  write_profile "$work/models/grid.wrl" "NoSuchClass"
+  start_app -c
+  wait_for "[ -n \"\$(app_windows 'Vek.7Q VRML Import')\" ]" 15
+  sleep 0.4
+  snap automatic-progress
+  if ended_within 120; then pass "progress: a larger automatic run closes by itself"
+  else fail "progress: a larger automatic run closes by itself"; fi
+  [ -s "$work/models/grid.vek7q" ] && pass "progress: grid.vek7q written" || fail "progress: grid.vek7q written"
+}
+
+# --- automatic: -c converts, closes by itself and tells the parent 0 ---------------------------
+automatic_case() {
+  cp "$sample" "$work/models/auto.wrl"
+  write_profile "$work/models/auto.wrl" "VekParentWnd"
+  start_parent "vekparentwnd"
+  start_app -c
+  if ended_within 30; then pass "automatic: the dialog closes by itself"; else fail "automatic: the dialog closes by itself"; return; fi
+  [ -s "$work/models/auto.vek7q" ] && pass "automatic: auto.vek7q written" || fail "automatic: auto.vek7q written"
+  local word
+  word=$(parent_word)
+  [ "$word" = "0" ] && grep -q 'data=Hello Vek.7Q format=8' "$work/parent.out" \
+    && pass "automatic: the parent receives 0 and the greeting" || fail "automatic: the parent receives 0" "got '$word'"
+}
+
+# --- automatic, failing: the error box holds the run; Return closes it; the parent gets 1 --------
+automatic_failure_case() {
+  printf '#VRML V1.0 ascii\nSeparator { }\n' >"$work/models/old.wrl"
+  write_profile "$work/models/old.wrl" "VekParentWnd"
+  start_parent "VekParentWnd"
+  start_app -c
+  if ! wait_for "[ \$(app_windows 'Vek.7Q VRML Import' | wc -l) -ge 2 ]" 15; then
+    fail "automatic failure: the error box appears"
+    return
+  fi
+  sleep 1
+  snap automatic-error
+  if alive "$app_pid" && [ ! -e "$work/parent.out" ]; then pass "automatic failure: the error box holds the run"
+  else fail "automatic failure: the error box holds the run"; fi
+  xdotool windowfocus --sync "$(app_windows 'Vek.7Q VRML Import' | tail -1)" 2>/dev/null
+  xdotool key Return
+  if ended_within 15; then pass "automatic failure: Return closes the box and the dialog"
+  else fail "automatic failure: Return closes the box and the dialog"; return; fi
+  local word
+  word=$(parent_word)
+  [ "$word" = "1" ] && pass "automatic failure: the parent receives 1" || fail "automatic failure: the parent receives 1" "got '$word'"
+  [ ! -e "$work/models/old.vek7q" ] && pass "automatic failure: no output file" || fail "automatic failure: no output file"
+}
+
+# --- silent: -C with a missing file: no box, an empty output file, the parent gets 1 ------------
+silent_case() {
+  write_profile "$work/models/missing.wrl" "VekParentWnd"
+  start_parent "VekParentWnd"
+  start_app -C
+  if ended_within 20; then pass "silent: the run ends without a box"; else fail "silent: the run ends without a box"; return; fi
+  [ -f "$work/models/missing.vek7q" ] && [ ! -s "$work/models/missing.vek7q" ] \
+    && pass "silent: an empty missing.vek7q is left" || fail "silent: an empty missing.vek7q is left"
+  local word
+  word=$(parent_word)
+  [ "$word" = "1" ] && pass "silent: the parent receives 1" || fail "silent: the parent receives 1" "got '$word'"
+}
+
+# --- no parent window: the automatic run still closes ------------------------------------------
+no_parent_case() {
+  cp "$sample" "$work/models/alone.wrl"
+  write_profile "$work/models/alone.wrl" "NoSuchClass"
+  start_app -c
+  if ended_within 20; then pass "no parent: the automatic run still closes"; else fail "no parent: the automatic run still closes"; fi
+}
+
+manual_case
+notice_case
+automatic_case
+automatic_failure_case
+silent_case
+no_parent_case
+progress_case
+finish
