@@ -232,6 +232,18 @@ silent_case() {
   [ "$word" = "1" ] && pass "silent: the parent receives 1" || fail "silent: the parent receives 1" "got '$word'"
 }
 
+# --- a parent that never acknowledges: the wait is bounded -------------------------------------
+silent_parent_case() {
+  cp "$sample" "$work/models/mute.wrl"
+  write_profile "$work/models/mute.wrl" "VekParentWnd"
+  start_parent "VekParentWnd" --no-ack
+  start_app -c
+  if ended_within 30; then pass "no acknowledgement: the automatic run still closes"
+  else fail "no acknowledgement: the automatic run still closes"; fi
+  [ "$(parent_word)" = "0" ] && pass "no acknowledgement: the parent received 0" \
+    || fail "no acknowledgement: the parent received 0"
+}
+
 # --- no parent window: the automatic run still closes ------------------------------------------
 no_parent_case() {
   cp "$sample" "$work/models/alone.wrl"
@@ -245,6 +257,7 @@ notice_case
 automatic_case
 automatic_failure_case
 silent_case
+silent_parent_case
 no_parent_case
 progress_case
 finish
