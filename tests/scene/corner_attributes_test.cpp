@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "SceneFixture.h"
+#include "GeometryFixture.h"
 #include "foundation/ErrorState.h"
 
 namespace {
@@ -18,7 +18,7 @@ std::string FaceSet(const std::string &coordIndex, const std::string &extra) {
 
 const char kFourTexCoords[] = " texCoord TextureCoordinate { point [ 0 0, 1 0, 1 1, 0 1 ] }";
 
-class AttributesTest : public SceneTest {
+class AttributesTest : public GeometryTest {
 protected:
   TriangleRecord *T(uint32_t i) { return model->triangles.At(i); }
   ShapeRecord *S() { return model->shapes.At(0); }
@@ -149,9 +149,7 @@ TEST_F(AttributesTest, IndexErrorsFailWithTheirCodes) {
   };
   for (const IndexError &c : cases) {
     SCOPED_TRACE(c.name);
-    InitErrorState();
-    importer = new CSceneConverter();
-    importer->progressSink = &sink;
+    Fresh();
     EXPECT_FALSE(Build(FaceSet("0 1 2 -1 0 2 3 -1", c.extra)));
     EXPECT_EQ(Code(), c.code);
     EXPECT_EQ(Line(), c.line);

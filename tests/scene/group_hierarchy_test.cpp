@@ -4,7 +4,7 @@
 #include <utility>
 #include <vector>
 
-#include "SceneFixture.h"
+#include "GeometryFixture.h"
 #include "foundation/ErrorState.h"
 #include "scene/GroupHierarchy.h"
 
@@ -27,15 +27,8 @@ std::string Bare(const std::string &def = "") {
 
 std::string Scene(const std::string &body) { return "#VRML V2.0 utf8\n" + body; }
 
-class GroupsTest : public SceneTest {
+class GroupsTest : public GeometryTest {
 protected:
-  /// A new importer over an emptied model and error state, for the next case of a table.
-  void Fresh() {
-    InitErrorState();
-    importer = new CSceneConverter();  // never freed, as in the program
-    importer->progressSink = &sink;
-  }
-
   Walked Walk() {
     GroupHierarchy &h = model->hierarchy;
     const uint32_t announced = h.BeginGroups();

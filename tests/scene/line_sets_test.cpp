@@ -2,7 +2,7 @@
 #include <string>
 #include <vector>
 
-#include "SceneFixture.h"
+#include "GeometryFixture.h"
 #include "foundation/ErrorState.h"
 
 namespace {
@@ -27,7 +27,7 @@ std::ostream &operator<<(std::ostream &os, const Segment &s) {
   return os << "(" << s.from << " " << s.to << " #" << std::hex << s.color << std::dec << ")";
 }
 
-class LineSetsTest : public SceneTest {
+class LineSetsTest : public GeometryTest {
 protected:
   std::vector<Segment> Segments() {
     std::vector<Segment> out;
@@ -39,11 +39,6 @@ protected:
       EXPECT_EQ(s->end.z, 0.0f);
     }
     return out;
-  }
-  void Fresh() {
-    InitErrorState();
-    importer = new CSceneConverter();
-    importer->progressSink = &sink;
   }
 };
 

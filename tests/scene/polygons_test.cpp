@@ -4,14 +4,14 @@
 #include <string>
 #include <vector>
 
-#include "SceneFixture.h"
+#include "GeometryFixture.h"
 #include "foundation/ErrorState.h"
 #include "foundation/Matrix4f.h"
 #include "tessellator/PolygonTessellation.h"
 
 namespace {
 
-class PolygonsTest : public SceneTest {
+class PolygonsTest : public GeometryTest {
 protected:
   /// Each triangle's corners as point numbers: the vertex index (points are distinct and all
   /// used, so vertex k is point k).
@@ -145,9 +145,7 @@ TEST_F(PolygonsTest, FaultyPolygonsFailWithCodeAndLine) {
   };
   for (const ErrorCase &c : cases) {
     SCOPED_TRACE(c.coordIndex);
-    InitErrorState();
-    importer = new CSceneConverter();
-    importer->progressSink = &sink;
+    Fresh();
     const std::string text = "#VRML V2.0 utf8\nShape { geometry IndexedFaceSet {\n"
                              " coord Coordinate { point [ 0 0 0, 1 0 0, 1 1 0, 0 1 0 ] }\n"
                              " coordIndex [ " + std::string(c.coordIndex) + "\n ] } }\n";
@@ -165,6 +163,18 @@ TEST_F(PolygonsTest, ThreeCornerIndexPastThePointsFailsWith76) {
   EXPECT_FALSE(Build(text));
   EXPECT_EQ(Code(), kMsgCoordIndexTooLarge);
   EXPECT_EQ(Line(), 4u);
+}
+
+TEST_F(PolygonsTest, APolygonLongerThanTheIndexListFailsWith28AtItsEnd) {
+  // 70000 indices over three points: more than the polygon index list holds.
+  std::string indices;
+  for (int i = 0; i < 70000; ++i) indices += "012"[i % 3], indices += ' ';
+  const std::string text = "#VRML V2.0 utf8\nShape { geometry IndexedFaceSet {\n"
+                           " coord Coordinate { point [ 0 0 0, 1 0 0, 0 1 0 ] }\n"
+                           " coordIndex [ " + indices + "\n -1 ] } }\n";
+  EXPECT_FALSE(Build(text));
+  EXPECT_EQ(Code(), kMsgNoMemoryForModel);
+  EXPECT_EQ(Line(), 5u);
 }
 
 }  // namespace
