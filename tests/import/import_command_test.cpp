@@ -52,7 +52,9 @@ public:
   }
 };
 
-enum class Input { kGood, kVrml1, kLexerError, kExportFails, kPoolLayoutFails, kEmptyPath };
+enum class Input {
+  kGood, kVrml1, kLexerError, kExportFails, kPoolLayoutFails, kFileBufferFails, kEmptyPath
+};
 enum Mode { kManual = 0, kAutomatic = 1, kSilent = 2, kSilentAutomatic = 3 };
 
 struct CommandCase {
@@ -100,11 +102,14 @@ TEST_P(ImportCommandTest, ActsInTheCommandsOrder) {
       WriteFile(input, kGoodScene);
       mkdir(output.c_str(), 0700);  // the output path cannot be opened as a file
       break;
-    case Input::kPoolLayoutFails: WriteFile(input, kGoodScene); break;
+    case Input::kPoolLayoutFails:
+    case Input::kFileBufferFails: WriteFile(input, kGoodScene); break;
     case Input::kEmptyPath: break;
   }
   ASSERT_TRUE(CopyPath(GetInputPath(), c.input == Input::kEmptyPath ? "" : input.c_str()));
   if (c.input == Input::kPoolLayoutFails) VmFailAtCall(1);
+  // The layout only reserves; the first committed reservation is the buffer for the whole file.
+  if (c.input == Input::kFileBufferFails) VmFailAtCall(1, kVmCallReserveCommitted);
 
   RecordingHost host;
   FakeProfile profile;
@@ -147,12 +152,22 @@ TEST_P(ImportCommandTest, ActsInTheCommandsOrder) {
       failure("Cannot import " + input + ": VRML 1.X is not supported.");
       ending(false);
       EXPECT_EQ(Exists(output, &size), silent);
-      if (silent) EXPECT_EQ(size, 0);
+      if (silent) {
+        EXPECT_EQ(size, 0);
+      }
       break;
     case Input::kLexerError:
       EXPECT_EQ(outcome, ImportOutcome::kImportFailed);
       expected = {"range", "last 0"};
       failure("Cannot import " + input + " (line 3): String parsing error.");
+      ending(false);
+      EXPECT_EQ(Exists(output, &size), silent);
+      break;
+    case Input::kFileBufferFails:
+      EXPECT_EQ(outcome, ImportOutcome::kImportFailed);
+      EXPECT_EQ(GetErrorState()->code, 27);
+      expected = {"range", "last 0"};
+      failure("Cannot import " + input + ": Not enough memory is available to storage this file.");
       ending(false);
       EXPECT_EQ(Exists(output, &size), silent);
       break;
@@ -176,11 +191,12 @@ std::vector<CommandCase> AllCases() {
   const struct { const char *name; Input input; } inputs[] = {
       {"Good", Input::kGood},         {"Vrml1", Input::kVrml1},
       {"LexerError", Input::kLexerError}, {"ExportFails", Input::kExportFails},
-      {"PoolLayoutFails", Input::kPoolLayoutFails}, {"EmptyPath", Input::kEmptyPath}};
+      {"PoolLayoutFails", Input::kPoolLayoutFails}, {"FileBufferFails", Input::kFileBufferFails},
+      {"EmptyPath", Input::kEmptyPath}};
   const char *modes[] = {"Manual", "Automatic", "Silent", "SilentAutomatic"};
   static std::vector<std::string> names;
   std::vector<CommandCase> cases;
-  names.reserve(24);
+  names.reserve(28);
   for (const auto &in : inputs) {
     for (int m = 0; m < 4; ++m) {
       // Automatic mode always has an input path.
@@ -193,7 +209,7 @@ std::vector<CommandCase> AllCases() {
 }
 
 INSTANTIATE_TEST_SUITE_P(Outcomes, ImportCommandTest, ::testing::ValuesIn(AllCases()),
-                         [](const ::testing::TestParamInfo<CommandCase> &info) { return info.param.name; });
+                         [](const ::testing::TestParamInfo<CommandCase> &p) { return p.param.name; });
 
 TEST(WrittenOutputPath, ReplacesExactlyThreeCharacters) {
   const struct { const char *import; const char *written; } cases[] = {
