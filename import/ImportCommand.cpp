@@ -24,6 +24,10 @@ constexpr size_t kFailureCapacity = kPathCapacity + 1024;
 // Acts once per process: the first press sets it before any check.
 bool gImportGuard = false;
 
+// The run's one importer. It is never freed: its containers keep their contents until the process
+// ends, and holding it here keeps it reachable for the leak checker.
+CSceneConverter *gImporter = nullptr;
+
 void ShowFailure(ImportHost *host, bool withLine) {
   char message[kFailureCapacity];
   FormatImportFailure(message, sizeof message, GetImportPath(), withLine);
@@ -86,8 +90,8 @@ ImportOutcome RunImportCommand(ImportHost *host, ProfileSource *profile, bool au
   host->SetProgressRange();
   CopyPath(GetImportPath(), GetInputPath());
   host->ResetLastPercentage();
-  // The importer is never freed: its containers keep their contents until the process ends.
   CSceneConverter *converter = new CSceneConverter();
+  gImporter = converter;
   bool lineFlag = true;
   const bool imported = RunImport(host, converter, &lineFlag);
   if (!imported && !silent) ShowFailure(host, lineFlag);
