@@ -1,6 +1,7 @@
 // The console driver seen from a script: header verdicts, messages, exit status, silent runs.
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
@@ -100,6 +101,25 @@ TEST(ConsoleDriver, LexerErrorCarriesItsLine) {
   const RunResult r = RunConverter("-q " + path);
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "vek7q-convert: Cannot import " + path + " (line 5): String parsing error.\n");
+}
+
+// The file size is taken whole: a file of 4 GiB or more is refused, never read in part. The
+// file is sparse, and its first bytes alone would convert.
+TEST(ConsoleDriver, FileOfFourGibibytesIsRefused) {
+  const std::string dir = TempDir();
+  const std::string scene =
+      "#VRML V2.0 utf8\n"
+      "Shape { geometry IndexedFaceSet { coord Coordinate { point [ 0 0 0, 1 0 0, 0 1 0 ] }\n"
+      "  coordIndex [ 0 1 2 -1 ] } }\n";
+  const std::string path = WriteScene(dir, "huge.wrl", scene);
+  ASSERT_EQ(truncate(path.c_str(), (off_t{1} << 32) + static_cast<off_t>(scene.size())), 0);
+  const RunResult r = RunConverter("-q " + path);
+  unlink(path.c_str());
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "vek7q-convert: Cannot import " + path +
+                       ": Not enough memory is available to storage this file.\n");
+  struct stat entry;
+  EXPECT_NE(stat((dir + "/huge.vek7q").c_str(), &entry), 0);
 }
 
 }  // namespace
