@@ -1,0 +1,172 @@
+#include <string>
+
+#include "SceneFixture.h"
+#include "foundation/Matrix4f.h"
+#include "platform/VirtualMemory.h"
+
+namespace {
+
+constexpr const char *kHeader = "#VRML V2.0 utf8\n";
+
+/// A Shape whose one triangle has the corners `points`.
+std::string TriangleShape(const std::string &points) {
+  return "Shape { geometry IndexedFaceSet { coord Coordinate { point [ " + points +
+         " ] } coordIndex [ 0 1 2 -1 ] } }";
+}
+
+/// The first corner of each shape's triangle, as the shape's first vertex.
+Vec3f FirstVertexOf(SceneModel *model, uint32_t shapeIndex) {
+  for (uint32_t i = 0; i < model->vertices.Size(); ++i) {
+    VertexRecord *v = model->vertices.At(i);
+    if (v->shape == model->shapes.At(shapeIndex)) return v->position;
+  }
+  ADD_FAILURE() << "shape " << shapeIndex << " has no vertex";
+  return Vec3f{};
+}
+
+TEST_F(SceneTest, InnerTransformAppliesFirst) {
+  ASSERT_TRUE(Build(std::string(kHeader) + "Transform { translation 10 0 0 children [\n"
+                    "  Transform { scale 2 2 2 children [ " + TriangleShape("1 0 0, 0 1 0, 0 0 1") + " ] } ] }\n"));
+  ASSERT_EQ(model->shapes.Size(), 1u);
+  const std::vector<Vec3f> v = VertexPositions();
+  ASSERT_EQ(v.size(), 3u);
+  EXPECT_VEC3_EQ(v[0], 12, 0, 0);
+  EXPECT_VEC3_EQ(v[1], 10, 2, 0);
+}
+
+TEST_F(SceneTest, TranslationAloneLeavesTheRotationIdentity) {
+  ASSERT_TRUE(Build(std::string(kHeader) + "Transform { translation 1 2 3 children [ " +
+                    TriangleShape("0 0 0, 1 0 0, 0 1 0") + " ] }\n"));
+  EXPECT_VEC3_EQ(VertexPositions()[0], 1, 2, 3);
+  Matrix4f identity;
+  MatrixIdentity(&identity);
+  for (int i = 0; i < 16; ++i) EXPECT_EQ(importer->rotationMatrix[i], identity[i]) << i;
+}
+
+TEST_F(SceneTest, RotationTurnsAboutTheCenterAndTurnsTheRotationMatrix) {
+  ASSERT_TRUE(Build(std::string(kHeader) + "Transform { rotation 0 0 1 1.5707963 center 1 0 0 children [ " +
+                    TriangleShape("2 0 0, 0 0 0, 0 0 1") + " ] }\n"));
+  const std::vector<Vec3f> v = VertexPositions();
+  EXPECT_VEC3_NEAR(v[0], 1, 1, 0);
+  EXPECT_VEC3_NEAR(v[1], 1, -1, 0);
+  Vec3f normal = {1, 0, 0};
+  TransformPoint(&normal, &importer->rotationMatrix);
+  EXPECT_VEC3_NEAR(normal, 0, 1, 0);
+  EXPECT_EQ(importer->rotationMatrix[12], 0.0f);
+}
+
+TEST_F(SceneTest, ScaleAboutTheCenterKeepsTheCenter) {
+  ASSERT_TRUE(Build(std::string(kHeader) + "Transform { scale 2 2 2 center 1 1 1 children [ " +
+                    TriangleShape("1 1 1, 2 1 1, 1 3 1") + " ] }\n"));
+  const std::vector<Vec3f> v = VertexPositions();
+  EXPECT_VEC3_EQ(v[0], 1, 1, 1);
+  EXPECT_VEC3_EQ(v[1], 3, 1, 1);
+  EXPECT_VEC3_EQ(v[2], 1, 5, 1);
+}
+
+TEST_F(SceneTest, ScaleOrientationTurnsTheScaleAxes) {
+  // The scale along x is turned onto y; without a scale the orientation does nothing.
+  ASSERT_TRUE(Build(std::string(kHeader) +
+                    "Transform { scaleOrientation 0 0 1 1.5707963 scale 2 1 1 children [ " +
+                    TriangleShape("0 1 0, 1 0 0, 0 0 1") + " ] }\n"
+                    "Transform { scaleOrientation 0 0 1 1.5707963 children [ " +
+                    TriangleShape("0 1 0, 1 0 0, 0 0 1") + " ] }\n"));
+  const std::vector<Vec3f> v = VertexPositions();
+  ASSERT_EQ(v.size(), 6u);
+  EXPECT_VEC3_NEAR(v[0], 0, 2, 0);
+  EXPECT_VEC3_NEAR(v[1], 1, 0, 0);
+  EXPECT_VEC3_NEAR(v[3], 0, 1, 0);
+}
+
+TEST_F(SceneTest, UseInstanceBuildsTheSubtreeAgainWithItsOwnPath) {
+  ASSERT_TRUE(Build(std::string(kHeader) + "DEF T Transform { translation 1 0 0 children [ " +
+                    TriangleShape("0 0 0, 1 0 0, 0 1 0") + " ] }\n"
+                    "Transform { translation 0 0 5 children [ USE T ] }\n"));
+  ASSERT_EQ(model->shapes.Size(), 2u);
+  EXPECT_VEC3_EQ(FirstVertexOf(model, 0), 1, 0, 0);
+  EXPECT_VEC3_EQ(FirstVertexOf(model, 1), 1, 0, 5);
+}
+
+TEST_F(SceneTest, FaceSetOutsideAShapeTakesTheMatricesOfTheLastShape) {
+  ASSERT_TRUE(Build(std::string(kHeader) + "Transform { translation 5 0 0 children [ " +
+                    TriangleShape("0 0 0, 1 0 0, 0 1 0") + " ] }\n"
+                    "Transform { translation 0 7 0 children [ Group { children [\n"
+                    "  IndexedFaceSet { coord Coordinate { point [ 0 0 0, 1 0 0, 0 1 0 ] }\n"
+                    "    coordIndex [ 0 1 2 -1 ] } ] } ] }\n"));
+  ASSERT_EQ(model->shapes.Size(), 2u);
+  EXPECT_VEC3_EQ(FirstVertexOf(model, 1), 5, 0, 0);
+}
+
+TEST_F(SceneTest, TopLevelFaceSetBuildsNothing) {
+  ASSERT_TRUE(Build(std::string(kHeader) +
+                    "IndexedFaceSet { coord Coordinate { point [ 0 0 0, 1 0 0, 0 1 0 ] } coordIndex [ 0 1 2 ] }\n"));
+  EXPECT_EQ(model->shapes.Size(), 0u);
+  EXPECT_EQ(model->vertices.Size(), 0u);
+}
+
+TEST_F(SceneTest, CfxMarkedShapesBuildNoGeometry) {
+  ASSERT_TRUE(Build(std::string(kHeader) + "Group { children [ WorldInfo { info \"CFX\" }\n" +
+                    TriangleShape("0 0 0, 1 0 0, 0 1 0") +
+                    "\nDEF myStaticOverlay0 Transform { children [ " + TriangleShape("0 0 0, 1 0 0, 0 1 0") +
+                    " ] }\n] }\n"));
+  EXPECT_EQ(model->shapes.Size(), 1u);
+}
+
+struct TransformFault {
+  const char *name;
+  const char *fields;
+  int32_t code;
+};
+class TransformFieldFault : public SceneTest, public ::testing::WithParamInterface<TransformFault> {};
+
+TEST_P(TransformFieldFault, FailsTheImportAtTheFieldsLine) {
+  EXPECT_FALSE(Build(std::string(kHeader) + "Transform {\n" + GetParam().fields + "\n children [ " +
+                     TriangleShape("0 0 0, 1 0 0, 0 1 0") + " ] }\n"));
+  EXPECT_EQ(Code(), GetParam().code);
+  EXPECT_EQ(Line(), 3u);
+}
+
+INSTANTIATE_TEST_SUITE_P(TransformFields, TransformFieldFault,
+                         ::testing::Values(TransformFault{"ScaleTwoNumbers", "scale 2 2", kMsgExpectedThreeValues},
+                                           TransformFault{"RotationThreeNumbers", "rotation 0 0 1", kMsgExpectedFourValues},
+                                           TransformFault{"CenterWithBool", "center 0 TRUE 0", kMsgNotNumberValue}),
+                         [](const auto &param) { return std::string(param.param.name); });
+
+TEST_F(SceneTest, GeometryProgressReadsOnlyTheLastSteps) {
+  ASSERT_TRUE(Build(std::string(kHeader) + TriangleShape("0 0 0, 1 0 0, 0 1 0") + "\n"));
+  EXPECT_EQ(sink.starts.back(), 40u);
+  EXPECT_EQ(sink.Values(4), (std::vector<uint32_t>{37, 38, 39, 40}));
+}
+
+TEST_F(SceneTest, NestingPastTheDepthBoundFailsAtThatNodesLine) {
+  std::string text = kHeader;
+  const int depth = 5000;
+  for (int i = 0; i < depth; ++i) text += "Group { children [\n";
+  for (int i = 0; i < depth; ++i) text += "] }\n";
+  EXPECT_FALSE(Build(text));
+  EXPECT_EQ(Code(), kMsgNoMemoryForModel);
+  // The root is level 0; the Group on line k + 1 is level k.
+  EXPECT_EQ(Line(), kMaxShapeTreeDepth + 1);
+}
+
+TEST_F(SceneTest, UseSharingCannotMakeTheWalkExplode) {
+  // Each group holds the one before it twice: 2^40 paths from a few lines of text.
+  std::string text = std::string(kHeader) + "DEF A0 Group { }\n";
+  for (int i = 1; i <= 40; ++i) {
+    const std::string prev = "A" + std::to_string(i - 1);
+    text += "DEF A" + std::to_string(i) + " Group { children [ USE " + prev + " USE " + prev + " ] }\n";
+  }
+  EXPECT_FALSE(Build(text));
+  EXPECT_EQ(Code(), kMsgNoMemoryForModel);
+}
+
+TEST_F(SceneTest, RefusedTransformPushFailsAtItsLine) {
+  ASSERT_TRUE(Convert(std::string(kHeader) + "\nTransform { }\n"));
+  VmFailAtCall(1, kVmCallCommit);
+  EXPECT_FALSE(importer->BuildGeometry());
+  VmResetFailureHooks();
+  EXPECT_EQ(Code(), kMsgNoMemoryForModel);
+  EXPECT_EQ(Line(), 3u);
+}
+
+}  // namespace
