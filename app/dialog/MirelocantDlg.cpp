@@ -51,7 +51,8 @@ constexpr ControlSpec kControls[] = {
     {kIdCancel, ControlKind::kButton, "&Cancel", 154, 48, 50, 14},
     {1008, ControlKind::kText, "Import progress", 7, 67, 122, 10},
     {kIdProgressBar, ControlKind::kProgress, "", 7, 77, 176, 14},
-    {kIdPercentageText, ControlKind::kRightText, "%", 186, 79, 16, 8},
+    // Wider than the resource's 16 units, so that "100%" fits the toolkit's font.
+    {kIdPercentageText, ControlKind::kRightText, "%", 184, 79, 20, 8},
 };
 constexpr int kControlCount = sizeof kControls / sizeof kControls[0];
 

@@ -36,6 +36,8 @@ done
 Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
 xvfb_pid=$!
 export DISPLAY=$display HOME=$work/home
+# The importer lives until the process ends, by design; sanitizer builds report errors, not leaks.
+export ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0
 unset XDG_CONFIG_HOME
 for _ in $(seq 50); do xdotool getdisplaygeometry >/dev/null 2>&1 && break; sleep 0.1; done
 if ! xdotool getdisplaygeometry >/dev/null 2>&1; then
@@ -80,7 +82,7 @@ start_parent() {  # CLASS [--no-ack]
   wait_for "[ -e '$work/parent.out.ready' ]"
 }
 parent_word() { wait_for "[ -s '$work/parent.out' ]" 10 && sed -n 's/^word=\([0-9]*\).*/\1/p' "$work/parent.out"; }
-start_app() { "$app" "$@" >"$work/app.log" 2>&1 & app_pid=$!; }
+start_app() { "$app" "$@" >>"$work/app.log" 2>&1 & app_pid=$!; }
 ended_within() { wait_for "! alive $app_pid" "$1"; }
 
 # --- manual: choose a file, Import, about box, Escape ------------------------------------------
@@ -260,4 +262,9 @@ silent_case
 silent_parent_case
 no_parent_case
 progress_case
+if grep -qE 'AddressSanitizer|runtime error|UndefinedBehaviorSanitizer' "$work/app.log"; then
+  fail "no sanitizer reports" "$(grep -m3 -E 'AddressSanitizer|runtime error' "$work/app.log")"
+else
+  pass "no sanitizer reports"
+fi
 finish
