@@ -42,9 +42,15 @@ protected:
     }
     return out;
   }
-  /// Keeps the face-set lists readable after the stage, which empties them at its end.
-  bool BuildPolygonsOnly(const std::string &text) {
+  /// Keeps the face-set lists readable after the stage, which empties them at its end. With
+  /// `cornerRoom`, the face-set corner list holds only that many corners (rounded up to whole
+  /// units of the pool).
+  bool BuildPolygonsOnly(const std::string &text, uint32_t cornerRoom = 0) {
     if (!Convert(text) || !importer->ReserveGeometryArrays()) return false;
+    if (cornerRoom != 0) {
+      importer->faceSetCorners.Release();
+      if (!importer->faceSetCorners.Reserve(cornerRoom)) return false;
+    }
     importer->tessellation = GetPolygonTessellation();
     MatrixIdentity(&importer->shapeMatrix);
     MatrixIdentity(&importer->rotationMatrix);
@@ -175,6 +181,19 @@ TEST_F(PolygonsTest, APolygonLongerThanTheIndexListFailsWith28AtItsEnd) {
   EXPECT_FALSE(Build(text));
   EXPECT_EQ(Code(), kMsgNoMemoryForModel);
   EXPECT_EQ(Line(), 5u);
+}
+
+TEST_F(PolygonsTest, AFaceSetWithMoreCornersThanTheListHoldsFailsWith28) {
+  // Room for 8192 corners (one pool unit of pointers); the 2731st triangle brings corner 8193.
+  std::string indices;
+  for (int i = 0; i < 2730; ++i) indices += "0 1 2 -1 ";
+  const std::string text = "#VRML V2.0 utf8\nShape { geometry IndexedFaceSet {\n"
+                           " coord Coordinate { point [ 0 0 0, 1 0 0, 0 1 0 ] }\n"
+                           " coordIndex [ " + indices + "0 1 2\n -1 ] } }\n";
+  EXPECT_FALSE(BuildPolygonsOnly(text, 1));
+  EXPECT_EQ(Code(), kMsgNoMemoryForModel);
+  EXPECT_EQ(Line(), 5u);
+  EXPECT_EQ(importer->faceSetCorners.Size(), 8192u);
 }
 
 }  // namespace
