@@ -274,7 +274,8 @@ void CMirelocantDlg::OnFallbackTimer(void *data) {
 void CMirelocantDlg::OnBrowseInput() {
   Fl_Native_File_Chooser chooser(Fl_Native_File_Chooser::BROWSE_FILE);
   chooser.title("Select VRML file");
-  chooser.filter("VRML file\t*.wrl");  // shown as "VRML file (*.wrl)"
+  // The chooser shows a filter as its name followed by "(pattern)": "VRML file (*.wrl)".
+  chooser.filter("VRML file \t*.wrl");
   // The dialog starts at the present input path, or in the input dialog folder before any choice.
   char folder[kPathCapacity];
   char name[kPathCapacity];
@@ -303,7 +304,7 @@ void CMirelocantDlg::OnBrowseOutput() {
   Fl_Native_File_Chooser chooser(Fl_Native_File_Chooser::BROWSE_SAVE_FILE);
   chooser.options(Fl_Native_File_Chooser::SAVEAS_CONFIRM);
   chooser.title("Select vek7Q output file");
-  chooser.filter("vek7Q file\t*.vek7q");  // shown as "vek7Q file (*.vek7q)"
+  chooser.filter("vek7Q file \t*.vek7q");
   if (GetOutputDialogFolder()[0] != '\0') chooser.directory(GetOutputDialogFolder());
   if (GetOutputDialogFile()[0] != '\0') chooser.preset_file(GetOutputDialogFile());
   char chosen[kPathCapacity];

@@ -82,7 +82,7 @@ start_parent() {  # CLASS [--no-ack]
   wait_for "[ -e '$work/parent.out.ready' ]"
 }
 parent_word() { wait_for "[ -s '$work/parent.out' ]" 10 && sed -n 's/^word=\([0-9]*\).*/\1/p' "$work/parent.out"; }
-start_app() { "$app" "$@" >>"$work/app.log" 2>&1 & app_pid=$!; }
+start_app() { (cd "$work" && exec "$app" "$@") >>"$work/app.log" 2>&1 & app_pid=$!; }
 ended_within() { wait_for "! alive $app_pid" "$1"; }
 
 # --- manual: choose a file, Import, about box, Escape ------------------------------------------
@@ -112,9 +112,26 @@ manual_case() {
   wait_for "! xdotool search --onlyvisible --name 'Select VRML file' >/dev/null 2>&1" 10
   sleep 0.5
   snap manual-chosen
+  # An output file chosen in the Save As dialog is only shown; the file goes next to the input.
+  click_dialog "$wid" 134 55
+  if wait_for "xdotool search --onlyvisible --name 'Select vek7Q output file' >/dev/null 2>&1" 15; then
+    chooser=$(xdotool search --onlyvisible --name 'Select vek7Q output file' | tail -1)
+    sleep 1
+    xdotool windowfocus --sync "$chooser" 2>/dev/null
+    xdotool type --delay 30 "other"
+    sleep 0.3
+    xdotool key Return
+    wait_for "! xdotool search --onlyvisible --name 'Select vek7Q output file' >/dev/null 2>&1" 10
+    sleep 0.5
+    snap manual-output-chosen
+  else
+    fail "manual: the output file dialog opens"
+  fi
   click_dialog "$wid" 179 25
   if wait_for "[ -s '$work/models/house.vek7q' ]" 20; then pass "manual: Import writes house.vek7q"
   else fail "manual: Import writes house.vek7q" "$(cat "$work/app.log")"; fi
+  [ ! -e "$work/other.vek7q" ] && [ ! -e "$work/other" ] && pass "manual: the chosen output file is only shown" \
+    || fail "manual: the chosen output file is only shown"
   sleep 0.5
   snap manual-done
   click_dialog "$wid" 100 60 3
