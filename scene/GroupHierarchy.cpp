@@ -112,6 +112,12 @@ bool FindKept(GroupHierarchy *h, GroupRecord *group, GroupRecord **kept) {
   return false;
 }
 
+/// Leaves `c`, a removed group, without children.
+void DropChildren(CollapseState *s, GroupRecord *c) {
+  c->childCount = 0;
+  if (c == s->root) s->rootLiveKnown = false;
+}
+
 bool CollapseFrom(CollapseState *s, GroupRecord *g, uint32_t depth) {
   if (!s->budget.Enter(depth)) return false;
   if (s->groupCount == 0) return true;
@@ -124,13 +130,13 @@ bool CollapseFrom(CollapseState *s, GroupRecord *g, uint32_t depth) {
       continue;
     }
     if (c->childCount == 0 || c->geometryCount == 0) {
-      c->childCount = 0;
+      DropChildren(s, c);
       continue;
     }
     GroupRecord *kept = nullptr;
     if (!FindKept(s->h, c, &kept)) return false;
     if (kept == nullptr) {
-      c->childCount = 0;
+      DropChildren(s, c);
       continue;
     }
     ReplaceEntry(s, first + i, kept);

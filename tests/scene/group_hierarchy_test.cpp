@@ -1,5 +1,6 @@
 // The group hierarchy: names, numbering, pruning, collapsing and the walk, on small scenes, and
 // its bounds on hand-made hierarchies that no walk of a file would reach.
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -158,6 +159,82 @@ TEST_F(HandMadeHierarchy, EmptyHierarchyWalksNothing) {
   ASSERT_TRUE(InitGroupHierarchy(h, 1, 0));
   EXPECT_EQ(h->BeginGroups(), 0u);
   EXPECT_EQ(h->NextGroup(), nullptr);
+}
+
+/// The collapse written plainly, recounting the root's live children at the end of every call.
+struct PlainCollapse {
+  struct Group {
+    bool removed;
+    uint32_t first, count, geometry;
+  };
+  std::vector<Group> g;
+  std::vector<uint32_t> children;
+
+  int FindKept(uint32_t c) const {
+    for (;;) {
+      if (g[c].count == 0) return -1;
+      const uint32_t f = children[g[c].first];
+      if (!g[f].removed) return static_cast<int>(f);
+      c = f;
+    }
+  }
+  void Collapse(uint32_t i) {
+    const uint32_t first = g[i].first, count = g[i].count;
+    for (uint32_t e = first; e < first + count; ++e) {
+      const uint32_t c = children[e];
+      if (!g[c].removed) {
+        Collapse(c);
+      } else if (g[c].count == 0 || g[c].geometry == 0) {
+        g[c].count = 0;
+      } else if (const int r = FindKept(c); r >= 0) {
+        children[e] = static_cast<uint32_t>(r);
+        Collapse(static_cast<uint32_t>(r));
+      } else {
+        g[c].count = 0;
+      }
+    }
+    int live = 0, only = -1;
+    for (uint32_t e = g[0].first; e < g[0].first + g[0].count; ++e) {
+      if (!g[children[e]].removed) ++live, only = static_cast<int>(children[e]);
+    }
+    if (live == 1 && g[only].count > 0 && g[only].geometry > 0) {
+      g[0].first = g[only].first;
+      g[0].count = g[only].count;
+      g[only].removed = true;
+    }
+  }
+};
+
+TEST_F(HandMadeHierarchy, CollapseAgreesWithThePlainRecount) {
+  std::mt19937 random(7);
+  for (int round = 0; round < 300; ++round) {
+    SCOPED_TRACE(round);
+    const uint32_t n = 2 + random() % 30;
+    std::vector<std::vector<uint32_t>> lists(n);
+    for (uint32_t i = 1; i < n; ++i) lists[random() % (i < 4 ? i : i / 2 + 1)].push_back(i);
+    Make(lists, std::vector<bool>(n, false));
+    PlainCollapse plain;
+    for (uint32_t i = 0; i < n; ++i) {
+      GroupRecord &g = h->groups.At(i);
+      g.geometryCount = random() % 3;
+      if (i > 0 && random() % 2 == 0) g.flags |= kGroupRemoved;
+      plain.g.push_back({(g.flags & kGroupRemoved) != 0, g.firstChild, g.childCount, g.geometryCount});
+    }
+    for (uint64_t e = 0; e < h->children.Size(); ++e) {
+      plain.children.push_back(static_cast<uint32_t>(h->children.At(e) - h->groups.Begin()));
+    }
+    ASSERT_TRUE(CollapseGroups(h, &h->groups.Front()));
+    plain.Collapse(0);
+    for (uint32_t i = 0; i < n; ++i) {
+      const GroupRecord &g = h->groups.At(i);
+      EXPECT_EQ((g.flags & kGroupRemoved) != 0, plain.g[i].removed) << "group " << i;
+      EXPECT_EQ(g.firstChild, plain.g[i].first) << "group " << i;
+      EXPECT_EQ(g.childCount, plain.g[i].count) << "group " << i;
+    }
+    for (uint64_t e = 0; e < h->children.Size(); ++e) {
+      EXPECT_EQ(h->children.At(e) - h->groups.Begin(), plain.children[e]) << "entry " << e;
+    }
+  }
 }
 
 }  // namespace
