@@ -78,8 +78,8 @@ bool GetShapeExtName(const ShapeExtRecord *ext, char *buffer);
 /// Empties the hierarchy and reserves its arrays: `groups` for groupCount + 1 records, `children`
 /// and `sorted` for the larger of 16 x groupCount and `childEntries` (the size of the shape ext
 /// child list, which USE can make larger than the number of groups), and `flat` for 16 x
-/// groupCount (BuildGroupHierarchy widens it when the walk needs more). False when a reservation
-/// fails; records nothing.
+/// groupCount (BuildGroupHierarchy reserves it again at the size its walk needs). False when a
+/// reservation fails; records nothing.
 bool InitGroupHierarchy(GroupHierarchy *hierarchy, uint32_t groupCount, uint32_t childEntries);
 
 /// Names, prunes, collapses, de-duplicates and flattens the groups of a filled hierarchy.

@@ -99,6 +99,7 @@ bool CSceneConverter::TessellateCorners(ShapeRecord *shape, uint32_t line) {
     if (code == kMsgTessEdgesIntersect) return true;
     return Fail(static_cast<MessageCode>(code), line);
   }
+  if (output == nullptr) return true;
   // Only whole triples are triangles.
   const uint64_t cornerCount = output->Size() / 3 * 3;
   VertexRecord **out = output->Begin();
