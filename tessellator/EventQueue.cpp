@@ -18,8 +18,11 @@ constexpr uint32_t kSortMultiplier = 1539415821u;
 EventHeap gEventHeap;
 EventQueue gEventQueue;
 
-/// The whole buffer of a queue slot, committed; null when the slot cannot commit `bytes`.
+/// The whole buffer of a queue slot, committed; null when the slot cannot commit `bytes`. A
+/// buffer that an earlier sweep committed whole stays committed, and costs no system call.
 void *CommitQueueBuffer(uint32_t slot, uint32_t bytes) {
+  const PoolSlot &record = GetMemoryPool()->slots[slot];
+  if (record.base != nullptr && record.committedBytes >= bytes) return record.base;
   if (PoolCommitBytes(slot, bytes) < bytes) return nullptr;
   return PoolQuery(slot, nullptr, nullptr, nullptr);
 }
