@@ -14,18 +14,19 @@
 
 namespace {
 
+/// A regular polygon (convex) or a star whose every other corner is pulled inwards (concave; for
+/// four corners, an arrow), in a tilted plane so that the plane and frame are computed.
 std::vector<VertexRecord> MakePolygon(int corners, bool concave) {
   std::vector<VertexRecord> records(corners);
   const double pi = 3.14159265358979323846;
   for (int i = 0; i < corners; ++i) {
     const double angle = 2 * pi * i / corners;
-    // A dart for four corners, a star otherwise: every other corner pulled inwards.
-    const double radius = concave && i % 2 == 1 ? (corners == 4 && i == 3 ? 200.0 : 500.0) : 1000.0;
+    double radius = concave && i % 2 == 1 ? 500.0 : 1000.0;
+    if (concave && corners == 4 && i == 2) radius = -300.0;  // the reflex corner of the arrow
+    const double x = radius * std::cos(angle), y = radius * std::sin(angle);
     records[i] = VertexRecord{};
-    records[i].position = {float(radius * std::cos(angle)), float(radius * std::sin(angle)),
-                           float(0.25 * radius * std::sin(angle))};
+    records[i].position = {float(x), float(y), float(0.25 * x + 0.5 * y)};
   }
-  if (concave && corners == 4) records[1].position = records[0].position, records[1].position.y += 400;
   return records;
 }
 
@@ -45,14 +46,14 @@ void TessellateBench(benchmark::State &state, bool concave) {
   PolygonTessellation *holder = GetPolygonTessellation();
   PoolArray<VertexRecord *, 51> *out = nullptr;
   int32_t code = 0;
+  bool ok = false;
   for (auto _ : state) {
     ResetTessellatorNormal(holder);
-    const bool ok = TessellatePolygon(holder, &list, &out, &code);
+    ok = TessellatePolygon(holder, &list, &out, &code);
     benchmark::DoNotOptimize(ok);
   }
-  if (corners <= 2732 && (code != 0 && !TessellatePolygon(holder, &list, &out, &code))) {
-    state.SkipWithError("polygon failed");
-  }
+  // Past 2730 triangles only the output list refuses them (code 28).
+  if (!ok && (corners - 2 <= 2730 || code != 28)) state.SkipWithError("the polygon failed");
   state.counters["triangles/s"] = benchmark::Counter(
       double(state.iterations()) * (corners - 2), benchmark::Counter::kIsRate);
 }
