@@ -54,6 +54,7 @@ EventQueue *EventQueueCreate(Tessellator *tess);
 
 /// Nothing to free: the arrays stay in their pool slots.
 void EventQueueDestroy(EventQueue *queue);
+/// Nothing to free: the arrays stay in their pool slots.
 void EventHeapDestroy(EventHeap *heap);
 
 /// Inserts a vertex: into the front (negative handle) before sorting, into the heap (positive
@@ -73,10 +74,18 @@ TessVertex *EventQueueMinimum(EventQueue *queue);
 /// Removes the vertex of `handle`.
 void EventQueueRemove(EventQueue *queue, int32_t handle);
 
-/// Heap operations; positions start at 1.
+// Heap operations; positions start at 1.
+
+/// Inserts a vertex and returns its handle (1 or more), or kEventHandleInvalid when the heap
+/// holds 0x2000 vertices already.
 int32_t EventHeapInsert(EventHeap *heap, TessVertex *vertex);
+/// Removes and returns the smallest vertex; null when the heap is empty.
 TessVertex *EventHeapExtractMin(EventHeap *heap);
+/// Removes the vertex of `handle`, which joins the free list.
 void EventHeapRemove(EventHeap *heap, int32_t handle);
+/// Restores heap order over all positions; from then on insertions keep it.
 void EventHeapBuild(EventHeap *heap);
+/// Moves the handle at `position` down until its children are not smaller.
 void EventHeapSiftDown(EventHeap *heap, int32_t position);
+/// Moves the handle at `position` up until its parent is not larger.
 void EventHeapSiftUp(EventHeap *heap, int32_t position);

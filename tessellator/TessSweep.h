@@ -74,15 +74,37 @@ inline void MarkDirty(ActiveRegion *r) {
   if (r != nullptr) r->dirty = 1;
 }
 
+/// True when winding number `n` lies inside under the tessellator's winding rule.
 bool WindingRuleAccepts(const Tessellator *tess, int32_t n);
+
+/// A new region below `above` with `edge` as its upper edge (winding and inside are left to the
+/// caller). Jumps to the out-of-memory exit when no record is left.
 ActiveRegion *SweepInsertRegion(Tessellator *tess, ActiveRegion *above, TessHalfEdge *edge);
+
+/// Takes the region out of the dictionary; its upper edge no longer points to it.
 void SweepDropRegion(Tessellator *tess, ActiveRegion *region);
+
+/// Removes the region's temporary upper edge from the mesh and puts `edge` in its place.
+/// Returns false when the mesh operation fails.
 bool SweepReplaceTempEdge(ActiveRegion *region, TessHalfEdge *edge);
+
+/// The first region above all those whose upper edge has the region's origin, its temporary edge
+/// replaced first. Null when a mesh operation fails.
 ActiveRegion *SweepRegionAboveOrigin(ActiveRegion *region);
+
+/// The first region above all those whose upper edge has the region's destination.
 ActiveRegion *SweepRegionAboveDestination(ActiveRegion *region);
+
+/// Closes the regions from `first` down to `last` (exclusive; null: as far as they share the
+/// event's edges), giving their faces the regions' inside flags. Returns the lowest upper edge.
 TessHalfEdge *SweepCloseLeftRegions(Tessellator *tess, ActiveRegion *first, ActiveRegion *last);
+
+/// Inserts regions below `regUp` for the right-going edges eFirst up to eLast around the event,
+/// sets their windings and, with `cleanUp`, repairs the dirty regions.
 void SweepInsertRightEdges(Tessellator *tess, ActiveRegion *regUp, TessHalfEdge *eFirst,
                            TessHalfEdge *eLast, TessHalfEdge *eTopLeft, bool cleanUp);
+
+/// Processes one event: closes the regions that end at `v` and opens those of its right edges.
 void SweepHandleEvent(Tessellator *tess, TessVertex *v);
 
 /// Adds the windings of `source` and its twin to `target` and its twin.

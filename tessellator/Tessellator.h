@@ -178,10 +178,16 @@ void TessReportError(Tessellator *tess, int32_t code);
 bool TessFlushCache(Tessellator *tess);
 
 // Emission through the callbacks: the polygon-data form when it is set, else the plain form.
+
+/// Reports the start of a primitive of `type`.
 void TessCallBegin(Tessellator *tess, int32_t type);
+/// Reports whether the edge that follows lies on the boundary.
 void TessCallEdgeFlag(Tessellator *tess, int32_t flag);
+/// Reports one corner of the current primitive by its user data.
 void TessCallVertex(Tessellator *tess, void *data);
+/// Reports the end of the current primitive.
 void TessCallEnd(Tessellator *tess);
+/// Asks for the user data of a new vertex at `coordinates`, made from up to four vertices.
 void TessCallCombine(Tessellator *tess, const double coordinates[3], void *data[4],
                      const float weights[4], void **outData);
 
