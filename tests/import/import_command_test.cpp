@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -13,10 +14,12 @@
 #include "foundation/ErrorState.h"
 #include "foundation/MessageTable.h"
 #include "foundation/PathBuffers.h"
+#include "foundation/PoolLayout.h"
 #include "import/ImportCommand.h"
 #include "import/ProcessObjects.h"
 #include "platform/VirtualMemory.h"
 #include "vrml/ProgressSink.h"
+#include "vrml/SceneConverter.h"
 
 namespace {
 
@@ -224,6 +227,51 @@ TEST(WrittenOutputPath, ReplacesExactlyThreeCharacters) {
   EXPECT_FALSE(DeriveWrittenOutputPath(out, longest.c_str()));
   longest.resize(kPathCapacity - 3);  // two characters longer still fits
   EXPECT_TRUE(DeriveWrittenOutputPath(out, longest.c_str()));
+}
+
+// The header check and the load seen from the importer: the progress of phase 0 begins only once
+// the file is open, and the text is the file's bytes as read, zero bytes included, then one zero.
+class CallLog final : public ProgressSink {
+public:
+  std::vector<std::string> calls;
+  void StartProgress(uint32_t total) override { calls.push_back("start " + std::to_string(total)); }
+  void UpdateProgress(uint32_t phase, uint32_t value) override {
+    calls.push_back("update " + std::to_string(phase) + " " + std::to_string(value));
+  }
+};
+
+TEST(ImportDriver, LoadKeepsEveryByteReadAndEndsItWithZero) {
+  StartProcessObjects();
+  ASSERT_TRUE(PrepareMemoryPool());
+  const std::string path = TempDir() + "/zeros.wrl";
+  static const char kContent[] = "#VRML V2.0 utf8\n\0Shape\0{ }";
+  const std::string content(kContent, sizeof kContent - 1);
+  WriteFile(path, content);
+  ASSERT_TRUE(CopyPath(GetImportPath(), path.c_str()));
+  CallLog log;
+  const std::unique_ptr<CSceneConverter> importer = std::make_unique<CSceneConverter>();
+  importer->progressSink = &log;
+  EXPECT_EQ(importer->CheckHeader(), 2);
+  EXPECT_EQ(log.calls, (std::vector<std::string>{"start 1", "update 0 1"}));
+  ASSERT_TRUE(importer->LoadFile());
+  ASSERT_EQ(importer->textLength, content.size());
+  EXPECT_EQ(std::string(importer->text, content.size() + 1), content + std::string(1, '\0'));
+  EXPECT_FALSE(GetErrorState()->HasError());
+  EXPECT_EQ(log.calls.size(), 2u);  // the load reports no progress
+}
+
+TEST(ImportDriver, UnopenableFileGivesCode26WithoutLineOrProgress) {
+  StartProcessObjects();
+  ASSERT_TRUE(PrepareMemoryPool());
+  ASSERT_TRUE(CopyPath(GetImportPath(), (TempDir() + "/missing.wrl").c_str()));
+  CallLog log;
+  const std::unique_ptr<CSceneConverter> importer = std::make_unique<CSceneConverter>();
+  bool lineFlag = true;
+  EXPECT_FALSE(importer->Import(&lineFlag, &log));
+  EXPECT_FALSE(lineFlag);
+  EXPECT_EQ(GetErrorState()->code, 26);
+  EXPECT_EQ(GetErrorState()->line, 0u);
+  EXPECT_TRUE(log.calls.empty());
 }
 
 }  // namespace
