@@ -15,8 +15,14 @@ constexpr uint32_t kMaxMappings = 1024;
 struct Mapping {
   unsigned char *base;
   uint64_t length;
-  uint64_t committed;  // committed bytes from the base (commits grow from the base)
+  uint64_t committed;   // committed bytes from the base (commits grow from the base)
+  uint64_t accessible;  // bytes from the base that are readable and writable in fact
 };
+
+// A small decommit keeps its pages mapped and zeroes them when they are committed again: the
+// system calls that give pages back cost far more than clearing a few units, and the pool
+// decommits small arrays once per face set. Larger ranges go back to the system at once.
+constexpr uint64_t kLazyDecommitLimit = 2u << 20;
 
 Mapping gMappings[kMaxMappings];
 
@@ -30,7 +36,8 @@ constexpr uint32_t kMinBlocksPerTag = 1024;
 constexpr uint32_t kBitsPerWord = 64;
 
 struct TagState {
-  uint32_t next;  // one past the highest live block
+  uint32_t next;     // one past the highest live block
+  uint32_t touched;  // one past the highest block ever handed out; those below may hold old data
   uint64_t liveBits[kMaxBlocksPerTag / kBitsPerWord];
 };
 
@@ -87,7 +94,7 @@ void *MapAndRecord(uint64_t bytes, int protection, int flags, uint64_t committed
   if (slot == nullptr || bytes == 0) return nullptr;
   void *base = mmap(nullptr, bytes, protection, flags | MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (base == MAP_FAILED) return nullptr;
-  *slot = Mapping{static_cast<unsigned char *>(base), bytes, committed};
+  *slot = Mapping{static_cast<unsigned char *>(base), bytes, committed, committed};
   gCommitted += committed;
   return base;
 }
@@ -103,8 +110,10 @@ bool EnsureArena() {
   // A smaller arena is still usable where the address space is limited (ulimit -v).
   for (uint32_t blocks = kMaxBlocksPerTag; blocks >= kMinBlocksPerTag; blocks /= 2) {
     const uint64_t bytes = static_cast<uint64_t>(blocks) * kArenaTags * kVmUnit;
+    // Read-write from the start: a block costs no system call, and its pages appear, zeroed,
+    // when first touched. MAP_NORESERVE keeps the unused address space free of charge.
     const int flags = MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE;
-    void *base = mmap(nullptr, bytes, PROT_NONE, flags, -1, 0);
+    void *base = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, flags, -1, 0);
     if (base != MAP_FAILED) {
       gArena.base = static_cast<unsigned char *>(base);
       gArena.blocksPerTag = blocks;
@@ -148,14 +157,19 @@ void *VmReserveCommitted(uint64_t bytes) {
 bool VmCommit(void *base, uint64_t offset, uint64_t bytes) {
   Mapping *m = FindMapping(base);
   if (m == nullptr) return false;
-  const uint64_t start = offset / PageSize() * PageSize();
   const uint64_t end = RoundUpToPage(offset + bytes);
   if (end < offset || end > m->length) return false;
   const uint64_t added = end > m->committed ? end - m->committed : 0;
   if (HookRefuses(kVmCallCommit, added)) return false;
-  if (end > start && mprotect(m->base + start, end - start, PROT_READ | PROT_WRITE) != 0) {
-    return false;
+  const uint64_t keptEnd = m->accessible;
+  // Access always runs from the base, so that one count says which pages are usable.
+  if (end > m->accessible) {
+    if (mprotect(m->base + keptEnd, end - keptEnd, PROT_READ | PROT_WRITE) != 0) return false;
+    m->accessible = end;
   }
+  // Pages kept through a small decommit read as zeros once committed again.
+  const uint64_t staleEnd = end < keptEnd ? end : keptEnd;
+  if (added > 0 && staleEnd > m->committed) memset(m->base + m->committed, 0, staleEnd - m->committed);
   m->committed += added;
   gCommitted += added;
   return true;
@@ -167,8 +181,13 @@ bool VmDecommit(void *base, uint64_t bytes) {
   if (HookRefuses(kVmCallDecommit, 0)) return false;
   uint64_t length = RoundUpToPage(bytes);
   if (length > m->length) length = m->length;
-  if (length > 0 && !DiscardPages(m->base, length)) return false;
-  // The pool always decommits its whole committed part; a shorter decommit keeps the count.
+  // The pool always decommits its whole committed part; a shorter decommit keeps the count and
+  // gives its pages back at once, as does a large one.
+  if (length < m->committed || m->accessible >= kLazyDecommitLimit) {
+    const uint64_t discard = length > m->accessible ? length : m->accessible;
+    if (discard > 0 && !DiscardPages(m->base, discard)) return false;
+    m->accessible = 0;
+  }
   if (length >= m->committed) {
     gCommitted -= m->committed;
     m->committed = 0;
@@ -182,7 +201,7 @@ bool VmRelease(void *base) {
   if (HookRefuses(kVmCallRelease, 0)) return false;
   if (munmap(m->base, m->length) != 0) return false;
   gCommitted -= m->committed;
-  *m = Mapping{nullptr, 0, 0};
+  *m = Mapping{nullptr, 0, 0, 0};
   return true;
 }
 
@@ -193,7 +212,13 @@ void *VmAllocBlock(uint32_t tag) {
   TagState &state = gArena.tags[tag];
   if (state.next >= gArena.blocksPerTag) return nullptr;
   unsigned char *block = BlockAddress(tag, state.next);
-  if (mprotect(block, kVmUnit, PROT_READ | PROT_WRITE) != 0) return nullptr;
+  // A block handed out before keeps its pages when freed; clearing it is far cheaper than giving
+  // the pages back and faulting them in again.
+  if (state.next < state.touched) {
+    memset(block, 0, kVmUnit);
+  } else {
+    state.touched = state.next + 1;
+  }
   SetLive(state, state.next, true);
   ++state.next;
   gCommitted += kVmUnit;
@@ -210,7 +235,6 @@ bool VmFreeBlock(void *block) {
   const uint32_t inTag = static_cast<uint32_t>(index % gArena.blocksPerTag);
   if (!IsLive(state, inTag)) return false;
   if (HookRefuses(kVmCallFreeBlock, 0)) return false;
-  if (!DiscardPages(block, kVmUnit)) return false;
   SetLive(state, inTag, false);
   gCommitted -= kVmUnit;
   while (state.next > 0 && !IsLive(state, state.next - 1)) --state.next;
