@@ -52,8 +52,8 @@ protected:
     model = GetSceneModel();
   }
 
-  /// The lexer, the parser and node conversion on `text`, held where the load puts the file.
-  bool Convert(std::string_view text) {
+  /// The lexer and the parser on `text`, held where the load puts the file.
+  bool Read(std::string_view text) {
     char *buffer = static_cast<char *>(PoolAllocBuffer(2, static_cast<uint32_t>(text.size() + 1)));
     if (buffer == nullptr) return false;
     memcpy(buffer, text.data(), text.size());
@@ -62,8 +62,11 @@ protected:
     importer->textLength = static_cast<uint32_t>(text.size());
     importer->inputText = buffer;
     importer->inputLength = importer->textLength;
-    return importer->Tokenize() && importer->Parse() && importer->BuildShapes();
+    return importer->Tokenize() && importer->Parse();
   }
+
+  /// Read, then node conversion.
+  bool Convert(std::string_view text) { return Read(text) && importer->BuildShapes(); }
 
   /// Convert, then the geometry stage.
   bool Build(std::string_view text) { return Convert(text) && importer->BuildGeometry(); }

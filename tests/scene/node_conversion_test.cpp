@@ -1,6 +1,7 @@
 #include <string>
 
 #include "SceneFixture.h"
+#include "platform/VirtualMemory.h"
 
 namespace {
 
@@ -163,6 +164,26 @@ TEST_F(SceneTest, ChildrenAreLinkedByType) {
   // Outside CFX mode a line set gets no record, and no error.
   EXPECT_EQ(children[2]->lineSet, nullptr);
   EXPECT_EQ(importer->lineSetExts.Size(), 0u);
+}
+
+TEST_F(SceneTest, RecordThatCannotBeStoredFailsAtItsNodesLine) {
+  ASSERT_TRUE(Read(std::string(kHeader) + "Shape {\n appearance Appearance { } }\n"));
+  VmFailAtCall(1, kVmCallAllocBlock);
+  EXPECT_FALSE(importer->BuildShapes());
+  VmResetFailureHooks();
+  EXPECT_EQ(Code(), kMsgNoMemoryForModel);
+  EXPECT_EQ(Line(), 3u);
+}
+
+TEST_F(SceneTest, RefusedChildLinkFailsAtTheChildsLine) {
+  ASSERT_TRUE(Read(std::string(kHeader) + "\nGroup { children [ Shape { } ] }\n"));
+  // The first commit holds the shape ext records; the second would hold the first child link.
+  VmFailAtCall(2, kVmCallCommit);
+  EXPECT_FALSE(importer->BuildShapes());
+  VmResetFailureHooks();
+  EXPECT_EQ(Code(), kMsgNoMemoryForModel);
+  EXPECT_EQ(Line(), 3u);
+  EXPECT_EQ(importer->shapeExts.Size(), 3u);
 }
 
 // ---- CFX mode ------------------------------------------------------------------------------------
