@@ -21,18 +21,20 @@ done
 
 work=$(mktemp -d /tmp/vek7q-gui.XXXXXX)
 mkdir -p "$screens" "$work/home" "$work/models"
-xvfb_pid="" app_pid="" parent_pid=""
+xvfb_pid="" app_pid="" parent_pid="" started=""
 cleanup() {
-  for pid in $app_pid $parent_pid $xvfb_pid; do kill "$pid" 2>/dev/null; done
+  for pid in $started $xvfb_pid; do kill "$pid" 2>/dev/null; done
   wait 2>/dev/null
   rm -rf "$work"
 }
 trap cleanup EXIT
 
 # A display number that no other server holds.
+display=""
 for n in $(seq 71 120); do
   [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] || { display=":$n"; break; }
 done
+[ -n "$display" ] || { fail "a free display number"; finish; }
 Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
 xvfb_pid=$!
 export DISPLAY=$display HOME=$work/home
@@ -79,10 +81,15 @@ start_parent() {  # CLASS [--no-ack]
   rm -f "$work/parent.out" "$work/parent.out.ready"
   "$parent" "$1" "$work/parent.out" 60 ${2:-} &
   parent_pid=$!
+  started="$started $parent_pid"
   wait_for "[ -e '$work/parent.out.ready' ]"
 }
 parent_word() { wait_for "[ -s '$work/parent.out' ]" 10 && sed -n 's/^word=\([0-9]*\).*/\1/p' "$work/parent.out"; }
-start_app() { (cd "$work" && exec "$app" "$@") >>"$work/app.log" 2>&1 & app_pid=$!; }
+start_app() {
+  (cd "$work" && exec "$app" "$@") >>"$work/app.log" 2>&1 &
+  app_pid=$!
+  started="$started $app_pid"
+}
 ended_within() { wait_for "! alive $app_pid" "$1"; }
 
 # --- manual: choose a file, Import, about box, Escape ------------------------------------------
