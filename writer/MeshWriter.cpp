@@ -77,13 +77,12 @@ bool CSceneConverter::Export() {
   for (float &bound : boundBox) bound = 0.0f;
   protoCount = 0;
 
-  bool written = OpenOutputFile(&file, "wb");
-  if (written) {
-    written = CloseOutputFile(&file, WriteHeader());
-    // The body is appended only to a complete header, through a second opening of the path.
-    if (written) written = OpenOutputFile(&file, "ab");
-    if (written) written = CloseOutputFile(&file, WriteBody());
-  }
+  // A file that cannot be created ends the export before any progress is reported.
+  if (!OpenOutputFile(&file, "wb")) return false;
+  bool written = CloseOutputFile(&file, WriteHeader());
+  // The body is appended only to a complete header, through a second opening of the path.
+  if (written) written = OpenOutputFile(&file, "ab");
+  if (written) written = CloseOutputFile(&file, WriteBody());
   if (progressSink != nullptr) progressSink->UpdateProgress(kExportPhase, 1);
   return written;
 }

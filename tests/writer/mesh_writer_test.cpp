@@ -329,9 +329,9 @@ TEST_F(WriterTest, UnopenableOutputPathRecords26) {
   EXPECT_FALSE(Export());
   EXPECT_EQ(GetErrorState()->code, kMsgFileNotFound);
   EXPECT_EQ(GetErrorState()->line, 0u);
-  // Progress ends whatever the result.
-  ASSERT_EQ(sink.updates.size(), 1u);
-  EXPECT_EQ(sink.updates[0], std::make_pair(5u, 1u));
+  // A file that cannot be created ends the export at once: progress was started, never updated.
+  EXPECT_EQ(sink.starts, std::vector<uint32_t>{1});
+  EXPECT_TRUE(sink.updates.empty());
 }
 
 TEST_F(WriterTest, FullDiskIsAFailure) {
@@ -341,6 +341,9 @@ TEST_F(WriterTest, FullDiskIsAFailure) {
   EXPECT_FALSE(converter->Export());
   EXPECT_EQ(GetErrorState()->code, kMsgFileNotFound);
   EXPECT_EQ(GetErrorState()->line, 0u);
+  // Once the file is open, progress ends whatever the passes gave.
+  ASSERT_EQ(sink.updates.size(), 1u);
+  EXPECT_EQ(sink.updates[0], std::make_pair(5u, 1u));
 }
 
 TEST_F(WriterTest, BodyCutShortIsAFailure) {
