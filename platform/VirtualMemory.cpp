@@ -181,17 +181,17 @@ bool VmDecommit(void *base, uint64_t bytes) {
   if (HookRefuses(kVmCallDecommit, 0)) return false;
   uint64_t length = RoundUpToPage(bytes);
   if (length > m->length) length = m->length;
-  // The pool always decommits its whole committed part; a shorter decommit keeps the count and
-  // gives its pages back at once, as does a large one.
-  if (length < m->committed || m->accessible >= kLazyDecommitLimit) {
-    const uint64_t discard = length > m->accessible ? length : m->accessible;
-    if (discard > 0 && !DiscardPages(m->base, discard)) return false;
+  // The pool always decommits its whole committed part. A shorter decommit keeps the count and
+  // its pages' access, since the part above it is still committed and in use; it only discards
+  // the contents, so that they read as zeros.
+  if (length < m->committed) return length == 0 || madvise(m->base, length, MADV_DONTNEED) == 0;
+  // A large range gives its pages back at once.
+  if (m->accessible >= kLazyDecommitLimit) {
+    if (!DiscardPages(m->base, m->accessible)) return false;
     m->accessible = 0;
   }
-  if (length >= m->committed) {
-    gCommitted -= m->committed;
-    m->committed = 0;
-  }
+  gCommitted -= m->committed;
+  m->committed = 0;
   return true;
 }
 

@@ -20,8 +20,9 @@ void *VmReserveCommitted(uint64_t bytes);
 /// it, or the system refuses.
 bool VmCommit(void *base, uint64_t offset, uint64_t bytes);
 
-/// Discards the contents of the first `bytes` of the mapping at `base` and removes access, so
-/// that memory committed there again reads as zeros. Returns false as VmCommit does.
+/// Discards the contents of the first `bytes` of the mapping at `base`, so that memory committed
+/// there again reads as zeros. Decommitting the whole committed part ends it; a shorter range
+/// only clears its pages, which stay committed and accessible. Returns false as VmCommit does.
 bool VmDecommit(void *base, uint64_t bytes);
 
 /// Unmaps the whole mapping at `base`, with the length this layer recorded. Returns false when

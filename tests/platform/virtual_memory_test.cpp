@@ -25,6 +25,30 @@ TEST(VirtualMemory, CommitDecommitAndRelease) {
   EXPECT_FALSE(VmCommit(base, 0, kVmUnit));
 }
 
+// A decommit shorter than the committed part clears only its own pages: the rest stays committed,
+// readable and unchanged. Small and large mappings alike read as zeros once committed again.
+TEST(VirtualMemory, ShortDecommitKeepsTheRestAndRecommitsReadZero) {
+  for (uint64_t units : {3u, 40u}) {
+    SCOPED_TRACE(units);
+    unsigned char *base = static_cast<unsigned char *>(VmReserve(units * kVmUnit));
+    ASSERT_NE(base, nullptr);
+    ASSERT_TRUE(VmCommit(base, 0, units * kVmUnit));
+    memset(base, 0x5A, units * kVmUnit);
+    ASSERT_TRUE(VmDecommit(base, kVmUnit));
+    EXPECT_EQ(VmCommittedBytes(), units * kVmUnit);
+    EXPECT_EQ(base[0], 0);
+    EXPECT_EQ(base[kVmUnit - 1], 0);
+    EXPECT_EQ(base[kVmUnit], 0x5A);
+    EXPECT_EQ(base[units * kVmUnit - 1], 0x5A);
+    ASSERT_TRUE(VmDecommit(base, units * kVmUnit));
+    EXPECT_EQ(VmCommittedBytes(), 0u);
+    ASSERT_TRUE(VmCommit(base, 0, units * kVmUnit));
+    EXPECT_EQ(base[kVmUnit], 0);
+    EXPECT_EQ(base[units * kVmUnit - 1], 0);
+    EXPECT_TRUE(VmRelease(base));
+  }
+}
+
 TEST(VirtualMemory, CommitsStayInsideTheirMapping) {
   unsigned char *base = static_cast<unsigned char *>(VmReserve(kVmUnit));
   ASSERT_NE(base, nullptr);
