@@ -249,7 +249,8 @@ public:
   /// model, in two passes: the header ("wb"), then the body appended ("ab"). Returns false, writing
   /// nothing, when an error is pending; records 24 or 25 (no shape record, no file made), 26 (the
   /// file cannot be opened, written or closed), 28 (no output buffer) or 86 (a BUFFER span outside
-  /// the input text), each with line 0. Reports progress phase 5.
+  /// the input text), each with line 0. Starts progress phase 5 and, once the file is created,
+  /// reports it done whatever the passes give.
   bool Export();
   /// The identification line, the counts, bound_box and vertex_format, in one write; leaves the
   /// bound box in `boundBox`. False with 26 or 28 recorded.
