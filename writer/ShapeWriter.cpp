@@ -66,6 +66,17 @@ bool WriteTextureLines(OutputBuffer &out, const MaterialRecord &m) {
          out.Format("translation %g %g\n", m.translation.x, m.translation.y);
 }
 
+// Three integers, each followed by `separator`.
+char *AppendTriple(char *out, int a, int b, int c, char separator) {
+  out = AppendDecimal(out, a);
+  *out++ = ' ';
+  out = AppendDecimal(out, b);
+  *out++ = ' ';
+  out = AppendDecimal(out, c);
+  *out++ = separator;
+  return out;
+}
+
 bool WriteCornerLine(OutputBuffer &out, const CornerFormat &format, const TriangleRecord &triangle,
                      int corner) {
   char line[256];
@@ -76,22 +87,22 @@ bool WriteCornerLine(OutputBuffer &out, const CornerFormat &format, const Triang
     length += FormatTexValue(line + length, sizeof line - length, uv.x);
     length += FormatTexValue(line + length, sizeof line - length, uv.y);
   }
+  // Two texture values take at most 2 x 16 bytes, each triple at most 3 x 12: the line fits.
+  char *end = line + length;
   if (format.colors) {
     PackedColor color;
     memcpy(&color, &triangle.colors[corner], sizeof color);
-    length += snprintf(line + length, sizeof line - length, "%d %d %d ", color.red, color.green,
-                       color.blue);
+    end = AppendTriple(end, color.red, color.green, color.blue, ' ');
   }
   if (format.normals) {
     const Vec3f n = GetCornerNormal(&triangle, triangle.normals[corner]);
-    length += snprintf(line + length, sizeof line - length, "%d %d %d ", EncodeNormalComponent(n.x),
-                       EncodeNormalComponent(n.y), EncodeNormalComponent(n.z));
+    end = AppendTriple(end, EncodeNormalComponent(n.x), EncodeNormalComponent(n.y),
+                       EncodeNormalComponent(n.z), ' ');
   }
   const Vec3f &p = triangle.corners[corner]->position;
-  length += snprintf(line + length, sizeof line - length, "%d %d %d\n",
-                     EncodePosition(format.frame, 0, p.x), EncodePosition(format.frame, 1, p.y),
-                     EncodePosition(format.frame, 2, p.z));
-  return out.Append(line, length);
+  end = AppendTriple(end, EncodePosition(format.frame, 0, p.x), EncodePosition(format.frame, 1, p.y),
+                     EncodePosition(format.frame, 2, p.z), '\n');
+  return out.Append(line, static_cast<size_t>(end - line));
 }
 
 bool WriteShapeRecord(OutputBuffer &out, SceneModel &model, const ShapeRecord &shape,

@@ -44,6 +44,23 @@ int EncodeNormalComponent(float n) {
   return EncodeInteger(t);
 }
 
+char *AppendDecimal(char *out, int32_t value) {
+  // Through the unsigned magnitude, so that the most negative value has one too.
+  uint32_t magnitude = static_cast<uint32_t>(value);
+  if (value < 0) {
+    *out++ = '-';
+    magnitude = 0u - magnitude;
+  }
+  char digits[10];
+  int count = 0;
+  do {
+    digits[count++] = static_cast<char>('0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude != 0);
+  while (count > 0) *out++ = digits[--count];
+  return out;
+}
+
 size_t FormatTexValue(char *out, size_t capacity, float value) {
   int length = snprintf(out, capacity, "%g ", static_cast<double>(value));
   if (length < 0) length = 0;

@@ -33,6 +33,10 @@ int EncodePosition(const QuantizationFrame &frame, int axis, float p);
 /// encoding. The unset value FLT_MAX comes out as 0.
 int EncodeNormalComponent(float n);
 
+/// Writes `value` at `out` as "%d" would, without a zero byte, and returns the byte after it.
+/// `out` must hold 11 bytes.
+char *AppendDecimal(char *out, int32_t value);
+
 /// Writes the texture value `value` into `out` as "%g " would, except that a value in [0, 1)
 /// whose text begins with "0." loses that leading zero (".5 "). Returns the number of bytes
 /// written, the zero byte not counted; `capacity` must hold at least 32 bytes.
