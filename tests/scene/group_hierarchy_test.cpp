@@ -155,6 +155,25 @@ TEST_F(HandMadeHierarchy, ExponentialSharingEndsWith28) {
   EXPECT_EQ(GetErrorState()->code, kMsgNoMemoryForModel);
 }
 
+TEST_F(HandMadeHierarchy, NothingCollapsesAbove65536Groups) {
+  // The root holds T, which holds the one shape; the other groups stand alone. T is removed
+  // (one child): collapsed, its shape takes its place; not collapsed, T hides it from the walk.
+  for (const uint32_t n : {65536u, 65537u}) {
+    SCOPED_TRACE(n);
+    std::vector<std::vector<uint32_t>> children(n);
+    std::vector<bool> withShape(n, false);
+    children[0] = {1};
+    children[1] = {2};
+    withShape[2] = true;
+    Make(children, withShape);
+    ASSERT_TRUE(BuildGroupHierarchy(h));
+    std::vector<std::string> walked;
+    h->BeginGroups();
+    for (GroupRecord *g = h->NextGroup(); g != nullptr; g = h->NextGroup()) walked.push_back(g->name);
+    EXPECT_EQ(walked, n == 65536u ? std::vector<std::string>{"Object"} : std::vector<std::string>{});
+  }
+}
+
 TEST_F(HandMadeHierarchy, EmptyHierarchyWalksNothing) {
   ASSERT_TRUE(InitGroupHierarchy(h, 1, 0));
   EXPECT_EQ(h->BeginGroups(), 0u);

@@ -1,6 +1,7 @@
 // Polygons of coordIndex becoming triangles: three corners directly, more through the
 // tessellator, with their corner order, ordinals, corner lists and error codes.
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -169,6 +170,34 @@ TEST_F(PolygonsTest, ThreeCornerIndexPastThePointsFailsWith76) {
   EXPECT_FALSE(Build(text));
   EXPECT_EQ(Code(), kMsgCoordIndexTooLarge);
   EXPECT_EQ(Line(), 4u);
+}
+
+TEST_F(PolygonsTest, TessellatorFailuresOtherThanCrossingsAreRecorded) {
+  // 9000 corners on a circle: more than the tessellator's corner list holds.
+  std::string circle, allCorners;
+  for (int i = 0; i < 9000; ++i) {
+    const double a = i * 6.283185307179586 / 9000;
+    circle += std::to_string(std::cos(a)) + " " + std::to_string(std::sin(a)) + " 0, ";
+    allCorners += std::to_string(i) + " ";
+  }
+  struct Case {
+    const char *name;
+    std::string points, coordIndex;
+    int32_t code;
+  };
+  const Case cases[] = {
+      {"an infinite coordinate", "0 0 0, 1e39 0 0, 1 1 0, 0 1 0", "0 1 2 3", kMsgTessCoordinateTooLarge},
+      {"more corners than the tessellator holds", circle, allCorners, kMsgNoMemoryForModel},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    Fresh();
+    // The polygon ends with the -1 on line 5.
+    EXPECT_FALSE(Build(ShapeWith(c.points, c.coordIndex + "\n -1")));
+    EXPECT_EQ(Code(), c.code);
+    EXPECT_EQ(Line(), 5u);
+    EXPECT_EQ(model->triangles.Size(), 0u);
+  }
 }
 
 TEST_F(PolygonsTest, APolygonLongerThanTheIndexListFailsWith28AtItsEnd) {
