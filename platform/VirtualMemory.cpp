@@ -44,6 +44,7 @@ struct TagState {
 struct Arena {
   unsigned char *base;
   uint32_t blocksPerTag;
+  bool protectEachBlock;  // the arena is reserved without access; each new block is opened
   TagState tags[kArenaTags];
 };
 
@@ -105,22 +106,28 @@ bool DiscardPages(void *address, uint64_t bytes) {
   return mprotect(address, bytes, PROT_NONE) == 0;
 }
 
-bool EnsureArena() {
-  if (gArena.base != nullptr) return true;
+bool MapArena(int protection) {
   // A smaller arena is still usable where the address space is limited (ulimit -v).
   for (uint32_t blocks = kMaxBlocksPerTag; blocks >= kMinBlocksPerTag; blocks /= 2) {
     const uint64_t bytes = static_cast<uint64_t>(blocks) * kArenaTags * kVmUnit;
-    // Read-write from the start: a block costs no system call, and its pages appear, zeroed,
-    // when first touched. MAP_NORESERVE keeps the unused address space free of charge.
     const int flags = MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE;
-    void *base = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, flags, -1, 0);
+    void *base = mmap(nullptr, bytes, protection, flags, -1, 0);
     if (base != MAP_FAILED) {
       gArena.base = static_cast<unsigned char *>(base);
       gArena.blocksPerTag = blocks;
+      gArena.protectEachBlock = protection == PROT_NONE;
       return true;
     }
   }
   return false;
+}
+
+bool EnsureArena() {
+  if (gArena.base != nullptr) return true;
+  // Read-write from the start, a block costs no system call and its pages appear, zeroed, when
+  // first touched. Where strict overcommit accounting refuses so large a writable mapping, the
+  // arena is reserved without access and each block is opened when first handed out.
+  return MapArena(PROT_READ | PROT_WRITE) || MapArena(PROT_NONE);
 }
 
 unsigned char *BlockAddress(uint32_t tag, uint32_t index) {
@@ -217,6 +224,9 @@ void *VmAllocBlock(uint32_t tag) {
   if (state.next < state.touched) {
     memset(block, 0, kVmUnit);
   } else {
+    if (gArena.protectEachBlock && mprotect(block, kVmUnit, PROT_READ | PROT_WRITE) != 0) {
+      return nullptr;
+    }
     state.touched = state.next + 1;
   }
   SetLive(state, state.next, true);
