@@ -123,10 +123,82 @@ float ComputeValue(const NumberScan &scan) {
   return scan.negative ? -value : value;
 }
 
+// The places of the fraction digits, 0.1 divided by 10 again for each further digit, made by the
+// same single-precision steps as the general computation.
+struct FractionPlaces {
+  float place[kMaxDigits];
+  FractionPlaces() {
+    float p = 0.1f;
+    for (uint32_t i = 0; i < kMaxDigits; ++i) {
+      place[i] = p;
+      p = p / 10.0f;
+    }
+  }
+};
+
+const FractionPlaces gFractionPlaces;
+
+bool IsDecimalDigit(char c) { return c >= '0' && c <= '9'; }
+
+// True for a byte that ends a number once a digit is seen: none of the bytes that ScanByte
+// reads as part of a number, and not the zero byte.
+bool EndsPlainNumber(char c) {
+  if (c == 0 || c == '+' || c == '-' || c == '.' || IsDecimalDigit(c)) return false;
+  const char upper = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+  return !(upper >= 'A' && upper <= 'F') && upper != 'X';
+}
+
+// The common form "[sign]digits[.digits]" directly followed by a byte that ends it, computed
+// with the same single-precision steps as ComputeValue. Returns null, having stored nothing, for
+// every other text; the general scan then decides.
+const char *ParsePlainNumber(const char *text, float *out) {
+  const char *p = text;
+  const bool negative = *p == '-';
+  if (*p == '-' || *p == '+') ++p;
+  while (*p == '0') ++p;
+  const char *integerStart = p;
+  while (IsDecimalDigit(*p)) ++p;
+  const uint32_t integerDigits = static_cast<uint32_t>(p - integerStart);
+  bool seenDigit = p != text && IsDecimalDigit(*(p - 1));
+  const char *fractionStart = p;
+  if (*p == '.') {
+    fractionStart = ++p;
+    while (IsDecimalDigit(*p)) ++p;
+    seenDigit = seenDigit || p != fractionStart;
+  }
+  const uint32_t fractionDigits = static_cast<uint32_t>(p - fractionStart);
+  if (!seenDigit || !EndsPlainNumber(*p) || integerDigits > kMaxDigits ||
+      fractionDigits > kMaxDigits) {
+    return nullptr;
+  }
+  float value = 0.0f;
+  if (integerDigits <= 7) {
+    // Below 2^24 every partial sum of the digit loop is an exact integer, so the loop's result is
+    // the integer itself.
+    uint32_t whole = 0;
+    for (uint32_t i = 0; i < integerDigits; ++i) whole = whole * 10 + (integerStart[i] - '0');
+    value = static_cast<float>(whole);
+  } else {
+    float place = 1.0f;
+    for (uint32_t i = integerDigits; i > 0; --i) {
+      const uint32_t digit = static_cast<uint32_t>(integerStart[i - 1] - '0');
+      if (digit != 0) value = static_cast<float>(digit) * place + value;
+      place = place * 10.0f;
+    }
+  }
+  for (uint32_t i = 0; i < fractionDigits; ++i) {
+    value = static_cast<float>(fractionStart[i] - '0') * gFractionPlaces.place[i] + value;
+  }
+  *out = negative ? -value : value;
+  return p;
+}
+
 }  // namespace
 
 const char *ParseNumber(const char *text, float *out) {
   if (*text == 0) return nullptr;
+  const char *plainEnd = ParsePlainNumber(text, out);
+  if (plainEnd != nullptr) return plainEnd;
   NumberScan scan = {};
   for (const char *p = text; *p != 0; ++p) {
     const int step = ScanByte(text, p, &scan);

@@ -68,6 +68,12 @@ const NumberCase kNumberCases[] = {
     {"16777217 ", 8, 0x4B800000},
     {"123456789.123456789 ", 19, 0x4CEB79A2},
     {"1" + std::string(38, '0') + " ", 39, 0x7E96769A},
+    // Seven and eight integer digits, leading zeros, and the plain form's end bytes.
+    {"9999999.5 ", 9, 0x4B189680},
+    {"12345678.1 ", 10, 0x4B3C614E},
+    {"-0012345.0625]", 13, 0xC640E440},
+    {"70.8000,", 7, 0x428D999A},
+    {"0.9988\n", 6, 0x3F7FB15C},
 };
 
 // Inputs whose plain digit sums meet 0 x inf, or that hold more digits than the digit lists.
