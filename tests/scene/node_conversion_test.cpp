@@ -211,6 +211,28 @@ TEST_F(SceneTest, CfxModeSkipsTopLevelNodesSoLinkingTheRootFails) {
   EXPECT_EQ(Line(), 4u);
 }
 
+struct MissingRecordCase {
+  const char *name;
+  const char *topLevel;
+  int32_t code;
+};
+class CfxTopLevelChild : public SceneTest, public ::testing::WithParamInterface<MissingRecordCase> {};
+
+TEST_P(CfxTopLevelChild, WithoutItsRecordFailsAtItsLine) {
+  // After the WorldInfo, top-level nodes get no record, so the root's link to them fails.
+  EXPECT_FALSE(Convert(std::string(kHeader) + "WorldInfo { info \"CFX\" }\n\n" + GetParam().topLevel + "\n"));
+  EXPECT_EQ(Code(), GetParam().code);
+  EXPECT_EQ(Line(), 4u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    MissingRecords, CfxTopLevelChild,
+    ::testing::Values(MissingRecordCase{"FaceSet", "IndexedFaceSet { }", kMsgFaceSetHasNoShapeExt},
+                      MissingRecordCase{"LineSet", "IndexedLineSet { }", kMsgLineSetHasNoShapeExt},
+                      MissingRecordCase{"Primitive", "Cone { }", kMsgPrimitiveHasNoShapeExt},
+                      MissingRecordCase{"Appearance", "Appearance { }", kMsgMaterialHasNoMaterialExt}),
+    [](const auto &param) { return std::string(param.param.name); });
+
 TEST_F(SceneTest, CfxModeLinksLineSetsButNoUseInstances) {
   ASSERT_TRUE(Convert(CfxScene("DEF S Shape { geometry IndexedLineSet { colorPerVertex FALSE } }\n"
                                "DEF G Group { children [ USE S ] }\n")));

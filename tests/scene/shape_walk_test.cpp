@@ -78,6 +78,25 @@ TEST_F(SceneTest, ScaleOrientationTurnsTheScaleAxes) {
   EXPECT_VEC3_NEAR(v[3], 0, 1, 0);
 }
 
+TEST_F(SceneTest, AllFiveFieldsComposeAsTheVrmlTransform) {
+  // M = T x C x R x SR x S x SR^-1 x C^-1. A scale orientation of an eighth turn tells SR from
+  // SR^-1, and the quarter-turn rotation tells R's place from S's: (2, 0, 0) goes to (10.5, 1.5, 0)
+  // only in this order.
+  ASSERT_TRUE(Build(std::string(kHeader) +
+                    "Transform { translation 10 0 0 center 1 0 0 rotation 0 0 1 1.5707963\n"
+                    "  scaleOrientation 0 0 1 0.78539816 scale 2 1 1 children [ " +
+                    TriangleShape("2 0 0, 1 0 0, 1 0 3") + " ] }\n"));
+  const std::vector<Vec3f> v = VertexPositions();
+  ASSERT_EQ(v.size(), 3u);
+  EXPECT_VEC3_NEAR(v[0], 10.5f, 1.5f, 0);
+  EXPECT_VEC3_NEAR(v[1], 11, 0, 0);
+  EXPECT_VEC3_NEAR(v[2], 11, 0, 3);
+  // The rotation-only twin takes the rotation alone.
+  Vec3f normal = {1, 0, 0};
+  TransformPoint(&normal, &importer->rotationMatrix);
+  EXPECT_VEC3_NEAR(normal, 0, 1, 0);
+}
+
 TEST_F(SceneTest, UseInstanceBuildsTheSubtreeAgainWithItsOwnPath) {
   ASSERT_TRUE(Build(std::string(kHeader) + "DEF T Transform { translation 1 0 0 children [ " +
                     TriangleShape("0 0 0, 1 0 0, 0 1 0") + " ] }\n"
