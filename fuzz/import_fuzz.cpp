@@ -1,0 +1,136 @@
+// The whole conversion on arbitrary bytes: the bytes become the import file, the import runs every
+// stage and, when it succeeds, the export writes the ".vek7q" file. Every input ends in success
+// with no code pending, or in failure with a code of the message table; never in a crash. One
+// importer serves every input of the process: before each input the error state, the scene model,
+// the CFX arrays and the two text buffers are emptied, as a fresh process would have them. Built
+// without libFuzzer, the program replays the files of the directories it is given, each whole and
+// in a series of prefixes.
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <string_view>
+
+#include "foundation/ErrorState.h"
+#include "foundation/MemoryPool.h"
+#include "foundation/PathBuffers.h"
+#include "foundation/PoolLayout.h"
+#include "scene/SceneModel.h"
+#include "vrml/ProgressSink.h"
+#include "vrml/SceneConverter.h"
+
+namespace {
+
+void Check(bool condition, const char *what) {
+  if (condition) return;
+  fprintf(stderr, "import_fuzz: %s (code %d, line %u)\n", what, GetErrorState()->code,
+          GetErrorState()->line);
+  abort();
+}
+
+// Checks the stage contract on the way: a phase starts before its values, and totals are >= 1.
+class CheckingSink : public ProgressSink {
+public:
+  void StartProgress(uint32_t total) override {
+    Check(total >= 1, "progress started with a total of 0");
+    started = true;
+  }
+  void UpdateProgress(uint32_t phase, uint32_t) override {
+    Check(phase <= 5, "progress phase out of range");
+    Check(started, "progress value before any start");
+  }
+  bool started = false;
+};
+
+struct Harness {
+  Harness() {
+    Check(PrepareMemoryPool(), "pool layout failed");
+    importer = new CSceneConverter();
+    const std::string dir = std::filesystem::temp_directory_path().string();
+    inputPath = dir + "/import_fuzz_" + std::to_string(getpid()) + ".wrl";
+    Check(CopyPath(GetImportPath(), inputPath.c_str()), "input path too long");
+    Check(DeriveWrittenOutputPath(GetWrittenOutputPath(), GetImportPath()), "output path");
+  }
+  CSceneConverter *importer = nullptr;
+  std::string inputPath;
+};
+
+Harness &GetHarness() {
+  static Harness *harness = new Harness();
+  return *harness;
+}
+
+void Fresh() {
+  InitErrorState();
+  SceneModel *model = GetSceneModel();
+  ClearSceneModel(model);
+  model->lineSegments.Release();
+  model->bufferSpans.Release();
+  MemoryPool *pool = GetMemoryPool();
+  if (PoolQuery(pool, 1, nullptr, nullptr, nullptr) != nullptr) PoolRelease(pool, 1);
+  if (PoolQuery(pool, 2, nullptr, nullptr, nullptr) != nullptr) PoolFreeFileBuffer(pool);
+}
+
+bool IsTableCode(int32_t code) { return code > 0 && code <= kMsgCalcFanEnergyMissingPoint; }
+
+void RunOne(std::string_view input) {
+  Harness &harness = GetHarness();
+  Fresh();
+  {
+    std::ofstream file(harness.inputPath, std::ios::binary | std::ios::trunc);
+    file.write(input.data(), static_cast<std::streamsize>(input.size()));
+    Check(file.good(), "cannot write the input file");
+  }
+  CheckingSink sink;
+  bool lineFlag = true;
+  if (!harness.importer->Import(&lineFlag, &sink)) {
+    Check(IsTableCode(GetErrorState()->code), "import failed without a code");
+    return;
+  }
+  Check(GetErrorState()->code == kMsgNoError, "import succeeded with a code pending");
+  if (!harness.importer->Export()) {
+    Check(IsTableCode(GetErrorState()->code), "export failed without a code");
+    return;
+  }
+  Check(GetErrorState()->code == kMsgNoError, "export succeeded with a code pending");
+  Check(std::filesystem::exists(GetWrittenOutputPath()), "export succeeded without a file");
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+  RunOne(std::string_view(reinterpret_cast<const char *>(data), size));
+  return 0;
+}
+
+#ifdef VEK_FUZZ_REPLAY
+// Each file whole and cut at up to 64 evenly spread points, so that every stage also meets
+// inputs that end early without the replay growing with the square of the corpus.
+int main(int argc, char **argv) {
+  size_t runs = 0;
+  for (int i = 1; i < argc; ++i) {
+    for (const auto &entry : std::filesystem::directory_iterator(argv[i])) {
+      std::ifstream file(entry.path(), std::ios::binary);
+      const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+      const size_t step = bytes.size() / 64 + 1;
+      for (size_t n = 0; n < bytes.size(); n += step, ++runs) RunOne(std::string_view(bytes).substr(0, n));
+      RunOne(bytes);
+      ++runs;
+      // IMPORT_FUZZ_VERBOSE shows how each whole file ended, to see what the corpus reaches.
+      if (getenv("IMPORT_FUZZ_VERBOSE") != nullptr) {
+        printf("%s: code %d line %u\n", entry.path().filename().c_str(), GetErrorState()->code,
+               GetErrorState()->line);
+      }
+    }
+  }
+  std::filesystem::remove(GetHarness().inputPath);
+  std::filesystem::remove(GetWrittenOutputPath());
+  printf("import_fuzz: %zu inputs replayed\n", runs);
+  return runs > 0 ? 0 : 1;
+}
+#endif
