@@ -218,6 +218,7 @@ void TessBeginPolygon(Tessellator *tess, void *polygonData) {
   tess->polygonData = polygonData;
   tess->outOfMemory = 0;
   tess->notANumber = 0;
+  tess->fatalError = 0;
 }
 
 void TessBeginContour(Tessellator *tess) {
@@ -365,7 +366,9 @@ static void TessRunPolygon(Tessellator *tess) {
 
 void TessEndPolygon(Tessellator *tess) {
   if (setjmp(tess->jumpBuffer) != 0) {
-    TessReportError(tess, kTessOutOfMemory);
+    // After an unresolved crossing the rounding can make the sweep split the same two edges
+    // again and again until the records run out; the polygon has failed with its crossing.
+    if (!tess->fatalError) TessReportError(tess, kTessOutOfMemory);
     tess->state = 0;
     tess->mesh = nullptr;
     tess->polygonData = nullptr;

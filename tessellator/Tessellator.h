@@ -159,7 +159,7 @@ void TessEndContour(Tessellator *tess);
 
 /// Tessellates the collected contours and emits the result through the callbacks. Every failure
 /// of an allocation reports kTessOutOfMemory once and emits nothing; crossing edges report
-/// kTessNeedCombine and emit nothing.
+/// kTessNeedCombine and emit nothing, and records that run out after that are not reported.
 void TessEndPolygon(Tessellator *tess);
 
 /// Steps the state one level at a time towards `target`, reporting the missing call of each step.

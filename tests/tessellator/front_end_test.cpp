@@ -69,10 +69,21 @@ TEST(TessellatePolygon, CoincidentCornersShareOneMeshVertex) {
 }
 
 TEST(TessellatePolygon, CrossingEdgesGiveCode85AndNoTriangles) {
-  const TessRun run = Tessellate(Flat({{0, 0}, {4, 4}, {4, 0}, {0, 4}}));
-  EXPECT_FALSE(run.ok);
-  EXPECT_EQ(run.code, 85);
-  EXPECT_TRUE(run.out.empty());
+  const std::vector<Vec3f> cases[] = {
+      Flat({{0, 0}, {4, 4}, {4, 0}, {0, 4}}),
+      // In a tilted plane the rounded frame puts (2, 9) a little off the edge it touches, and
+      // the sweep keeps splitting the crossing edges until the records run out: still 85.
+      GridPlane({{2, 12}, {2, 4}, {0, 0}, {2, 9}, {4, 1}}, 4),
+  };
+  for (const std::vector<Vec3f> &points : cases) {
+    const TessRun run = Tessellate(points);
+    EXPECT_FALSE(run.ok);
+    EXPECT_EQ(run.code, 85);
+    EXPECT_TRUE(run.out.empty());
+  }
+  // The crossing of one polygon does not hide the exhausted pool of the next.
+  const TessRun exhausted = Tessellate(Saw(8191));
+  EXPECT_EQ(exhausted.code, 28);
 }
 
 TEST(TessellatePolygon, NextCallEmptiesTheOutput) {
