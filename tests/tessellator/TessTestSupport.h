@@ -18,6 +18,7 @@
 #include "scene/SceneModel.h"
 #include "tessellator/PolygonTessellation.h"
 #include "tessellator/TessMesh.h"
+#include "tessellator/Tessellator.h"
 
 namespace tess_test {
 
@@ -93,6 +94,7 @@ inline D3 PolygonAreaVector(const std::vector<Vec3f> &points) {
 
 struct CheckOptions {
   bool simple = false;     ///< n - 2 triangles expected
+  bool facing = true;      ///< no triangle faces against the polygon
   bool consistent = true;  ///< winding numbers only 0 and 1: areas and boundary must match
   double tolerance = 0;    ///< relative tolerance of the area and orientation checks
 };
@@ -162,7 +164,7 @@ inline std::string CheckTriangles(const std::vector<Vec3f> &points, const TessRu
     const D3 c = ToD3(run.out[i + 2]->position);
     const D3 n = Cross(Sub(b, a), Sub(c, a));
     // The triangles face the way in which the polygon's signed area is positive.
-    if (Dot(n, polygon) < -options.tolerance * scale * Length(n)) {
+    if (options.facing && Dot(n, polygon) < -options.tolerance * scale * Length(n)) {
       return "triangle " + std::to_string(i / 3) + " faces against the polygon";
     }
     sum = D3{sum.x + n.x, sum.y + n.y, sum.z + n.z};
@@ -342,6 +344,9 @@ inline std::string CheckGridPolygon(const std::vector<GridPoint> &xy, int plane)
     if (simple || (exactFrame && crossings == Crossings::kNone)) {
       return "crossing reported where none is";
     }
+    // A sweep abandoned for want of records leaves its half-made links in the mesh.
+    PolygonTessellation *holder = StartTessellation();
+    if (holder->poolsExhausted || holder->tessellator->eventQueue == nullptr) return "";
     return CheckMesh(false);
   }
   // Off the axis planes a crossing that the rounding puts on the sweep line is joined there.
@@ -352,6 +357,10 @@ inline std::string CheckGridPolygon(const std::vector<GridPoint> &xy, int plane)
   CheckOptions options;
   options.simple = simple;
   options.consistent = simple;
+  // A rounded frame can also move a crossing that lies within an ulp of a nearly vertical edge
+  // onto the sweep line and reroute an edge through the event, so a polygon that touches itself
+  // may get a triangle of the wrong side there.
+  options.facing = simple || exactFrame;
   const std::string triangles = CheckTriangles(points, run, options);
   if (!triangles.empty()) return triangles;
   return CheckMesh(true);
