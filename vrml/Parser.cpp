@@ -48,6 +48,101 @@ TokenIterator Next(const TokenIterator &position) {
   return next;
 }
 
+// How a field's scan treats a token.
+enum class FieldToken { kValue, kOpenBracket, kStop, kNode, kOther };
+
+FieldToken FieldTokenKind(uint32_t code) {
+  if (code == kTokFalse || code == kTokTrue || code == kTokNumber || code == kTokString) {
+    return FieldToken::kValue;
+  }
+  if (code == kTokOpenBracket) return FieldToken::kOpenBracket;
+  if (code == kTokCloseBrace || code == kTokCloseBracket) return FieldToken::kStop;
+  if (code == kStmtUse || IsNodeTypeCode(code)) return FieldToken::kNode;
+  return FieldToken::kOther;
+}
+
+// The line of the token after `last`, the last token a scan looked at; 0 past the list's end.
+uint32_t LineAfter(const TokenIterator &last, const TokenIterator &end) {
+  if (last == end) return 0;
+  const TokenIterator next = Next(last);
+  return next != end ? next->Line() : 0;
+}
+
+}  // namespace
+
+/// A run of a field's values, from its first value up to the token that ends it. Every first
+/// value inside [from, end) ends at the same token with the same last value, since the tokens
+/// between hold nothing that ends the run.
+struct FieldValueRun {
+  bool valid = false;
+  uint32_t from = 0;
+  TokenIterator end;
+  TokenIterator lastValue;
+};
+
+/// What the field scans of one pass have found. Field names that share the tokens before a first
+/// value, or a run of values, take the earlier result instead of walking those tokens again, so
+/// that the pass walks each token a bounded number of times.
+struct FieldScan {
+  // Every scan that starts in [leadFrom, leadEnd] meets its first value, or what ends it, at
+  // leadEnd; it is inside brackets when a "[" at or after its start precedes leadEnd.
+  bool leadValid = false;
+  uint32_t leadFrom = 0;
+  uint32_t lastOpenBracket = 0;
+  bool hasOpenBracket = false;
+  TokenIterator leadEnd;
+  FieldValueRun runs[2];  // outside brackets, inside brackets
+};
+
+namespace {
+
+// The first token from `from` on that is a value, ends the field or holds a node: "[" and other
+// tokens before it are passed over.
+TokenIterator FindFirstValue(FieldScan *scan, const TokenIterator &from, const TokenIterator &end,
+                             bool *inBrackets) {
+  if (scan->leadValid && from.index >= scan->leadFrom && from.index <= scan->leadEnd.index) {
+    *inBrackets = scan->hasOpenBracket && scan->lastOpenBracket >= from.index;
+    return scan->leadEnd;
+  }
+  scan->leadFrom = from.index;
+  scan->hasOpenBracket = false;
+  TokenIterator it = from;
+  for (; it != end; ++it) {
+    const FieldToken kind = FieldTokenKind(it->Code());
+    if (kind == FieldToken::kOpenBracket) {
+      scan->lastOpenBracket = it.index;
+      scan->hasOpenBracket = true;
+    } else if (kind != FieldToken::kOther) {
+      break;
+    }
+  }
+  scan->leadEnd = it;
+  scan->leadValid = true;
+  *inBrackets = scan->hasOpenBracket;
+  return it;
+}
+
+// The run that starts at the value `first`: inside brackets it takes every token up to a "}",
+// "]" or node; outside brackets only values and "[".
+const FieldValueRun &FindValueRun(FieldValueRun *run, const TokenIterator &first,
+                                  const TokenIterator &end, bool inBrackets) {
+  if (run->valid && first.index >= run->from && first.index < run->end.index) return *run;
+  run->from = first.index;
+  run->lastValue = first;
+  TokenIterator it = Next(first);
+  for (; it != end; ++it) {
+    const FieldToken kind = FieldTokenKind(it->Code());
+    if (kind == FieldToken::kValue) {
+      run->lastValue = it;
+    } else if (kind != FieldToken::kOpenBracket && !(kind == FieldToken::kOther && inBrackets)) {
+      break;
+    }
+  }
+  run->end = it;
+  run->valid = true;
+  return *run;
+}
+
 }  // namespace
 
 bool CSceneConverter::Parse() {
@@ -187,6 +282,7 @@ bool CSceneConverter::AddNodeRecord(TokenRecord *type) {
 
 bool CSceneConverter::BuildNodeRecords(uint32_t passOneValue) {
   const TokenIterator end = tokens.End();
+  FieldScan fieldScan;
   for (TokenIterator it = tokens.Begin(); it != end; ++it) {
     TokenRecord *token = *it;
     const uint32_t code = token->Code();
@@ -200,7 +296,7 @@ bool CSceneConverter::BuildNodeRecords(uint32_t passOneValue) {
     } else if (code == kTokCloseBrace) {
       ok = CloseNode(token);
     } else if (TokenClass(code) == kClassFieldName && code != kFieldChildren) {
-      ok = AddFieldRecord(it, end);
+      ok = AddFieldRecord(it, end, &fieldScan);
     } else if (code == kStmtProto) {
       ok = SkipProtoDeclaration(&it, end);
     }
@@ -269,32 +365,29 @@ bool CSceneConverter::CloseNode(TokenRecord *brace) {
 }
 
 // Accepts a field name and the run of values after it: a bracketed list up to its "]", or the
-// values up to the first other token. A node value (a node type or USE) makes no record.
-bool CSceneConverter::AddFieldRecord(TokenIterator position, const TokenIterator &end) {
+// values up to the first other token. A node value (a node type or USE) makes no record. The count
+// is the number of tokens from the first value up to the one that ends the run.
+bool CSceneConverter::AddFieldRecord(TokenIterator position, const TokenIterator &end,
+                                     FieldScan *scan) {
   TokenRecord *nameToken = *position;
   if (openBraces.Size() == 0) return Fail(kMsgFieldBeforeNode, nameToken->Line());
   FieldRecord record(nameToken, openBraces.Back());
-  bool seenValue = false, inBrackets = false, ended = false;
-  for (++position; !ended && position != end; ++position) {
-    const uint32_t code = position->Code();
-    if (code == kTokFalse || code == kTokTrue || code == kTokNumber || code == kTokString) {
-      if (!seenValue) record.firstValue = position;
-      seenValue = true;
-      record.lastValue = position;
-      ++record.valueCount;
-    } else if (code == kTokOpenBracket) {
-      if (seenValue) ++record.valueCount;
-      inBrackets = inBrackets || !seenValue;
-    } else if (code == kTokCloseBrace || code == kTokCloseBracket) {
-      ended = true;
-    } else if (code == kStmtUse || IsNodeTypeCode(code)) {
-      return true;
-    } else if (seenValue) {
-      if (inBrackets) ++record.valueCount;
-      ended = !inBrackets;
+  bool inBrackets = false;
+  const TokenIterator first = FindFirstValue(scan, Next(position), end, &inBrackets);
+  TokenIterator last = first;
+  if (first != end) {
+    const FieldToken kind = FieldTokenKind(first->Code());
+    if (kind == FieldToken::kNode) return true;
+    if (kind == FieldToken::kValue) {
+      const FieldValueRun &run = FindValueRun(&scan->runs[inBrackets ? 1 : 0], first, end,
+                                              inBrackets);
+      if (run.end != end && FieldTokenKind(run.end->Code()) == FieldToken::kNode) return true;
+      record.firstValue = first;
+      record.lastValue = run.lastValue;
+      record.valueCount = run.end.index - first.index;
+      last = run.end;
     }
   }
-  const uint32_t line = position != end ? position->Line() : 0;
-  if (!fields.PushBack(record)) return Fail(kMsgNoMemoryForModel, line);
+  if (!fields.PushBack(record)) return Fail(kMsgNoMemoryForModel, LineAfter(last, end));
   return PushChecked(&fieldLinks, FieldLink{record.owner, fields.Back()}, nameToken->Line());
 }

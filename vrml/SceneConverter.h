@@ -31,6 +31,7 @@ struct ShapeRecord;
 struct CfxWalkState;
 class PolygonTessellation;
 struct ScanState;
+struct FieldScan;
 using TokenIterator = BlockList<TokenRecord, 0>::Iterator;
 
 /// The importer. Built after the pool layout for the import (`PrepareMemoryPool`), imported once,
@@ -106,7 +107,9 @@ public:
   bool ResolveUse(const TokenIterator &position, const TokenIterator &end);
   bool OpenNode(TokenRecord *brace);
   bool CloseNode(TokenRecord *brace);
-  bool AddFieldRecord(TokenIterator position, const TokenIterator &end);
+  /// Makes the field record of the field name at `position`, unless its value is a node. `scan`
+  /// carries what the earlier field scans of this pass found. False with 49 or 28.
+  bool AddFieldRecord(TokenIterator position, const TokenIterator &end, FieldScan *scan);
   /// Reports `value` in the parser's phase.
   void ReportParseProgress(uint32_t value);
 

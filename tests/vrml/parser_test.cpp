@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <map>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -135,6 +137,76 @@ TEST(Parser, FieldValueRuns) {
     EXPECT_FLOAT_EQ(matches[0]->firstValue->Number(), c.first);
     EXPECT_FLOAT_EQ(matches[0]->lastValue->Number(), c.last);
     EXPECT_EQ(matches[0]->owner->fieldCount, reader.importer->fields.Size());
+  }
+}
+
+// The field scan walked token by token from each field name, as the records must come out.
+struct PlainField {
+  size_t name;
+  uint32_t count;
+  uint32_t first, last;  // token indices; UINT32_MAX without a value
+  bool operator==(const PlainField &) const = default;
+};
+
+std::vector<PlainField> ScanFieldsPlainly(const std::vector<TokenRecord *> &tokens) {
+  std::vector<PlainField> out;
+  for (size_t i = 0; i < tokens.size(); ++i) {
+    const uint32_t code = tokens[i]->Code();
+    if (TokenClass(code) != kClassFieldName || code == kFieldChildren) continue;
+    PlainField field = {i, 0, UINT32_MAX, UINT32_MAX};
+    bool seen = false, inBrackets = false, ended = false, node = false;
+    for (size_t k = i + 1; k < tokens.size() && !ended && !node; ++k) {
+      const uint32_t c = tokens[k]->Code();
+      if (c == kTokFalse || c == kTokTrue || c == kTokNumber || c == kTokString) {
+        if (!seen) field.first = static_cast<uint32_t>(k);
+        seen = true;
+        field.last = static_cast<uint32_t>(k);
+        ++field.count;
+      } else if (c == kTokOpenBracket) {
+        if (seen) ++field.count;
+        inBrackets = inBrackets || !seen;
+      } else if (c == kTokCloseBrace || c == kTokCloseBracket) {
+        ended = true;
+      } else if (c == kStmtUse || IsNodeTypeCode(c)) {
+        node = true;
+      } else if (seen) {
+        if (inBrackets) ++field.count;
+        ended = !inBrackets;
+      }
+    }
+    if (!node) out.push_back(field);
+  }
+  return out;
+}
+
+// Field names that share the tokens before a first value, or one run of values, each get the
+// count and positions of their own scan.
+TEST(Parser, FieldRunsMatchAPlainScan) {
+  const char *const kWords[] = {"diffuseColor", "point", "color", "[",    "]",     "1",
+                                "-2.5",         "TRUE",  "\"s\"", "Box", "USE A", "a.b",
+                                "NULL",         "# c\n", "Shape { }"};
+  std::mt19937 random(7);
+  for (int round = 0; round < 400; ++round) {
+    std::string text = "DEF A Group { }\nGroup {\n";
+    const int words = static_cast<int>(random() % 40);
+    for (int w = 0; w < words; ++w) {
+      text += kWords[random() % std::size(kWords)];
+      text += ' ';
+    }
+    text += "\n}\n";
+    SCOPED_TRACE(text);
+    ReaderFixture reader;
+    ASSERT_TRUE(reader.Read(text));
+    const std::vector<TokenRecord *> tokens = reader.Tokens();
+    std::map<const TokenRecord *, size_t> indexOf;
+    for (size_t i = 0; i < tokens.size(); ++i) indexOf[tokens[i]] = i;
+    std::vector<PlainField> made;
+    for (uint32_t i = 0; i < reader.importer->fields.Size(); ++i) {
+      const FieldRecord *field = reader.importer->fields.At(i);
+      made.push_back({indexOf[field->nameToken], field->valueCount, field->firstValue.index,
+                      field->lastValue.index});
+    }
+    EXPECT_EQ(made, ScanFieldsPlainly(tokens));
   }
 }
 
