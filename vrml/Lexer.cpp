@@ -10,7 +10,7 @@
 
 /// What one step of the main loop has made at its cursor.
 struct ScanState {
-  uint32_t length;  ///< length of the token made at the cursor; 0 while none is made
+  uint32_t length;  ///< full length of the token made at the cursor; 0 while none is made
 };
 
 namespace {
@@ -21,10 +21,14 @@ constexpr uint32_t kPackedTextSlot = 1;
 
 uint32_t OffsetIn(const char *text, const char *at) { return static_cast<uint32_t>(at - text); }
 
+// Bytes that begin no token and need no counting: the loop passes over them at once.
+bool IsPlainSeparator(char c) { return c == ' ' || c == ',' || c == '\t' || c == '\r'; }
+
 }  // namespace
 
 bool CSceneConverter::Tokenize() {
   tokens.Release();
+  ClearTokenSideTables();
   lineCounter = 1;
   // The input text outlives the lexer: the writer copies pieces of it, and node conversion finds
   // places in it through the tokens' byte offsets.
@@ -37,6 +41,7 @@ bool CSceneConverter::Tokenize() {
   // The loop counts bytes rather than stopping at a zero byte; every scanner stops at one, and
   // the load puts one after the last byte.
   for (uint32_t position = 0; position < textLength; ++position) {
+    if (IsPlainSeparator(text[position])) continue;
     ScanState state = {0};
     const char *cursor = text + position;
     if (!ScanAt(&state, &cursor)) return false;
@@ -93,9 +98,14 @@ bool CSceneConverter::ScanAt(ScanState *state, const char **cursor) {
   }
 }
 
+// The scanner has stored the token's full length in `state`; its word holds the cut values.
 bool CSceneConverter::AppendToken(const TokenRecord &token, ScanState *state) {
+  const bool fitsWord =
+      state->length <= TokenRecord::kLengthMask && lineCounter <= TokenRecord::kLineMask;
+  if (!fitsWord && !NoteTokenSideValues(token.offset, state->length, lineCounter)) {
+    return Fail(kMsgNoMemoryForModel, lineCounter);
+  }
   if (!tokens.PushBack(token)) return Fail(kMsgNoMemoryForModel, lineCounter);
-  state->length = token.Length();
   return true;
 }
 
@@ -112,6 +122,7 @@ bool CSceneConverter::MatchKeyword(const char *keyword, uint32_t code, ScanState
   }
   // A DEF name is always an identifier, even when it spells a keyword.
   if (tokens.Size() > 0 && tokens.Back()->Code() == kStmtDef) code = kTokIdentifier;
+  state->length = length;
   if (!AppendToken(TokenRecord(code, at, length, lineCounter, OffsetIn(text, at)), state)) {
     return false;
   }
@@ -124,6 +135,7 @@ bool CSceneConverter::ScanIdentifier(ScanState *state, const char **cursor) {
   const char *end = SkipIdentifier(start);
   const uint32_t length = static_cast<uint32_t>(end - start);
   if (length == 0) return true;
+  state->length = length;
   if (!AppendToken(TokenRecord(kTokIdentifier, start, length, lineCounter, OffsetIn(text, start)),
                    state)) {
     return false;
@@ -136,6 +148,7 @@ bool CSceneConverter::SkipComment(ScanState *state, const char **cursor) {
   const char *start = *cursor;
   const char *end = SkipToEndOfLine(start);
   const uint32_t length = static_cast<uint32_t>(end - start);
+  state->length = length;
   if (!AppendToken(TokenRecord(kTokComment, start, length, lineCounter, OffsetIn(text, start)),
                    state)) {
     return false;
@@ -149,6 +162,7 @@ bool CSceneConverter::ScanString(ScanState *state, const char **cursor) {
   const char *end = SkipQuotedString(start + 1, &lineCounter);
   if (end == nullptr) return Fail(kMsgStringParsing, lineCounter);
   const uint32_t length = static_cast<uint32_t>(end - start);
+  state->length = length;
   if (!AppendToken(TokenRecord(kTokString, start, length, lineCounter, OffsetIn(text, start)),
                    state)) {
     return false;
@@ -163,8 +177,8 @@ bool CSceneConverter::ScanNumber(ScanState *state, const char **cursor) {
   const char *end = ParseNumber(start, &number);
   // Not a number: the byte is passed over, and no error is recorded.
   if (end == nullptr) return true;
-  TokenRecord token(kTokNumber, start, static_cast<uint32_t>(end - start), lineCounter,
-                    OffsetIn(text, start));
+  state->length = static_cast<uint32_t>(end - start);
+  TokenRecord token(kTokNumber, start, state->length, lineCounter, OffsetIn(text, start));
   token.value.number = number;
   if (!AppendToken(token, state)) return false;
   *cursor = end - 1;
@@ -172,6 +186,7 @@ bool CSceneConverter::ScanNumber(ScanState *state, const char **cursor) {
 }
 
 bool CSceneConverter::ScanBracket(uint32_t code, ScanState *state, const char **cursor) {
+  state->length = 1;
   return AppendToken(TokenRecord(code, *cursor, 1, lineCounter, OffsetIn(text, *cursor)), state);
 }
 

@@ -198,10 +198,41 @@ constexpr TokenClassId TokenClass(uint32_t code) {
 /// True for node type tokens, PROTO instances included.
 constexpr bool IsNodeTypeCode(uint32_t code) { return TokenClass(code) == kClassNodeType; }
 
-/// One token of the input. The packed word keeps the code in bits 0-7, the low 6 bits of the text
-/// length in bits 8-13, the low 17 bits of the line in bits 14-30 and the bound mark in bit 31;
-/// since longer texts and later lines do not fit there, the full length and line are held beside
-/// it, and readers take them from `Length()` and `Line()`. 24 bytes: 2730 fill one list block.
+/// How many entries the lexer's two side tables hold: the full lengths of texts of 64 bytes or
+/// more, and the steps of 131072 lines. While both are 0 the token words alone hold every length
+/// and line, and no table is looked at.
+struct TokenSideCounts {
+  uint32_t longTexts;
+  uint32_t lineSteps;
+};
+
+/// The process-wide counts of the side tables; the lexer fills them.
+inline TokenSideCounts &GetTokenSideCounts() {
+  static TokenSideCounts counts = {0, 0};
+  return counts;
+}
+
+/// The full length of the token made at byte `offset`, whose word holds `cutLength`: its entry
+/// in the long-text table, `cutLength` when it has none.
+uint32_t LongTextLength(uint32_t offset, uint32_t cutLength);
+
+/// The full line of the token made at byte `offset`, whose word holds `cutLine`: `cutLine` plus
+/// 131072 for each line step at or before the offset.
+uint32_t FullLine(uint32_t offset, uint32_t cutLine);
+
+/// Empties both side tables; the lexer does before each pass.
+void ClearTokenSideTables();
+
+/// Records what the word of a token made at byte `offset` cannot hold: a length of 64 or more,
+/// and the line steps up to `line`. Tokens must come in the order of their offsets. Returns false,
+/// recording no code, when the long-text table cannot grow.
+bool NoteTokenSideValues(uint32_t offset, uint32_t length, uint32_t line);
+
+/// One token of the input, 16 bytes: 4095 fill one list block. The packed word keeps the code
+/// in bits 0-7, the low 6 bits of the text length in bits 8-13, the low 17 bits of the line in
+/// bits 14-30 and the bound mark in bit 31, followed by the token's byte offset in the input text
+/// and the value. Longer texts and later lines are completed from the lexer's side tables, so
+/// readers take them from `Length()` and `Line()`.
 struct TokenRecord {
   static constexpr uint32_t kCodeMask = 0xFFu;
   static constexpr uint32_t kLengthShift = 8;
@@ -211,8 +242,6 @@ struct TokenRecord {
   static constexpr uint32_t kBoundBit = 0x80000000u;
 
   uint32_t word;
-  uint32_t length;  ///< the text's length in bytes, uncut
-  uint32_t line;    ///< the line on which the token ends (1 = first line), uncut
   uint32_t offset;  ///< byte offset of the token's first byte in the input text
   /// The token's text (in the packed buffer after the lexer, for the kept codes), the value of a
   /// number, or, once bound, the node record made for it.
@@ -222,16 +251,15 @@ struct TokenRecord {
     NodeRecord *node;
   } value;
 
-  TokenRecord() : word(0), length(0), line(0), offset(0) { value.text = nullptr; }
+  TokenRecord() : word(0), offset(0) { value.text = nullptr; }
 
   /// A token of `code` whose text of `textLength` bytes starts at `textStart`, made on `lineNumber`
   /// at byte `textOffset` of the input; the word holds the cut length and line, the mark clear.
+  /// Values that the word cannot hold are the lexer's to note (NoteTokenSideValues).
   TokenRecord(uint32_t code, const char *textStart, uint32_t textLength, uint32_t lineNumber,
               uint32_t textOffset)
       : word((code & kCodeMask) | ((textLength & kLengthMask) << kLengthShift) |
              ((lineNumber & kLineMask) << kLineShift)),
-        length(textLength),
-        line(lineNumber),
         offset(textOffset) {
     value.text = textStart;
   }
@@ -239,8 +267,16 @@ struct TokenRecord {
   uint32_t Code() const { return word & kCodeMask; }
   /// Changes the code and keeps everything else (the parser marks PROTO instances so).
   void SetCode(uint32_t code) { word = (word & ~kCodeMask) | (code & kCodeMask); }
-  uint32_t Length() const { return length; }
-  uint32_t Line() const { return line; }
+  /// The text's length in bytes, uncut.
+  uint32_t Length() const {
+    const uint32_t cut = (word >> kLengthShift) & kLengthMask;
+    return GetTokenSideCounts().longTexts == 0 ? cut : LongTextLength(offset, cut);
+  }
+  /// The line on which the token ends (1 = first line), uncut.
+  uint32_t Line() const {
+    const uint32_t cut = (word >> kLineShift) & kLineMask;
+    return GetTokenSideCounts().lineSteps == 0 ? cut : FullLine(offset, cut);
+  }
   uint32_t Offset() const { return offset; }
   /// The token's text; readable only for the kept codes (identifiers, PROTO instances, strings,
   /// "url", braces) and only while the token is not bound.
@@ -256,7 +292,7 @@ struct TokenRecord {
   }
 };
 
-static_assert(sizeof(TokenRecord) == 24, "token records are 24 bytes");
+static_assert(sizeof(TokenRecord) == 16, "token records are 16 bytes");
 
 /// True when the lexer keeps the text of tokens of `code` in the packed text buffer.
 constexpr bool IsKeptTextCode(uint32_t code) {

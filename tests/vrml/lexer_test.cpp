@@ -182,6 +182,30 @@ TEST(Lexer, LongTextsAndLateLinesKeepTheirValues) {
             131073u & 0x1FFFFu);
 }
 
+// Long texts of every kind between short ones, and a string whose newlines pass two line steps.
+TEST(Lexer, SideTablesKeepLongTextsAndSeveralLineSteps) {
+  const std::string name(70, 'n');
+  const std::string comment = "#" + std::string(100, 'c');
+  const std::string text = "\"" + std::string(2 * 131072 + 5, '\n') + "\"";
+  const std::string number(70, '1');
+  const std::string input =
+      "a " + name + " b " + comment + "\n" + text + " c " + number + " d\n" + name + " e";
+  ReaderFixture reader;
+  ASSERT_TRUE(reader.Tokenize(input));
+  const std::vector<TokenRecord *> tokens = reader.Tokens();
+  ASSERT_EQ(tokens.size(), 10u);
+  const uint32_t lengths[] = {1, 70, 1, 101, static_cast<uint32_t>(text.size()), 1, 70, 1, 70, 1};
+  const uint32_t stringLine = 2 + 2 * 131072 + 5;
+  const uint32_t lines[] = {1, 1, 1, 1, stringLine, stringLine, stringLine, stringLine,
+                            stringLine + 1, stringLine + 1};
+  for (size_t i = 0; i < tokens.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(tokens[i]->Length(), lengths[i]);
+    EXPECT_EQ(tokens[i]->Line(), lines[i]);
+  }
+  EXPECT_EQ(ReaderFixture::Text(tokens[8]), name);
+}
+
 TEST(Lexer, ReportsProgressPerThousandBytes) {
   std::string input;
   while (input.size() < 2500) input += "Shape { }\n";
