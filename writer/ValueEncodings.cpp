@@ -44,6 +44,25 @@ int EncodeNormalComponent(float n) {
   return EncodeInteger(t);
 }
 
+namespace {
+
+// "00" to "99": two digits per division.
+constexpr char kDigitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+uint32_t DecimalDigitCount(uint32_t value) {
+  uint32_t count = 1;
+  while (value >= 10) {
+    value /= 10;
+    ++count;
+  }
+  return count;
+}
+
+}  // namespace
+
 char *AppendDecimal(char *out, int32_t value) {
   // Through the unsigned magnitude, so that the most negative value has one too.
   uint32_t magnitude = static_cast<uint32_t>(value);
@@ -51,14 +70,22 @@ char *AppendDecimal(char *out, int32_t value) {
     *out++ = '-';
     magnitude = 0u - magnitude;
   }
-  char digits[10];
-  int count = 0;
-  do {
-    digits[count++] = static_cast<char>('0' + magnitude % 10);
-    magnitude /= 10;
-  } while (magnitude != 0);
-  while (count > 0) *out++ = digits[--count];
-  return out;
+  const uint32_t count = DecimalDigitCount(magnitude);
+  char *end = out + count;
+  char *write = end;
+  while (magnitude >= 100) {
+    const uint32_t pair = magnitude % 100 * 2;
+    magnitude /= 100;
+    *--write = kDigitPairs[pair + 1];
+    *--write = kDigitPairs[pair];
+  }
+  if (magnitude >= 10) {
+    *--write = kDigitPairs[magnitude * 2 + 1];
+    *--write = kDigitPairs[magnitude * 2];
+  } else {
+    *--write = static_cast<char>('0' + magnitude);
+  }
+  return end;
 }
 
 size_t FormatTexValue(char *out, size_t capacity, float value) {

@@ -4,6 +4,8 @@
 
 #include <cfloat>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "scene/SceneModel.h"
@@ -157,6 +159,21 @@ TEST(TextureTransformMatrix, ZeroScaleAloneLeavesTheMatrixOut) {
   const Vec3f p = Apply(m, 0.3f, 0.8f);
   EXPECT_EQ(p.x, 0.0f);
   EXPECT_EQ(p.y, 0.0f);
+}
+
+TEST(AppendDecimal, WritesWhatPercentDWould) {
+  const int32_t cases[] = {0,     7,      -7,     9,      10,     -10,        99,        100,
+                           -100,  32767,  -32767, -32768, 255,    1000000000, 2147483647, INT32_MIN};
+  for (const int32_t value : cases) {
+    SCOPED_TRACE(value);
+    char expected[16];
+    snprintf(expected, sizeof expected, "%d", value);
+    char out[16];
+    memset(out, 'x', sizeof out);
+    char *end = AppendDecimal(out, value);
+    EXPECT_EQ(std::string(out, static_cast<size_t>(end - out)), expected);
+    EXPECT_EQ(*end, 'x');  // nothing past the digits, no zero byte
+  }
 }
 
 }  // namespace
