@@ -223,6 +223,19 @@ TEST(Tessellator, EdgeFlagsGiveIndependentTrianglesAndFlagChanges) {
   TessDelete(tess);
 }
 
+TEST(Tessellator, ConvexQuadComesOutInMeshOrder) {
+  // The diagonal from corner 3 to corner 1 cuts off the triangle 3-1-2, whose face is listed
+  // first and so is emitted second; each triangle starts at its face's edge, and a flag comes
+  // before every corner whose following edge changes between inside (0) and boundary (1).
+  Tessellator *tess = NewRecording(true);
+  Recorder rec;
+  RunPolygon(tess, &rec, {kSquare});
+  EXPECT_EQ(rec.events, (std::vector<std::string>{
+                            "begin 4", "flag 0", "vertex 1", "flag 1", "vertex 3", "vertex 0",
+                            "flag 0", "vertex 3", "flag 1", "vertex 1", "vertex 2", "end"}));
+  TessDelete(tess);
+}
+
 TEST(Tessellator, FansAndStripsCoverTheMeshAndNoFanAvoidsFans) {
   // A concave polygon takes the mesh path, where groups are fans and strips.
   const Contour star = {{4, 0}, {5, 3}, {8, 4}, {5, 5}, {4, 8}, {3, 5}, {0, 4}, {3, 3}};
