@@ -6,6 +6,10 @@
 #include <FL/Fl_Widget.H>
 #include <FL/fl_draw.H>
 
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
 #include "app/dialog/DialogUnits.h"
 
 namespace {
@@ -69,6 +73,43 @@ private:
 
 void CloseBox(Fl_Widget *widget, void *) { widget->window()->hide(); }
 
+// Breaks `text` into lines no wider than `maxWidth` pixels in the current font: at the line's last
+// blank, or inside a word that alone is wider, since a path is one long word that would otherwise
+// run off the screen. Returns a heap copy that the caller frees, or null when there is no memory.
+char *WrapLines(const char *text, int maxWidth) {
+  const size_t length = strlen(text);
+  // Every character gains at most one line break in front of it.
+  char *out = static_cast<char *>(malloc(2 * length + 1));
+  if (out == nullptr) return nullptr;
+  size_t used = 0, lineStart = 0, blank = SIZE_MAX;
+  auto tooWide = [&] { return fl_width(out + lineStart, static_cast<int>(used - lineStart)) > maxWidth; };
+  for (size_t i = 0; i < length; ++i) {
+    const char c = text[i];
+    out[used++] = c;
+    if (c == '\n' || (c == ' ' && tooWide())) {
+      out[used - 1] = '\n';
+      lineStart = used;
+      blank = SIZE_MAX;
+      continue;
+    }
+    if (tooWide() && blank != SIZE_MAX) {
+      out[blank] = '\n';
+      lineStart = blank + 1;
+      blank = SIZE_MAX;
+    }
+    // A line breaks only in front of a character's first byte, never inside its UTF-8 sequence.
+    const bool startsCharacter = (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    if (startsCharacter && used - lineStart >= 2 && tooWide()) {
+      out[used - 1] = '\n';
+      out[used++] = c;
+      lineStart = used - 1;
+    }
+    if (c == ' ') blank = used - 1;
+  }
+  out[used] = '\0';
+  return out;
+}
+
 }  // namespace
 
 void CenterWindowOn(Fl_Window *window, Fl_Window *owner) {
@@ -85,6 +126,8 @@ void CenterWindowOn(Fl_Window *window, Fl_Window *owner) {
 
 void ShowMessageBox(Fl_Window *owner, const char *text, const char *caption, MessageIcon icon) {
   fl_font(kDialogFont, kDialogFontSize);
+  char *wrapped = WrapLines(text, kMaxTextWidth);
+  if (wrapped != nullptr) text = wrapped;
   int textWidth = kMaxTextWidth;
   int textHeight = 0;
   fl_measure(text, textWidth, textHeight, 0);
@@ -105,4 +148,5 @@ void ShowMessageBox(Fl_Window *owner, const char *text, const char *caption, Mes
   CenterWindowOn(&box, owner);
   box.show();
   while (box.shown()) Fl::wait();
+  free(wrapped);
 }

@@ -190,7 +190,8 @@ notice_case() {
 
 # --- automatic on a larger scene: the bar moves while the import runs ---------------------------
 progress_case() {
-  awk -v n=160 'BEGIN {
+  # Large enough that the run lasts past the screenshot, which would otherwise show an empty screen.
+  awk -v n=400 'BEGIN {
     print "#VRML V2.0 utf8"; print "Shape { geometry IndexedFaceSet { coord Coordinate { point [";
     for (y = 0; y < n; ++y) for (x = 0; x < n; ++x) printf "%d %d %.3f,\n", x, y, (x * y % 7) / 10.0;
     print "] } coordIndex [";
@@ -200,7 +201,7 @@ progress_case() {
   write_profile "$work/models/grid.wrl" "NoSuchClass"
   start_app -c
   wait_for "[ -n \"\$(app_windows 'Vek.7Q VRML Import')\" ]" 15
-  sleep 0.4
+  sleep 0.3
   snap automatic-progress
   if ended_within 120; then pass "progress: a larger automatic run closes by itself"
   else fail "progress: a larger automatic run closes by itself"; fi
@@ -245,6 +246,31 @@ automatic_failure_case() {
   [ ! -e "$work/models/old.vek7q" ] && pass "automatic failure: no output file" || fail "automatic failure: no output file"
 }
 
+# --- a failure that names a long path: the error box stays on the screen ------------------------
+long_path_case() {
+  local dir
+  dir="$work/models/$(printf 'folder_%02d_of_a_deep_tree/' $(seq 1 12))"
+  mkdir -p "$dir"
+  printf '#VRML V2.0 utf8\nShape {\n' >"${dir}open.wrl"
+  write_profile "${dir}open.wrl" "NoSuchClass"
+  start_app -c
+  if ! wait_for "[ \$(app_windows 'Vek.7Q VRML Import' | wc -l) -ge 2 ]" 15; then
+    fail "long path: the error box appears"
+    return
+  fi
+  sleep 0.5
+  snap long-path-error
+  local box screen_width
+  box=$(app_windows 'Vek.7Q VRML Import' | tail -1)
+  screen_width=$(xdotool getdisplaygeometry | cut -d' ' -f1)
+  eval "$(xdotool getwindowgeometry --shell "$box")"
+  if [ "$X" -ge 0 ] && [ $((X + WIDTH)) -le "$screen_width" ]; then pass "long path: the error box fits the screen"
+  else fail "long path: the error box fits the screen" "x=$X width=$WIDTH"; fi
+  xdotool windowfocus --sync "$box" 2>/dev/null
+  xdotool key Return
+  ended_within 15 || fail "long path: Return closes the box and the dialog"
+}
+
 # --- silent: -C with a missing file: no box, an empty output file, the parent gets 1 ------------
 silent_case() {
   write_profile "$work/models/missing.wrl" "VekParentWnd"
@@ -282,6 +308,7 @@ manual_case
 notice_case
 automatic_case
 automatic_failure_case
+long_path_case
 silent_case
 silent_parent_case
 no_parent_case
