@@ -99,6 +99,17 @@ void ShowInField(Fl_Output *field, const char *text) {
   if (strcmp(field->value(), text) != 0) field->value(text);
 }
 
+// A confirmed file dialog leaves the process in the chosen file's folder, and the next input
+// dialog opens there; the Save As dialog, which has no folder of its own, starts there too.
+void EnterChosenFolder(const char *chosen) {
+  char folder[kPathCapacity];
+  CopyFolder(chosen, folder, sizeof folder);
+  if (folder[0] != '\0' && chdir(folder) == 0 && getcwd(GetInputDialogFolder(), kPathCapacity) != nullptr) {
+    return;
+  }
+  CopyPath(GetInputDialogFolder(), folder);
+}
+
 }  // namespace
 
 CMirelocantDlg::CMirelocantDlg()
@@ -195,7 +206,7 @@ void CMirelocantDlg::Cancel() {
 void CMirelocantDlg::OnOK() { RunImportCommand(this, &profile, automaticMode, silent); }
 
 void CMirelocantDlg::OnSysCommand(unsigned id, long) {
-  if ((id & 0xFFF0u) != kIdmAboutBox) return;
+  if ((id & ~0xFu) != kIdmAboutBox) return;
   CAboutDlg about(units);
   about.DoModal(this);
 }
@@ -296,8 +307,7 @@ void CMirelocantDlg::OnBrowseInput() {
   char outputText[kPathCapacity];
   MakeChosenOutputText(chosen, outputText, sizeof outputText);
   outputField->value(outputText);
-  // The next input dialog opens where this one ended: the chosen file's folder.
-  CopyFolder(chosen, GetInputDialogFolder(), kPathCapacity);
+  EnterChosenFolder(chosen);
 }
 
 void CMirelocantDlg::OnBrowseOutput() {
