@@ -135,7 +135,9 @@ void AwaitAnswer(Display *display, Window target, Window reply) {
 bool NotifyOn(Display *display, const char *windowClass, uint32_t dataWord, const char *data,
               uint32_t size) {
   const Window target = FindTopLevel(display, windowClass);
-  if (target == None || gXErrorSeen) return false;
+  if (target == None) return false;
+  // Other windows may vanish while the search reads them; only errors about the target count.
+  gXErrorSeen = false;
   const Window root = DefaultRootWindow(display);
   XSetWindowAttributes attributes{};
   const Window reply = XCreateWindow(display, root, -1, -1, 1, 1, 0, 0, InputOnly, CopyFromParent, 0,
