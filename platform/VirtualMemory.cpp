@@ -24,6 +24,13 @@ struct Mapping {
 // decommits small arrays once per face set. Larger ranges go back to the system at once.
 constexpr uint64_t kLazyDecommitLimit = 2u << 20;
 
+// Huge pages save a page fault per 4 KB where the system offers them (the advice is only
+// advice). Mappings of this size or more take them; a list tag takes them for the rest of its
+// part once it holds kHugeAdviceBlocks blocks (2 MB), so small lists never round up to 2 MB.
+constexpr uint64_t kHugeMappingBytes = 4u << 20;
+constexpr uint32_t kHugeAdviceBlocks = 32;
+constexpr uint64_t kHugePageBytes = 2u << 20;
+
 Mapping gMappings[kMaxMappings];
 
 // The block arena: one reservation split into a part per tag. Blocks of a tag are taken from the
@@ -95,6 +102,9 @@ void *MapAndRecord(uint64_t bytes, int protection, int flags, uint64_t committed
   if (slot == nullptr || bytes == 0) return nullptr;
   void *base = mmap(nullptr, bytes, protection, flags | MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (base == MAP_FAILED) return nullptr;
+  // Large mappings take huge pages where the system offers them: a page fault per 2 MB instead
+  // of per 4 KB. Pages appear only where the mapping is accessible, so nothing more is committed.
+  if (bytes >= kHugeMappingBytes) (void)madvise(base, bytes, MADV_HUGEPAGE);
   *slot = Mapping{static_cast<unsigned char *>(base), bytes, committed, committed};
   gCommitted += committed;
   return base;
@@ -133,6 +143,17 @@ bool EnsureArena() {
 unsigned char *BlockAddress(uint32_t tag, uint32_t index) {
   const uint64_t block = static_cast<uint64_t>(tag) * gArena.blocksPerTag + index;
   return gArena.base + block * kVmUnit;
+}
+
+// Advises the part of `tag` from its first 2 MB boundary past kHugeAdviceBlocks to its end.
+void AdviseHugePages(uint32_t tag) {
+  unsigned char *start = BlockAddress(tag, kHugeAdviceBlocks);
+  unsigned char *end = BlockAddress(tag, gArena.blocksPerTag);
+  const uint64_t aligned =
+      (reinterpret_cast<uint64_t>(start) + kHugePageBytes - 1) & ~(kHugePageBytes - 1);
+  if (aligned >= reinterpret_cast<uint64_t>(end)) return;
+  (void)madvise(reinterpret_cast<void *>(aligned), reinterpret_cast<uint64_t>(end) - aligned,
+                MADV_HUGEPAGE);
 }
 
 bool IsLive(const TagState &state, uint32_t index) {
@@ -228,6 +249,7 @@ void *VmAllocBlock(uint32_t tag) {
       return nullptr;
     }
     state.touched = state.next + 1;
+    if (state.touched == kHugeAdviceBlocks) AdviseHugePages(tag);
   }
   SetLive(state, state.next, true);
   ++state.next;
