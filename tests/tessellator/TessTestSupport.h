@@ -344,9 +344,12 @@ inline std::string CheckGridPolygon(const std::vector<GridPoint> &xy, int plane)
     if (simple || (exactFrame && crossings == Crossings::kNone)) {
       return "crossing reported where none is";
     }
-    // A sweep abandoned for want of records leaves its half-made links in the mesh.
+    // A sweep abandoned for want of records leaves its half-made links in the mesh. In a rounded
+    // frame, edges that overlap along one line can be ordered inconsistently and leave a broken
+    // mesh; a polygon failed by its crossing discards that mesh unread.
     PolygonTessellation *holder = StartTessellation();
     if (holder->poolsExhausted || holder->tessellator->eventQueue == nullptr) return "";
+    if (!exactFrame) return "";
     return CheckMesh(false);
   }
   // Off the axis planes a crossing that the rounding puts on the sweep line is joined there.
