@@ -55,6 +55,13 @@ struct Harness {
     inputPath = dir + "/import_fuzz_" + std::to_string(getpid()) + ".wrl";
     Check(CopyPath(GetImportPath(), inputPath.c_str()), "input path too long");
     Check(DeriveWrittenOutputPath(GetWrittenOutputPath(), GetImportPath()), "output path");
+    atexit(RemoveFiles);
+  }
+  // The input and output files are the process's own; they go when it ends.
+  static void RemoveFiles() {
+    std::error_code ignored;
+    std::filesystem::remove(GetImportPath(), ignored);
+    std::filesystem::remove(GetWrittenOutputPath(), ignored);
   }
   CSceneConverter *importer = nullptr;
   std::string inputPath;
@@ -128,8 +135,6 @@ int main(int argc, char **argv) {
       }
     }
   }
-  std::filesystem::remove(GetHarness().inputPath);
-  std::filesystem::remove(GetWrittenOutputPath());
   printf("import_fuzz: %zu inputs replayed\n", runs);
   return runs > 0 ? 0 : 1;
 }
