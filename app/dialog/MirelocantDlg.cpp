@@ -7,7 +7,6 @@
 #include <FL/Fl_Native_File_Chooser.H>
 #include <FL/Fl_Output.H>
 #include <FL/Fl_Progress.H>
-#include <FL/Fl_Return_Button.H>
 #include <unistd.h>
 
 #include <cstring>
@@ -21,7 +20,7 @@
 
 namespace {
 
-enum class ControlKind { kText, kRightText, kEdit, kButton, kDefaultButton, kProgress };
+enum class ControlKind { kText, kRightText, kEdit, kButton, kProgress };
 
 struct ControlSpec {
   int id;
@@ -47,7 +46,7 @@ constexpr ControlSpec kControls[] = {
     {1007, ControlKind::kText, "Select vek7Q output file", 7, 37, 122, 10},
     {kIdOutputField, ControlKind::kEdit, "", 7, 48, 116, 14},
     {kIdBrowseOutput, ControlKind::kButton, "->", 127, 48, 15, 14},
-    {kIdOk, ControlKind::kDefaultButton, "&Import", 154, 18, 50, 14},
+    {kIdOk, ControlKind::kButton, "&Import", 154, 18, 50, 14},
     {kIdCancel, ControlKind::kButton, "&Cancel", 154, 48, 50, 14},
     {1008, ControlKind::kText, "Import progress", 7, 67, 122, 10},
     {kIdProgressBar, ControlKind::kProgress, "", 7, 77, 176, 14},
@@ -80,9 +79,6 @@ Fl_Widget *MakeControl(const DialogUnits &u, const ControlSpec &spec) {
       break;
     case ControlKind::kButton:
       widget = new Fl_Button(x, y, w, h, spec.text);
-      break;
-    case ControlKind::kDefaultButton:
-      widget = new Fl_Return_Button(x, y, w, h, spec.text);
       break;
     case ControlKind::kProgress:
       widget = new Fl_Progress(x, y, w, h);
@@ -147,7 +143,7 @@ void CMirelocantDlg::BuildControls() {
     controls[n] = MakeControl(units, kControls[n]);
     controls[n]->callback(OnControl, this);
   }
-  importButton = static_cast<Fl_Return_Button *>(Control(kIdOk));
+  importButton = static_cast<Fl_Button *>(Control(kIdOk));
   inputField = static_cast<Fl_Output *>(Control(kIdInputField));
   outputField = static_cast<Fl_Output *>(Control(kIdOutputField));
   progressBar = static_cast<Fl_Progress *>(Control(kIdProgressBar));
@@ -227,6 +223,11 @@ int CMirelocantDlg::handle(int event) {
       pendingCommand = static_cast<unsigned>(picked->argument());
       Fl::add_timeout(0.0, OnPendingCommand, this);
     }
+    return 1;
+  }
+  // Import is a plain push button; the Enter key reaches the OK command wherever the focus is.
+  if (event == FL_SHORTCUT && (Fl::event_key() == FL_Enter || Fl::event_key() == FL_KP_Enter)) {
+    OnControl(importButton, this);
     return 1;
   }
   return Fl_Double_Window::handle(event);

@@ -13,9 +13,9 @@
 #include "vrml/ProgressSink.h"
 
 class Fl_Box;
+class Fl_Button;
 class Fl_Output;
 class Fl_Progress;
-class Fl_Return_Button;
 class Fl_Widget;
 
 /// The system's only window and the progress sink of the import. Its OK command (the Import
@@ -66,7 +66,8 @@ protected:
   /// The paint: in automatic mode it fills the fields, disables Import, draws the controls and
   /// then posts the click of Import.
   void draw() override;
-  /// Opens the popup menu with the about item on a right-button press.
+  /// Opens the popup menu with the about item on a right-button press; the Enter key gives the OK
+  /// command.
   int handle(int event) override;
 
 private:
@@ -82,7 +83,7 @@ private:
   void Cancel();
 
   DialogUnits units;
-  Fl_Return_Button *importButton;
+  Fl_Button *importButton;
   Fl_Output *inputField;
   Fl_Output *outputField;
   Fl_Progress *progressBar;

@@ -134,11 +134,14 @@ manual_case() {
   else
     fail "manual: the output file dialog opens"
   fi
-  click_dialog "$wid" 179 25
-  if wait_for "[ -s '$work/models/house.vek7q' ]" 20; then pass "manual: Import writes house.vek7q"
-  else fail "manual: Import writes house.vek7q" "$(cat "$work/app.log")"; fi
-  [ ! -e "$work/other.vek7q" ] && [ ! -e "$work/other" ] && pass "manual: the chosen output file is only shown" \
-    || fail "manual: the chosen output file is only shown"
+  # The Enter key gives the OK command, here with the focus in the input path field.
+  click_dialog "$wid" 60 25
+  xdotool key Return
+  if wait_for "[ -s '$work/models/house.vek7q' ]" 20; then pass "manual: Enter imports and writes house.vek7q"
+  else fail "manual: Enter imports and writes house.vek7q" "$(cat "$work/app.log")"; fi
+  # The Save As dialog started in the input's folder, where the Open dialog left the process.
+  if [ -z "$(find "$work" -name 'other*' -print -quit)" ]; then pass "manual: the chosen output file is only shown"
+  else fail "manual: the chosen output file is only shown"; fi
   sleep 0.5
   snap manual-done
   click_dialog "$wid" 100 60 3
