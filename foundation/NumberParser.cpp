@@ -255,3 +255,14 @@ bool StripPathExtension(char *path) {
   }
   return true;
 }
+
+const char *SkipNumberLead(const char *text) {
+  for (;; ++text) {
+    const unsigned char c = static_cast<unsigned char>(*text);
+    const unsigned char lower = static_cast<unsigned char>(c | 0x20);
+    if (c == 0 || c == '.' || (c >= '0' && c <= '9') || (lower >= 'a' && lower <= 'f') ||
+        lower == 'x') {
+      return text;
+    }
+  }
+}

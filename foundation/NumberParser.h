@@ -13,6 +13,12 @@
 /// exponent too large for a float, gives an infinity. Not reentrant (process-wide digit lists).
 const char *ParseNumber(const char *text, float *out);
 
+/// The first byte at or after `text` that can change the course of ParseNumber: a digit, '.', a
+/// hexadecimal letter, 'X' or 'x', or the zero byte. Before it lie only signs and bytes that are
+/// passed over, so ParseNumber gives the same verdict from every start up to it once it has found
+/// no number from an earlier one.
+const char *SkipNumberLead(const char *text);
+
 /// The address of the first newline or zero byte at or after `text`.
 const char *SkipToEndOfLine(const char *text);
 

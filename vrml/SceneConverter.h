@@ -311,6 +311,9 @@ public:
   // The I/O block: cleared as one block by the writer at the start of an export.
   FILE *file;
   uint32_t lineCounter;
+  /// The lexer's memory of its last failed number: ParseNumber is known to find no number from any
+  /// start after that failure up to this byte, so a run of signs is not read again from each sign.
+  const char *noNumberUntil = nullptr;
   char *text;
   uint32_t textLength;
   float boundBox[6];
