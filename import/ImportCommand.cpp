@@ -25,8 +25,8 @@ constexpr size_t kFailureCapacity = kPathCapacity + 1024;
 bool gImportGuard = false;
 
 // The run's one importer. It is never freed: its containers keep their contents until the process
-// ends, and holding it here keeps it reachable for the leak checker.
-CSceneConverter *gImporter = nullptr;
+// ends. Held here, volatile so that the store is kept, it stays reachable for the leak checker.
+CSceneConverter *volatile gImporter = nullptr;
 
 void ShowFailure(ImportHost *host, bool withLine) {
   char message[kFailureCapacity];
