@@ -21,13 +21,21 @@ T *AllocRecord(PoolArray<T, S> *pool) {
   PolygonTessellation *holder = GetPolygonTessellation();
   if (holder->poolsExhausted) return nullptr;
   const uint64_t n = pool->Size();
-  pool->Resize(static_cast<uint32_t>(n + 1));
-  if (pool->Size() != n + 1) {
-    pool->Resize(static_cast<uint32_t>(n));
-    holder->poolsExhausted = true;
-    return nullptr;
+  T *record = nullptr;
+  if (pool->begin != nullptr && n < pool->capacity && n < pool->committedCapacity) {
+    // Room that is reserved and committed already: growing by one moves only the end, as
+    // Resize would.
+    record = pool->end;
+    pool->end = record + 1;
+  } else {
+    pool->Resize(static_cast<uint32_t>(n + 1));
+    if (pool->Size() != n + 1) {
+      pool->Resize(static_cast<uint32_t>(n));
+      holder->poolsExhausted = true;
+      return nullptr;
+    }
+    record = pool->Begin() + n;
   }
-  T *record = pool->Begin() + n;
   memset(static_cast<void *>(record), 0, sizeof(T));
   return record;
 }
