@@ -108,6 +108,21 @@ void SweepDropRegion(Tessellator *, ActiveRegion *region) {
   EdgeDictRemove(region->node);
 }
 
+static bool BoundsRegion(const TessHalfEdge *e) {
+  return e->activeRegion != nullptr && e->activeRegion->upperEdge == e;
+}
+
+void SweepRemoveEdge(Tessellator *tess, TessHalfEdge *e) {
+  if (BoundsRegion(e) || BoundsRegion(e->twin)) {
+    // Rounding has ordered nearly collinear edges inconsistently: the edge to go still bounds a
+    // region, which would be left on a dead edge. The polygon fails as edges that cross do.
+    if (!tess->fatalError) TessReportError(tess, kTessNeedCombine);
+    tess->fatalError = 1;
+    TessJumpOutOfMemory(tess);
+  }
+  if (!MeshRemoveEdge(e)) TessJumpOutOfMemory(tess);
+}
+
 bool SweepReplaceTempEdge(ActiveRegion *region, TessHalfEdge *edge) {
   if (!MeshRemoveEdge(region->upperEdge)) return false;
   region->fixUpperEdge = 0;
@@ -205,7 +220,7 @@ void SweepInsertRightEdges(Tessellator *tess, ActiveRegion *regUp, TessHalfEdge 
       // Two right-going edges of the same slope: keep one, with both windings.
       AddWinding(e, ePrev);
       SweepDropRegion(tess, regPrev);
-      if (!MeshRemoveEdge(ePrev)) TessJumpOutOfMemory(tess);
+      SweepRemoveEdge(tess, ePrev);
     }
     firstTime = false;
     regPrev = reg;
@@ -266,7 +281,7 @@ static void MergeOntoProcessedDestination(Tessellator *tess, ActiveRegion *regUp
   TessHalfEdge *eLast = eTopLeft;
   if (reg->fixUpperEdge) {
     SweepDropRegion(tess, reg);
-    if (!MeshRemoveEdge(eTopRight)) TessJumpOutOfMemory(tess);
+    SweepRemoveEdge(tess, eTopRight);
     eTopRight = OriginPrev(eTopLeft);
   }
   Splice(tess, v->anEdge, eTopRight);
@@ -285,7 +300,7 @@ static void SweepMergeOntoProcessed(Tessellator *tess, ActiveRegion *regUp, Tess
     // v lies inside e: split e there and handle v again with the new edges.
     if (MeshSplitEdgeAtVertex(e->twin) == nullptr) TessJumpOutOfMemory(tess);
     if (regUp->fixUpperEdge) {
-      if (!MeshRemoveEdge(e->originNext)) TessJumpOutOfMemory(tess);
+      SweepRemoveEdge(tess, e->originNext);
       regUp->fixUpperEdge = 0;
     }
     Splice(tess, v->anEdge, e);

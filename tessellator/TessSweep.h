@@ -84,6 +84,11 @@ ActiveRegion *SweepInsertRegion(Tessellator *tess, ActiveRegion *above, TessHalf
 /// Takes the region out of the dictionary; its upper edge no longer points to it.
 void SweepDropRegion(Tessellator *tess, ActiveRegion *region);
 
+/// Removes an edge that no region of the dictionary is bounded by any more. Jumps to the
+/// out-of-memory exit when the mesh operation fails; gives the polygon up as one whose edges
+/// cross (kTessNeedCombine, reported once) when a region is still bounded by the edge.
+void SweepRemoveEdge(Tessellator *tess, TessHalfEdge *e);
+
 /// Removes the region's temporary upper edge from the mesh and puts `edge` in its place.
 /// Returns false when the mesh operation fails.
 bool SweepReplaceTempEdge(ActiveRegion *region, TessHalfEdge *edge);

@@ -241,7 +241,7 @@ static ActiveRegion *DropTempRegion(Tessellator *tess, ActiveRegion *region, Act
                                     bool lower) {
   TessHalfEdge *e = region->upperEdge;
   SweepDropRegion(tess, region);
-  if (!MeshRemoveEdge(e)) TessJumpOutOfMemory(tess);
+  SweepRemoveEdge(tess, e);
   return lower ? RegionBelow(other) : RegionAbove(other);
 }
 
@@ -281,7 +281,7 @@ void SweepCleanDirtyRegions(Tessellator *tess, ActiveRegion *regUp) {
       // Two edges that bound a region of no area: keep the lower one with both windings.
       AddWinding(eLo, eUp);
       SweepDropRegion(tess, regUp);
-      if (!MeshRemoveEdge(eUp)) TessJumpOutOfMemory(tess);
+      SweepRemoveEdge(tess, eUp);
       regUp = RegionAbove(regLo);
     }
   }

@@ -366,8 +366,9 @@ static void TessRunPolygon(Tessellator *tess) {
 
 void TessEndPolygon(Tessellator *tess) {
   if (setjmp(tess->jumpBuffer) != 0) {
-    // After an unresolved crossing the rounding can make the sweep split the same two edges
-    // again and again until the records run out; the polygon has failed with its crossing.
+    // A polygon given up for crossing edges has reported that already, and records that run out
+    // after it (rounding can make the sweep split the same two edges again and again) are not
+    // reported over it.
     if (!tess->fatalError) TessReportError(tess, kTessOutOfMemory);
     tess->state = 0;
     tess->mesh = nullptr;

@@ -74,6 +74,11 @@ TEST(TessellatePolygon, CrossingEdgesGiveCode85AndNoTriangles) {
       // In a tilted plane the rounded frame puts (2, 9) a little off the edge it touches, and
       // the sweep keeps splitting the crossing edges until the records run out: still 85.
       GridPlane({{2, 12}, {2, 4}, {0, 0}, {2, 9}, {4, 1}}, 4),
+      // Edges that overlap along x = 1 and x = 3 in a tilted plane: the rounded order of the
+      // sweep would remove an edge that still bounds a region, and later reach its dead ends.
+      GridPlane({{1, 0}, {2, 1}, {3, 2}, {2, 0}, {3, 0}, {1, 6}, {1, 6}, {1, 2}, {1, 15}, {1, 11},
+                 {0, 5}, {1, 8}},
+                5),
   };
   for (const std::vector<Vec3f> &points : cases) {
     const TessRun run = Tessellate(points);
