@@ -140,55 +140,66 @@ const FractionPlaces gFractionPlaces;
 
 bool IsDecimalDigit(char c) { return c >= '0' && c <= '9'; }
 
-// True for a byte that ends a number once a digit is seen: none of the bytes that ScanByte
-// reads as part of a number, and not the zero byte.
-bool EndsPlainNumber(char c) {
-  if (c == 0 || c == '+' || c == '-' || c == '.' || IsDecimalDigit(c)) return false;
-  const char upper = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
-  return !(upper >= 'A' && upper <= 'F') && upper != 'X';
+// The bytes that ScanByte reads as part of a number, and the zero byte: every other byte ends a
+// number once a digit is seen.
+struct NumberBytes {
+  bool continues[256];
+  constexpr NumberBytes() : continues() {
+    const char *bytes = "+-.0123456789ABCDEFXabcdefx";
+    for (const char *c = bytes; *c != 0; ++c) continues[static_cast<unsigned char>(*c)] = true;
+    continues[0] = true;
+  }
+};
+
+constexpr NumberBytes kNumberBytes;
+
+bool EndsPlainNumber(char c) { return !kNumberBytes.continues[static_cast<unsigned char>(c)]; }
+
+// The integer digits from `first` to `last` (no leading zero) summed as SumIntegerDigits does.
+float SumDecimalText(const char *first, const char *last) {
+  float value = 0.0f;
+  float place = 1.0f;
+  for (const char *d = last; d != first; --d) {
+    const uint32_t digit = static_cast<uint32_t>(*(d - 1) - '0');
+    if (digit != 0) value = static_cast<float>(digit) * place + value;
+    place = place * 10.0f;
+  }
+  return value;
 }
 
-// The common form "[sign]digits[.digits]" directly followed by a byte that ends it, computed
-// with the same single-precision steps as ComputeValue. Returns null, having stored nothing, for
-// every other text; the general scan then decides.
+// The common form "[sign]digits[.digits]" directly followed by a byte that ends it, read in one
+// pass and computed with the same single-precision steps as ComputeValue. Returns null, having
+// stored nothing, for every other text; the general scan then decides.
 const char *ParsePlainNumber(const char *text, float *out) {
   const char *p = text;
   const bool negative = *p == '-';
   if (*p == '-' || *p == '+') ++p;
+  const char *digitsStart = p;
   while (*p == '0') ++p;
   const char *integerStart = p;
-  while (IsDecimalDigit(*p)) ++p;
-  const uint32_t integerDigits = static_cast<uint32_t>(p - integerStart);
-  bool seenDigit = p != text && IsDecimalDigit(*(p - 1));
-  const char *fractionStart = p;
-  if (*p == '.') {
-    fractionStart = ++p;
+  // Below 2^24 every partial sum of the digit loop is an exact integer, so up to seven
+  // significant digits the loop's result is the integer itself.
+  uint32_t whole = 0;
+  for (; IsDecimalDigit(*p) && p - integerStart < 7; ++p) {
+    whole = whole * 10 + static_cast<uint32_t>(*p - '0');
+  }
+  float value = static_cast<float>(whole);
+  if (IsDecimalDigit(*p)) {
     while (IsDecimalDigit(*p)) ++p;
-    seenDigit = seenDigit || p != fractionStart;
+    if (p - integerStart > kMaxDigits) return nullptr;
+    value = SumDecimalText(integerStart, p);
   }
-  const uint32_t fractionDigits = static_cast<uint32_t>(p - fractionStart);
-  if (!seenDigit || !EndsPlainNumber(*p) || integerDigits > kMaxDigits ||
-      fractionDigits > kMaxDigits) {
-    return nullptr;
-  }
-  float value = 0.0f;
-  if (integerDigits <= 7) {
-    // Below 2^24 every partial sum of the digit loop is an exact integer, so the loop's result is
-    // the integer itself.
-    uint32_t whole = 0;
-    for (uint32_t i = 0; i < integerDigits; ++i) whole = whole * 10 + (integerStart[i] - '0');
-    value = static_cast<float>(whole);
-  } else {
-    float place = 1.0f;
-    for (uint32_t i = integerDigits; i > 0; --i) {
-      const uint32_t digit = static_cast<uint32_t>(integerStart[i - 1] - '0');
-      if (digit != 0) value = static_cast<float>(digit) * place + value;
-      place = place * 10.0f;
+  bool seenDigit = p != digitsStart;
+  if (*p == '.') {
+    ++p;
+    uint32_t i = 0;
+    for (; IsDecimalDigit(*p); ++p, ++i) {
+      if (i == kMaxDigits) return nullptr;
+      value = static_cast<float>(*p - '0') * gFractionPlaces.place[i] + value;
     }
+    seenDigit = seenDigit || i > 0;
   }
-  for (uint32_t i = 0; i < fractionDigits; ++i) {
-    value = static_cast<float>(fractionStart[i] - '0') * gFractionPlaces.place[i] + value;
-  }
+  if (!seenDigit || !EndsPlainNumber(*p)) return nullptr;
   *out = negative ? -value : value;
   return p;
 }

@@ -18,6 +18,9 @@ namespace {
 constexpr uint32_t kPhaseLexer = 1;
 constexpr uint32_t kBytesPerProgressStep = 1000;
 constexpr uint32_t kPackedTextSlot = 1;
+// A line step is 131072 lines, one more than the word's line field holds.
+constexpr uint32_t kLineStepShift = 17;
+static_assert(TokenRecord::kLineMask + 1 == 1u << kLineStepShift, "a step per line field");
 
 uint32_t OffsetIn(const char *text, const char *at) { return static_cast<uint32_t>(at - text); }
 
@@ -43,6 +46,10 @@ bool CSceneConverter::Tokenize() {
   // the load puts one after the last byte.
   for (uint32_t position = 0; position < textLength; ++position) {
     if (IsPlainSeparator(text[position])) continue;
+    if (text[position] == '\n') {
+      ++lineCounter;
+      continue;
+    }
     ScanState state = {0};
     const char *cursor = text + position;
     if (!ScanAt(&state, &cursor)) return false;
@@ -101,9 +108,10 @@ bool CSceneConverter::ScanAt(ScanState *state, const char **cursor) {
 
 // The scanner has stored the token's full length in `state`; its word holds the cut values.
 bool CSceneConverter::AppendToken(const TokenRecord &token, ScanState *state) {
-  const bool fitsWord =
-      state->length <= TokenRecord::kLengthMask && lineCounter <= TokenRecord::kLineMask;
-  if (!fitsWord && !NoteTokenSideValues(token.offset, state->length, lineCounter)) {
+  // Only a long text, or a line past the last step noted, needs the side tables.
+  const bool noted = state->length <= TokenRecord::kLengthMask &&
+                     (lineCounter >> kLineStepShift) <= GetTokenSideCounts().lineSteps;
+  if (!noted && !NoteTokenSideValues(token.offset, state->length, lineCounter)) {
     return Fail(kMsgNoMemoryForModel, lineCounter);
   }
   if (!tokens.PushBack(token)) return Fail(kMsgNoMemoryForModel, lineCounter);
