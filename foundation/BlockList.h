@@ -72,10 +72,15 @@ public:
   /// Gives back every block, newest first, then the block table. The list is empty and can be
   /// filled again.
   void Release() {
+    // Each block goes back with the extent that was written, so that its reuse clears only that.
     if (blockTable != nullptr && blockCount > 0) {
-      for (uint32_t i = blockCount; i-- > 0;) PoolFreeBlock(pool, S, blockTable[i]);
+      for (uint32_t i = blockCount; i-- > 0;) {
+        PoolFreeBlock(pool, S, blockTable[i], WrittenBytes(blockTable[i], i + 1 == blockCount));
+      }
     }
-    if (blockTable != nullptr) PoolFreeBlock(pool, S, blockTable);
+    if (blockTable != nullptr) {
+      PoolFreeBlock(pool, S, blockTable, static_cast<uint32_t>(blockCount * sizeof(T *)));
+    }
     writePtr = nullptr;
     linkWord = nullptr;
     blockStart = nullptr;
@@ -179,14 +184,25 @@ private:
     memcpy(word, &value, sizeof value);
   }
 
-  // The table comes with the first block; without it the block is given back, so the list never
-  // holds an element outside its table.
+  // The bytes of `block` that may hold anything but zeros: the elements and the link word of a
+  // full block; the elements up to the write point of the newest, whose link word is still 0.
+  // Worked out from the newest block's own pointers, since T may be incomplete here.
+  uint32_t WrittenBytes(T *block, bool newest) const {
+    const unsigned char *start = reinterpret_cast<const unsigned char *>(blockStart);
+    const unsigned char *link = static_cast<const unsigned char *>(linkWord);
+    if (start == nullptr || link == nullptr || link < start) return kPoolUnit;
+    if (!newest || writePtr == nullptr || writePtr < block) {
+      return static_cast<uint32_t>(link - start) + 8;
+    }
+    return static_cast<uint32_t>(reinterpret_cast<unsigned char *>(writePtr) -
+                                 reinterpret_cast<unsigned char *>(block));
+  }
+
+  // The table comes with the first block (zero-filled, as every block is when obtained); without
+  // it the block is given back, so the list never holds an element outside its table.
   bool TakeBlockTable() {
     blockTable = static_cast<T **>(PoolAllocBlock(pool, S));
-    if (blockTable != nullptr) {
-      memset(static_cast<void *>(blockTable), 0, kPoolUnit);
-      return true;
-    }
+    if (blockTable != nullptr) return true;
     PoolFreeBlock(pool, S, blockStart);
     blockStart = nullptr;
     linkWord = nullptr;

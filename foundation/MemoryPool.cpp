@@ -152,16 +152,17 @@ void *PoolAllocBlock(MemoryPool *, uint32_t slotNumber) {
   return VmAllocBlock(slotNumber);
 }
 
-bool PoolFreeBlock(MemoryPool *, uint32_t slotNumber, void *block) {
+bool PoolFreeBlock(MemoryPool *, uint32_t slotNumber, void *block, uint32_t dirtyBytes) {
   if (slotNumber >= kPoolSlotCount || block == nullptr) return false;
-  return VmFreeBlock(block);
+  return VmFreeBlock(block, dirtyBytes);
 }
 
-bool PoolDecommit(MemoryPool *pool, uint32_t slotNumber) {
+bool PoolDecommit(MemoryPool *pool, uint32_t slotNumber, uint64_t writtenBytes) {
   if (slotNumber >= kPoolSlotCount) return false;
   PoolSlot &slot = pool->slots[slotNumber];
   if (slot.committedUnits == 0) return true;
-  if (!VmDecommit(slot.base, static_cast<uint64_t>(slot.committedUnits) * kPoolUnit)) {
+  if (!VmDecommit(slot.base, static_cast<uint64_t>(slot.committedUnits) * kPoolUnit,
+                  writtenBytes)) {
     slot.flags |= kSlotFreeFailed;
     return false;
   }

@@ -166,12 +166,16 @@ bool PoolReleaseOnFree(MemoryPool *pool, uint32_t slot);
 /// A fresh committed, zeroed 64 KB block for the block list tagged `slot`; the slot record is not
 /// touched. Later blocks of one tag lie at higher addresses. Returns null on failure.
 void *PoolAllocBlock(MemoryPool *pool, uint32_t slot);
-/// Releases a block from PoolAllocBlock. Returns false when `block` is null or the release fails.
-bool PoolFreeBlock(MemoryPool *pool, uint32_t slot, void *block);
+/// Releases a block from PoolAllocBlock, of which only the first `dirtyBytes` may hold anything
+/// but zeros (the block is cleared that far when handed out again). Returns false when `block`
+/// is null or the release fails.
+bool PoolFreeBlock(MemoryPool *pool, uint32_t slot, void *block, uint32_t dirtyBytes = kPoolUnit);
 
-/// Gives back the slot's committed memory; memory committed again reads as zeros. Returns true
-/// when nothing was committed; false (and flags the slot) when the system refuses.
-bool PoolDecommit(MemoryPool *pool, uint32_t slot);
+/// Gives back the slot's committed memory; memory committed again reads as zeros. `writtenBytes`
+/// may say that only that many bytes from the base were ever written since the commit, which
+/// lets the memory come back cleared for less. Returns true when nothing was committed; false
+/// (and flags the slot) when the system refuses.
+bool PoolDecommit(MemoryPool *pool, uint32_t slot, uint64_t writtenBytes = UINT64_MAX);
 
 /// Gives back the slot's reservation and zeroes its counters; the element size stays. Returns
 /// false (and flags the slot) when the slot has no base or the release fails.

@@ -45,6 +45,7 @@ public:
     end = begin;
     limit = begin + capacity;
     count = 0;
+    written = nullptr;  // what the slot holds already is not known
     return true;
   }
 
@@ -61,6 +62,7 @@ public:
     count = n;
     end = begin + n;
     limit = begin + capacity;
+    written = nullptr;
     return true;
   }
 
@@ -86,8 +88,15 @@ public:
   /// zeros; over a static slot the memory stays committed and keeps its contents.
   void Clear() {
     if (!PoolIsStatic(pool, S)) {
-      PoolDecommit(pool, S);
+      // Only what the array wrote has to come back as zeros.
+      uint64_t writtenBytes = UINT64_MAX;
+      if (written != nullptr && begin != nullptr) {
+        const T *high = written > end ? written : end;
+        writtenBytes = static_cast<uint64_t>(high - begin) * sizeof(T);
+      }
+      PoolDecommit(pool, S, writtenBytes);
       committedCapacity = 0;
+      written = begin;
     }
     end = begin;
     count = 0;
@@ -112,6 +121,7 @@ public:
     }
     memcpy(static_cast<void *>(end), &value, sizeof(T));
     ++end;
+    if (written != nullptr && written < end) written = end;
     count = static_cast<uint32_t>(i + 1);
   }
 
@@ -132,6 +142,7 @@ public:
       end = nullptr;
     } else {
       end = committedCapacity >= n ? begin + n : begin;
+      if (written != nullptr && written < end) written = end;
     }
   }
 
@@ -156,9 +167,13 @@ public:
   T *begin = nullptr;              ///< the slot's base; null while the array has no storage
   T *end = nullptr;                ///< one past the last element
   T *limit = nullptr;              ///< end of the reservation when attached; else null
+  /// The highest end since the memory was last decommitted: no element at or past it was written
+  /// through this array. Null while unknown (nothing is then assumed).
+  T *written = nullptr;
 
 private:
   void Detach() {
+    written = nullptr;
     begin = nullptr;
     end = nullptr;
     limit = nullptr;
@@ -174,6 +189,8 @@ private:
     end = begin;
     if (begin == nullptr) return false;
     PoolQuery(pool, S, &elementSize, &committedCapacity, &capacity);
+    // A reservation without commitment holds nothing yet.
+    written = committedCapacity == 0 ? begin : nullptr;
     return true;
   }
 };

@@ -17,6 +17,7 @@ struct Mapping {
   uint64_t length;
   uint64_t committed;   // committed bytes from the base (commits grow from the base)
   uint64_t accessible;  // bytes from the base that are readable and writable in fact
+  uint64_t dirty;       // bytes from the base past which every accessible page reads as zeros
 };
 
 // A small decommit keeps its pages mapped and zeroes them when they are committed again: the
@@ -42,10 +43,14 @@ constexpr uint32_t kMaxBlocksPerTag = 16384;  // a full list (8192 blocks, table
 constexpr uint32_t kMinBlocksPerTag = 1024;
 constexpr uint32_t kBitsPerWord = 64;
 
+// A freed block remembers how far it may hold old data, in units of this many bytes.
+constexpr uint32_t kDirtyUnit = 64;
+
 struct TagState {
   uint32_t next;     // one past the highest live block
   uint32_t touched;  // one past the highest block ever handed out; those below may hold old data
   uint64_t liveBits[kMaxBlocksPerTag / kBitsPerWord];
+  uint16_t dirtyUnits[kMaxBlocksPerTag];  // per freed block: its first units that may hold data
 };
 
 struct Arena {
@@ -105,7 +110,7 @@ void *MapAndRecord(uint64_t bytes, int protection, int flags, uint64_t committed
   // Large mappings take huge pages where the system offers them: a page fault per 2 MB instead
   // of per 4 KB. Pages appear only where the mapping is accessible, so nothing more is committed.
   if (bytes >= kHugeMappingBytes) (void)madvise(base, bytes, MADV_HUGEPAGE);
-  *slot = Mapping{static_cast<unsigned char *>(base), bytes, committed, committed};
+  *slot = Mapping{static_cast<unsigned char *>(base), bytes, committed, committed, committed};
   gCommitted += committed;
   return base;
 }
@@ -195,15 +200,17 @@ bool VmCommit(void *base, uint64_t offset, uint64_t bytes) {
     if (mprotect(m->base + keptEnd, end - keptEnd, PROT_READ | PROT_WRITE) != 0) return false;
     m->accessible = end;
   }
-  // Pages kept through a small decommit read as zeros once committed again.
-  const uint64_t staleEnd = end < keptEnd ? end : keptEnd;
+  // Pages kept through a small decommit read as zeros once committed again: what a previous use
+  // wrote there is cleared now.
+  const uint64_t staleEnd = end < m->dirty ? end : m->dirty;
   if (added > 0 && staleEnd > m->committed) memset(m->base + m->committed, 0, staleEnd - m->committed);
   m->committed += added;
+  if (m->dirty < m->committed) m->dirty = m->committed;
   gCommitted += added;
   return true;
 }
 
-bool VmDecommit(void *base, uint64_t bytes) {
+bool VmDecommit(void *base, uint64_t bytes, uint64_t dirtyBytes) {
   Mapping *m = FindMapping(base);
   if (m == nullptr) return false;
   if (HookRefuses(kVmCallDecommit, 0)) return false;
@@ -213,10 +220,16 @@ bool VmDecommit(void *base, uint64_t bytes) {
   // its pages' access, since the part above it is still committed and in use; it only discards
   // the contents, so that they read as zeros.
   if (length < m->committed) return length == 0 || madvise(m->base, length, MADV_DONTNEED) == 0;
-  // A large range gives its pages back at once.
-  if (m->accessible >= kLazyDecommitLimit) {
+  // What may hold data once the whole part is decommitted: what the user wrote, and what an
+  // earlier use left beyond the committed part.
+  const uint64_t written = dirtyBytes < m->committed ? dirtyBytes : m->committed;
+  const uint64_t left = m->dirty > m->committed ? m->dirty : 0;
+  m->dirty = written > left ? written : left;
+  // Much data gives its pages back at once; a little is cleared when committed again.
+  if (m->dirty >= kLazyDecommitLimit) {
     if (!DiscardPages(m->base, m->accessible)) return false;
     m->accessible = 0;
+    m->dirty = 0;
   }
   gCommitted -= m->committed;
   m->committed = 0;
@@ -229,7 +242,7 @@ bool VmRelease(void *base) {
   if (HookRefuses(kVmCallRelease, 0)) return false;
   if (munmap(m->base, m->length) != 0) return false;
   gCommitted -= m->committed;
-  *m = Mapping{nullptr, 0, 0, 0};
+  *m = Mapping{nullptr, 0, 0, 0, 0};
   return true;
 }
 
@@ -240,10 +253,10 @@ void *VmAllocBlock(uint32_t tag) {
   TagState &state = gArena.tags[tag];
   if (state.next >= gArena.blocksPerTag) return nullptr;
   unsigned char *block = BlockAddress(tag, state.next);
-  // A block handed out before keeps its pages when freed; clearing it is far cheaper than giving
-  // the pages back and faulting them in again.
+  // A block handed out before keeps its pages when freed; clearing the part that its last user
+  // wrote is far cheaper than giving the pages back and faulting them in again.
   if (state.next < state.touched) {
-    memset(block, 0, kVmUnit);
+    memset(block, 0, static_cast<uint64_t>(state.dirtyUnits[state.next]) * kDirtyUnit);
   } else {
     if (gArena.protectEachBlock && mprotect(block, kVmUnit, PROT_READ | PROT_WRITE) != 0) {
       return nullptr;
@@ -257,7 +270,7 @@ void *VmAllocBlock(uint32_t tag) {
   return block;
 }
 
-bool VmFreeBlock(void *block) {
+bool VmFreeBlock(void *block, uint64_t dirtyBytes) {
   if (gArena.base == nullptr || block < gArena.base) return false;
   const uint64_t offset = static_cast<uint64_t>(static_cast<unsigned char *>(block) - gArena.base);
   const uint64_t index = offset / kVmUnit;
@@ -268,6 +281,8 @@ bool VmFreeBlock(void *block) {
   if (!IsLive(state, inTag)) return false;
   if (HookRefuses(kVmCallFreeBlock, 0)) return false;
   SetLive(state, inTag, false);
+  const uint64_t dirty = dirtyBytes < kVmUnit ? dirtyBytes : kVmUnit;
+  state.dirtyUnits[inTag] = static_cast<uint16_t>((dirty + kDirtyUnit - 1) / kDirtyUnit);
   gCommitted -= kVmUnit;
   while (state.next > 0 && !IsLive(state, state.next - 1)) --state.next;
   return true;

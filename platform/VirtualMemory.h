@@ -23,7 +23,9 @@ bool VmCommit(void *base, uint64_t offset, uint64_t bytes);
 /// Discards the contents of the first `bytes` of the mapping at `base`, so that memory committed
 /// there again reads as zeros. Decommitting the whole committed part ends it; a shorter range
 /// only clears its pages, which stay committed and accessible. Returns false as VmCommit does.
-bool VmDecommit(void *base, uint64_t bytes);
+/// When the whole committed part is decommitted, `dirtyBytes` may say that its user wrote only
+/// that many bytes from the base, which is then all that a later commit has to clear.
+bool VmDecommit(void *base, uint64_t bytes, uint64_t dirtyBytes = UINT64_MAX);
 
 /// Unmaps the whole mapping at `base`, with the length this layer recorded. Returns false when
 /// `base` is no mapping of this layer or the system refuses.
@@ -35,8 +37,10 @@ bool VmRelease(void *base);
 /// starts again at the bottom. Returns null when the tag's part is used up or the system refuses.
 void *VmAllocBlock(uint32_t tag);
 
-/// Gives back a block from VmAllocBlock. Returns false when `block` is not a live block.
-bool VmFreeBlock(void *block);
+/// Gives back a block from VmAllocBlock. Only its first `dirtyBytes` may hold anything but zeros;
+/// a later VmAllocBlock that hands the block out again clears just those. Returns false when
+/// `block` is not a live block.
+bool VmFreeBlock(void *block, uint64_t dirtyBytes = kVmUnit);
 
 /// Kinds of calls, for the failure hook's mask.
 enum VmCallKind : uint32_t {

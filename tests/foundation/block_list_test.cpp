@@ -55,6 +55,20 @@ TEST(BlockList, BlocksAreLinkedAfterTheirLastElement) {
   EXPECT_EQ(list.FirstBlock(), list.At(0));
 }
 
+// Released blocks come back cleared where the list wrote them: elements, link words, table.
+TEST(BlockList, RefilledBlocksReadZeroPastTheirElements) {
+  BlockList<Pair16, 27> list;
+  for (uint64_t i = 0; i < 4095 + 10; ++i) ASSERT_TRUE(list.PushBack({i + 1, i + 1}));
+  list.Release();
+  ASSERT_TRUE(list.PushBack({5, 5}));
+  const unsigned char *first = reinterpret_cast<unsigned char *>(list.blockTable[0]);
+  for (uint32_t byte = sizeof(Pair16); byte < 65536; ++byte) ASSERT_EQ(first[byte], 0) << byte;
+  for (uint32_t entry = 1; entry < 8192; ++entry) ASSERT_EQ(list.blockTable[entry], nullptr);
+  for (uint64_t i = 1; i < 4095 + 1; ++i) ASSERT_TRUE(list.PushBack({9, 9}));
+  const unsigned char *second = reinterpret_cast<unsigned char *>(list.blockTable[1]);
+  for (uint32_t byte = sizeof(Pair16); byte < 65536; ++byte) ASSERT_EQ(second[byte], 0) << byte;
+}
+
 TEST(BlockList, FourByteElementsFillTheBlockToItsLastEightBytes) {
   BlockList<uint32_t, 30> list;
   EXPECT_EQ(list.perBlock, 16382u);

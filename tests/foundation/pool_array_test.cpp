@@ -117,6 +117,25 @@ TEST(PoolArray, ClearKeepsStaticMemoryAndZeroesOther) {
   EXPECT_EQ(zeroed.At(9), 0);
 }
 
+// Clearing tells the pool how far the array wrote, the end it reached before shrinking included:
+// everything it wrote comes back as zeros.
+TEST(PoolArray, ClearedMemoryReadsZeroUpToTheHighestEnd) {
+  PoolArray<int, 40> array;
+  ASSERT_TRUE(array.Reserve(100000));
+  for (int i = 0; i < 30000; ++i) array.PushBack(i + 1);
+  array.Resize(10);
+  array.Clear();
+  array.Resize(30000);
+  ASSERT_EQ(array.Size(), 30000u);
+  EXPECT_EQ(array.At(9), 0);
+  EXPECT_EQ(array.At(29999), 0);
+  array.Clear();
+  for (int i = 0; i < 5; ++i) array.PushBack(7);
+  array.Resize(30000);
+  EXPECT_EQ(array.At(4), 7);
+  EXPECT_EQ(array.At(5), 0);
+}
+
 TEST(PoolArray, ResizeShrinksGrowsAndFailsEmpty) {
   PoolArray<int, 40> array;
   ASSERT_TRUE(array.Reserve(1000));  // room for 16384

@@ -49,6 +49,40 @@ TEST(VirtualMemory, ShortDecommitKeepsTheRestAndRecommitsReadZero) {
   }
 }
 
+// A decommit told how far its user wrote clears only that much when committed again; data that
+// an earlier use left past the committed part is still cleared.
+TEST(VirtualMemory, WrittenExtentBoundsTheClearing) {
+  unsigned char *base = static_cast<unsigned char *>(VmReserve(4 * kVmUnit));
+  ASSERT_NE(base, nullptr);
+  ASSERT_TRUE(VmCommit(base, 0, 2 * kVmUnit));
+  memset(base, 0x77, 2 * kVmUnit);
+  ASSERT_TRUE(VmDecommit(base, 2 * kVmUnit));  // no extent given: all of it may hold data
+  ASSERT_TRUE(VmCommit(base, 0, kVmUnit));
+  EXPECT_EQ(base[kVmUnit - 1], 0);
+  base[99] = 1;
+  ASSERT_TRUE(VmDecommit(base, kVmUnit, 100));
+  ASSERT_TRUE(VmCommit(base, 0, 2 * kVmUnit));
+  EXPECT_EQ(base[99], 0);
+  EXPECT_EQ(base[kVmUnit], 0);  // left by the first use, past the second one's commitment
+  EXPECT_EQ(base[2 * kVmUnit - 1], 0);
+  EXPECT_TRUE(VmRelease(base));
+}
+
+TEST(VirtualMemory, ReusedBlockIsClearedAsFarAsItWasWritten) {
+  unsigned char *block = static_cast<unsigned char *>(VmAllocBlock(9));
+  ASSERT_NE(block, nullptr);
+  memset(block, 0x33, 101);
+  ASSERT_TRUE(VmFreeBlock(block, 101));
+  unsigned char *again = static_cast<unsigned char *>(VmAllocBlock(9));
+  ASSERT_EQ(again, block);
+  for (int i = 0; i < 101; ++i) ASSERT_EQ(again[i], 0) << i;
+  memset(again, 0x44, kVmUnit);
+  ASSERT_TRUE(VmFreeBlock(again));  // no extent given: the whole block
+  again = static_cast<unsigned char *>(VmAllocBlock(9));
+  EXPECT_EQ(again[kVmUnit - 1], 0);
+  EXPECT_TRUE(VmFreeBlock(again));
+}
+
 TEST(VirtualMemory, CommitsStayInsideTheirMapping) {
   unsigned char *base = static_cast<unsigned char *>(VmReserve(kVmUnit));
   ASSERT_NE(base, nullptr);
