@@ -33,18 +33,33 @@ struct CornerFormat {
   QuantizationFrame frame;
 };
 
+// The line "NAME v1 v2 ...", each value as "%g" writes it. Names are short keywords.
+bool WriteValuesLine(OutputBuffer &out, const char *name, float a, float b, float c, int count) {
+  char line[96];
+  const size_t nameLength = strlen(name);
+  memcpy(line, name, nameLength);
+  char *end = line + nameLength;
+  const float values[3] = {a, b, c};
+  for (int i = 0; i < count; ++i) {
+    *end++ = ' ';
+    end = AppendShortFloat(end, values[i]);
+  }
+  *end++ = '\n';
+  return out.Append(line, static_cast<size_t>(end - line));
+}
+
 // A colour line is written when any component is not 0; a NaN counts as not 0.
 bool WriteColorLine(OutputBuffer &out, const char *name, const Vec3f &c) {
   if (c.x == 0.0f && c.y == 0.0f && c.z == 0.0f) return true;
-  return out.Format("%s %g %g %g\n", name, c.x, c.y, c.z);
+  return WriteValuesLine(out, name, c.x, c.y, c.z, 3);
 }
 
 bool WriteMaterialLines(OutputBuffer &out, const MaterialRecord &m) {
   if (!WriteColorLine(out, "ambient", m.ambient) || !WriteColorLine(out, "diffuse", m.diffuse) ||
       !WriteColorLine(out, "specular", m.specular) || !WriteColorLine(out, "emissive", m.emissive))
     return false;
-  if (m.shininess != 0.0f && !out.Format("shininess %g\n", m.shininess)) return false;
-  return m.transparency == 0.0f || out.Format("transparency %g\n", m.transparency);
+  if (m.shininess != 0.0f && !WriteValuesLine(out, "shininess", m.shininess, 0, 0, 1)) return false;
+  return m.transparency == 0.0f || WriteValuesLine(out, "transparency", m.transparency, 0, 0, 1);
 }
 
 // The texture name is not terminated and may be longer than the buffer: it goes in as bytes.
@@ -105,11 +120,34 @@ bool WriteCornerLine(OutputBuffer &out, const CornerFormat &format, const Triang
   return out.Append(line, static_cast<size_t>(end - line));
 }
 
+// "SHAPE Shape-number", for shapes without a group name.
+bool WriteNumberedShapeLine(OutputBuffer &out, uint32_t number) {
+  char line[32];
+  memcpy(line, "SHAPE Shape-", 12);
+  char *end = AppendUnsigned(line + 12, number);
+  *end++ = '\n';
+  return out.Append(line, static_cast<size_t>(end - line));
+}
+
+// "TRIANGLE count layout".
+bool WriteTriangleHeading(OutputBuffer &out, const ShapeRecord &shape) {
+  char line[32 + kLayoutCapacity];
+  memcpy(line, "TRIANGLE ", 9);
+  char *end = AppendUnsigned(line + 9, shape.tableTriangleCount);
+  *end++ = ' ';
+  char layout[kLayoutCapacity];
+  const size_t layoutLength = strlen(ShapeLayout(shape, layout));
+  memcpy(end, layout, layoutLength);
+  end += layoutLength;
+  *end++ = '\n';
+  return out.Append(line, static_cast<size_t>(end - line));
+}
+
 bool WriteShapeRecord(OutputBuffer &out, SceneModel &model, const ShapeRecord &shape,
                       uint32_t number, const QuantizationFrame &frame) {
   const bool named = (shape.flags & kShapeNameValid) != 0;
   if (named ? !out.Format("SHAPE %s\n", shape.name != nullptr ? shape.name : "")
-            : !out.Format("SHAPE Shape-%u\n", number))
+            : !WriteNumberedShapeLine(out, number))
     return false;
   CornerFormat format;
   format.texCoords = (shape.flags & kShapeTexCoords) != 0;
@@ -123,11 +161,9 @@ bool WriteShapeRecord(OutputBuffer &out, SceneModel &model, const ShapeRecord &s
     format.useTextureMatrix = TextureTransformMatrix(*shape.material, &format.textureMatrix);
   }
   if (static_cast<double>(shape.creaseAngle) > 0.001 &&
-      !out.Format("creaseAngle %g\n", shape.creaseAngle))
+      !WriteValuesLine(out, "creaseAngle", shape.creaseAngle, 0, 0, 1))
     return false;
-  char layout[kLayoutCapacity];
-  if (!out.Format("TRIANGLE %u %s\n", shape.tableTriangleCount, ShapeLayout(shape, layout)))
-    return false;
+  if (!WriteTriangleHeading(out, shape)) return false;
   for (uint32_t i = shape.firstTableTriangle; i < shape.endTableTriangle; ++i) {
     const TriangleRecord &triangle = *model.triangleTable.At(i);
     for (int corner = 0; corner < 3; ++corner) {

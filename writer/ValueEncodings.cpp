@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 #include "scene/SceneModel.h"
 
@@ -63,6 +64,57 @@ uint32_t DecimalDigitCount(uint32_t value) {
 
 }  // namespace
 
+namespace {
+
+// One cached "%g" text, keyed by the float's bits.
+struct ShortFloatText {
+  uint32_t bits;
+  uint8_t length;  // 0: the entry is empty
+  char text[15];
+};
+
+constexpr uint32_t kShortFloatEntries = 256;
+ShortFloatText gShortFloats[kShortFloatEntries];
+
+}  // namespace
+
+char *AppendShortFloat(char *out, float value) {
+  uint32_t bits = 0;
+  memcpy(&bits, &value, sizeof bits);
+  ShortFloatText &entry = gShortFloats[(bits * 2654435761u) >> 24];
+  if (entry.length == 0 || entry.bits != bits) {
+    // A float's "%g" text has at most 12 bytes ("-1.17549e-38"), so it always fits an entry.
+    char text[32];
+    int length = snprintf(text, sizeof text, "%g", static_cast<double>(value));
+    if (length < 0) length = 0;
+    if (length > static_cast<int>(sizeof entry.text)) length = sizeof entry.text;
+    entry.bits = bits;
+    entry.length = static_cast<uint8_t>(length);
+    memcpy(entry.text, text, static_cast<size_t>(length));
+  }
+  memcpy(out, entry.text, entry.length);
+  return out + entry.length;
+}
+
+char *AppendUnsigned(char *out, uint32_t value) {
+  const uint32_t count = DecimalDigitCount(value);
+  char *end = out + count;
+  char *write = end;
+  while (value >= 100) {
+    const uint32_t pair = value % 100 * 2;
+    value /= 100;
+    *--write = kDigitPairs[pair + 1];
+    *--write = kDigitPairs[pair];
+  }
+  if (value >= 10) {
+    *--write = kDigitPairs[value * 2 + 1];
+    *--write = kDigitPairs[value * 2];
+  } else {
+    *--write = static_cast<char>('0' + value);
+  }
+  return end;
+}
+
 char *AppendDecimal(char *out, int32_t value) {
   // Through the unsigned magnitude, so that the most negative value has one too.
   uint32_t magnitude = static_cast<uint32_t>(value);
@@ -70,28 +122,16 @@ char *AppendDecimal(char *out, int32_t value) {
     *out++ = '-';
     magnitude = 0u - magnitude;
   }
-  const uint32_t count = DecimalDigitCount(magnitude);
-  char *end = out + count;
-  char *write = end;
-  while (magnitude >= 100) {
-    const uint32_t pair = magnitude % 100 * 2;
-    magnitude /= 100;
-    *--write = kDigitPairs[pair + 1];
-    *--write = kDigitPairs[pair];
-  }
-  if (magnitude >= 10) {
-    *--write = kDigitPairs[magnitude * 2 + 1];
-    *--write = kDigitPairs[magnitude * 2];
-  } else {
-    *--write = static_cast<char>('0' + magnitude);
-  }
-  return end;
+  return AppendUnsigned(out, magnitude);
 }
 
 size_t FormatTexValue(char *out, size_t capacity, float value) {
-  int length = snprintf(out, capacity, "%g ", static_cast<double>(value));
-  if (length < 0) length = 0;
-  if (static_cast<size_t>(length) >= capacity) length = static_cast<int>(capacity) - 1;
+  // The text and its space take at most 14 bytes of the 32 that `capacity` promises.
+  (void)capacity;
+  char *end = AppendShortFloat(out, value);
+  *end++ = ' ';
+  *end = '\0';
+  int length = static_cast<int>(end - out);
   if (value >= 0.0f && value < 1.0f && length >= 2 && out[0] == '0' && out[1] == '.') {
     for (int i = 0; i < length; ++i) out[i] = out[i + 1];
     --length;

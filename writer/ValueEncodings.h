@@ -33,9 +33,18 @@ int EncodePosition(const QuantizationFrame &frame, int axis, float p);
 /// encoding. The unset value FLT_MAX comes out as 0.
 int EncodeNormalComponent(float n);
 
+/// Writes `value` at `out` as "%u" would, without a zero byte, and returns the byte after it.
+/// `out` must hold 10 bytes.
+char *AppendUnsigned(char *out, uint32_t value);
+
 /// Writes `value` at `out` as "%d" would, without a zero byte, and returns the byte after it.
 /// `out` must hold 11 bytes.
 char *AppendDecimal(char *out, int32_t value);
+
+/// Writes `value`, widened to double, as "%g" would, without a zero byte, and returns the byte
+/// after it. `out` must hold 16 bytes. Texts of recent values come from a small cache, since the
+/// same material and texture values recur from shape to shape.
+char *AppendShortFloat(char *out, float value);
 
 /// Writes the texture value `value` into `out` as "%g " would, except that a value in [0, 1)
 /// whose text begins with "0." loses that leading zero (".5 "). Returns the number of bytes

@@ -6,7 +6,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "scene/SceneModel.h"
 
@@ -174,6 +176,31 @@ TEST(AppendDecimal, WritesWhatPercentDWould) {
     EXPECT_EQ(std::string(out, static_cast<size_t>(end - out)), expected);
     EXPECT_EQ(*end, 'x');  // nothing past the digits, no zero byte
   }
+}
+
+// The cache must give back exactly what "%g" writes, also when entries are replaced.
+TEST(AppendShortFloat, WritesWhatPercentGWouldAgainAndAgain) {
+  std::vector<float> values = {0.0f, -0.0f, 1.0f, 0.8f, 0.2f, 1e-5f, 123456.0f, 1234567.0f,
+                               FLT_MAX, FLT_MIN, 1e-45f, INFINITY, -INFINITY, NAN, -NAN};
+  std::mt19937 random(3);
+  for (int i = 0; i < 5000; ++i) {
+    const uint32_t bits = static_cast<uint32_t>(random());
+    float value;
+    memcpy(&value, &bits, sizeof value);
+    values.push_back(value);
+  }
+  for (int pass = 0; pass < 2; ++pass) {
+    for (const float value : values) {
+      char expected[32];
+      snprintf(expected, sizeof expected, "%g", static_cast<double>(value));
+      char out[16];
+      const char *end = AppendShortFloat(out, value);
+      ASSERT_EQ(std::string(out, static_cast<size_t>(end - out)), expected);
+    }
+  }
+  char out[16];
+  EXPECT_EQ(std::string(out, static_cast<size_t>(AppendUnsigned(out, UINT32_MAX) - out)),
+            "4294967295");
 }
 
 }  // namespace
