@@ -54,12 +54,12 @@ constexpr char kDigitPairs[] =
     "8081828384858687888990919293949596979899";
 
 uint32_t DecimalDigitCount(uint32_t value) {
-  uint32_t count = 1;
-  while (value >= 10) {
-    value /= 10;
-    ++count;
+  if (value < 100000) {
+    if (value < 100) return value < 10 ? 1 : 2;
+    return value < 1000 ? 3 : value < 10000 ? 4 : 5;
   }
-  return count;
+  if (value < 10000000) return value < 1000000 ? 6 : 7;
+  return value < 100000000 ? 8 : value < 1000000000 ? 9 : 10;
 }
 
 }  // namespace
