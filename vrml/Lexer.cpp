@@ -70,7 +70,9 @@ bool CSceneConverter::Tokenize() {
   return true;
 }
 
-bool CSceneConverter::ScanAt(ScanState *state, const char **cursor) {
+// ScanAt, AppendToken, ScanNumber and ScanBracket are inline: only this file calls them, once or
+// more for every token, and the calls cost as much as their work.
+inline bool CSceneConverter::ScanAt(ScanState *state, const char **cursor) {
   switch (**cursor) {
     case '\n':
       ++lineCounter;
@@ -107,7 +109,7 @@ bool CSceneConverter::ScanAt(ScanState *state, const char **cursor) {
 }
 
 // The scanner has stored the token's full length in `state`; its word holds the cut values.
-bool CSceneConverter::AppendToken(const TokenRecord &token, ScanState *state) {
+inline bool CSceneConverter::AppendToken(const TokenRecord &token, ScanState *state) {
   // Only a long text, or a line past the last step noted, needs the side tables.
   const bool noted = state->length <= TokenRecord::kLengthMask &&
                      (lineCounter >> kLineStepShift) <= GetTokenSideCounts().lineSteps;
@@ -180,7 +182,7 @@ bool CSceneConverter::ScanString(ScanState *state, const char **cursor) {
   return true;
 }
 
-bool CSceneConverter::ScanNumber(ScanState *state, const char **cursor) {
+inline bool CSceneConverter::ScanNumber(ScanState *state, const char **cursor) {
   const char *start = *cursor;
   // Not a number: the byte is passed over, and no error is recorded.
   if (start <= noNumberUntil) return true;
@@ -200,7 +202,7 @@ bool CSceneConverter::ScanNumber(ScanState *state, const char **cursor) {
   return true;
 }
 
-bool CSceneConverter::ScanBracket(uint32_t code, ScanState *state, const char **cursor) {
+inline bool CSceneConverter::ScanBracket(uint32_t code, ScanState *state, const char **cursor) {
   state->length = 1;
   return AppendToken(TokenRecord(code, *cursor, 1, lineCounter, OffsetIn(text, *cursor)), state);
 }
