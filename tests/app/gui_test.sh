@@ -20,7 +20,7 @@ for tool in Xvfb xdotool; do
 done
 
 work=$(mktemp -d /tmp/vek7q-gui.XXXXXX)
-mkdir -p "$screens" "$work/home" "$work/models"
+mkdir -p "$screens" "$work/home/.local/share" "$work/models"
 xvfb_pid="" app_pid="" parent_pid="" started=""
 cleanup() {
   for pid in $started $xvfb_pid; do kill "$pid" 2>/dev/null; done
@@ -204,8 +204,13 @@ gtk_chooser_case() {
   snap gtk-save-as
   if chooser_enter 'Select vek7Q output file' "gtk-other"; then pass "gtk: the Save As dialog takes a typed name"
   else fail "gtk: the Save As dialog takes a typed name"; snap gtk-save-as-refused; fi
-  xdotool key Escape 2>/dev/null
-  wait_for "! xdotool search --onlyvisible --name 'Select vek7Q output file' >/dev/null 2>&1" 5
+  local refused
+  refused=$(xdotool search --onlyvisible --name 'Select vek7Q output file' 2>/dev/null | tail -1)
+  if [ -n "$refused" ]; then
+    xdotool windowfocus --sync "$refused" 2>/dev/null
+    xdotool key Escape
+    wait_for "! xdotool search --onlyvisible --name 'Select vek7Q output file' >/dev/null 2>&1" 5
+  fi
   click_dialog "$wid" 179 25
   if wait_for "[ -s '$work/models/gtk.vek7q' ]" 20; then pass "gtk: Import writes gtk.vek7q"
   else fail "gtk: Import writes gtk.vek7q" "$(tail -3 "$work/app.log")"; fi
