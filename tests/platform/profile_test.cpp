@@ -149,7 +149,7 @@ TEST_F(ProfileFile, FifoInPlaceOfTheFileReadsAsEmptyAtOnce) {
 }
 
 TEST(ProfilePath, TooLongRootNamesNoProfile) {
-  setenv("XDG_CONFIG_HOME", std::string(kProfilePathCapacity, 'a').c_str(), 1);
+  setenv("XDG_CONFIG_HOME", ("/" + std::string(kProfilePathCapacity, 'a')).c_str(), 1);
   EXPECT_FALSE(SetProfileLocation("Vek.7Q", "Vek.7Q Trellune"));
   EXPECT_STREQ(GetProfilePath(), "");
 }
