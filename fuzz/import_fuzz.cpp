@@ -12,7 +12,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <string_view>
 
@@ -20,6 +19,7 @@
 #include "foundation/MemoryPool.h"
 #include "foundation/PathBuffers.h"
 #include "foundation/PoolLayout.h"
+#include "fuzz/FuzzReplay.h"
 #include "scene/SceneModel.h"
 #include "vrml/ProgressSink.h"
 #include "vrml/SceneConverter.h"
@@ -116,26 +116,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
 }
 
 #ifdef VEK_FUZZ_REPLAY
+namespace {
+
+// IMPORT_FUZZ_VERBOSE shows how each whole file ended, to see what the corpus reaches.
+void ShowEnd(const char *fileName) {
+  printf("%s: code %d line %u\n", fileName, GetErrorState()->code, GetErrorState()->line);
+}
+
+}  // namespace
+
 // Each file whole and cut at up to 64 evenly spread points, so that every stage also meets
-// inputs that end early without the replay growing with the square of the corpus.
+// inputs that end early.
 int main(int argc, char **argv) {
-  size_t runs = 0;
-  for (int i = 1; i < argc; ++i) {
-    for (const auto &entry : std::filesystem::directory_iterator(argv[i])) {
-      std::ifstream file(entry.path(), std::ios::binary);
-      const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-      const size_t step = bytes.size() / 64 + 1;
-      for (size_t n = 0; n < bytes.size(); n += step, ++runs) RunOne(std::string_view(bytes).substr(0, n));
-      RunOne(bytes);
-      ++runs;
-      // IMPORT_FUZZ_VERBOSE shows how each whole file ended, to see what the corpus reaches.
-      if (getenv("IMPORT_FUZZ_VERBOSE") != nullptr) {
-        printf("%s: code %d line %u\n", entry.path().filename().c_str(), GetErrorState()->code,
-               GetErrorState()->line);
-      }
-    }
-  }
-  printf("import_fuzz: %zu inputs replayed\n", runs);
-  return runs > 0 ? 0 : 1;
+  return ReplayCorpora(argc, argv, LLVMFuzzerTestOneInput,
+                       ReplayPlan{"import_fuzz", 64, "IMPORT_FUZZ_VERBOSE", ShowEnd});
 }
 #endif

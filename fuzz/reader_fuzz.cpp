@@ -5,14 +5,12 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
 
+#include "fuzz/FuzzReplay.h"
 #include "tests/vrml/ReaderFixture.h"
 
 namespace {
@@ -108,18 +106,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
 
 #ifdef VEK_FUZZ_REPLAY
 int main(int argc, char **argv) {
-  size_t runs = 0;
-  for (int i = 1; i < argc; ++i) {
-    for (const auto &entry : std::filesystem::directory_iterator(argv[i])) {
-      std::ifstream file(entry.path(), std::ios::binary);
-      const std::string bytes((std::istreambuf_iterator<char>(file)),
-                              std::istreambuf_iterator<char>());
-      for (size_t n = 0; n <= bytes.size(); ++n, ++runs) {
-        RunOne(std::string_view(bytes).substr(0, n));
-      }
-    }
-  }
-  printf("reader_fuzz: %zu inputs replayed\n", runs);
-  return runs > 0 ? 0 : 1;
+  return ReplayCorpora(argc, argv, LLVMFuzzerTestOneInput, ReplayPlan{"reader_fuzz", 0, nullptr, nullptr});
 }
 #endif

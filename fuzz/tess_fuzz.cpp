@@ -6,11 +6,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 
+#include "fuzz/FuzzReplay.h"
 #include "tests/tessellator/TessTestSupport.h"
 
 namespace {
@@ -33,16 +31,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
 
 #ifdef VEK_FUZZ_REPLAY
 int main(int argc, char **argv) {
-  size_t runs = 0;
-  for (int i = 1; i < argc; ++i) {
-    for (const auto &entry : std::filesystem::directory_iterator(argv[i])) {
-      std::ifstream file(entry.path(), std::ios::binary);
-      const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-      const auto *data = reinterpret_cast<const uint8_t *>(bytes.data());
-      for (size_t n = 0; n <= bytes.size(); ++n, ++runs) RunOne(data, n);
-    }
-  }
-  printf("tess_fuzz: %zu inputs replayed\n", runs);
-  return runs > 0 ? 0 : 1;
+  return ReplayCorpora(argc, argv, LLVMFuzzerTestOneInput, ReplayPlan{"tess_fuzz", 0, nullptr, nullptr});
 }
 #endif

@@ -1,5 +1,6 @@
 #include "import/ProcessObjects.h"
 
+#include <csignal>
 #include <cstdlib>
 
 #include "foundation/ErrorState.h"
@@ -25,3 +26,5 @@ void StartProcessObjects() {
   // Registers its own teardown, which then runs before the scene model's.
   InitPolygonTessellation();
 }
+
+void IgnoreFileSizeLimitSignal() { signal(SIGXFSZ, SIG_IGN); }

@@ -5,3 +5,8 @@
 /// reverse order. A program calls it from one static initialiser of its main file; later calls do
 /// nothing.
 void StartProcessObjects();
+
+/// Sets SIGXFSZ to be ignored, so that a write past the file-size limit (ulimit -f) fails with
+/// EFBIG and the writer records it as a failed export, instead of the signal ending the process
+/// with a partial file and no report. Both programs call it first thing in main.
+void IgnoreFileSizeLimitSignal();

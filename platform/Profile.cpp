@@ -1,10 +1,13 @@
 #include "platform/Profile.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -39,6 +42,18 @@ const char *FindChar(Span s, char c) {
   return static_cast<const char *>(memchr(s.begin, c, static_cast<size_t>(s.end - s.begin)));
 }
 
+// Reads until `size` bytes have come or the file ends early; returns the count read.
+size_t ReadUpTo(int fd, char *data, size_t size) {
+  size_t got = 0;
+  while (got < size) {
+    const ssize_t n = read(fd, data + got, size - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += static_cast<size_t>(n);
+  }
+  return got;
+}
+
 bool CopyValue(Span value, char *out, size_t capacity) {
   const size_t length = static_cast<size_t>(value.end - value.begin);
   if (length >= capacity) return false;
@@ -64,18 +79,20 @@ bool MatchLine(Span line, const char *section, const char *name, bool *inSection
 }
 
 // Reads the whole file into a heap buffer that the caller frees. Returns null when the file is
-// missing, unreadable or not a regular file (a directory or a device has no size to read).
+// missing, unreadable or not a regular file. The open does not block, so that a FIFO or a device
+// at the path is refused by the test after it instead of waiting for a writer; the test runs on
+// the opened file, so the file judged is the file read.
 char *ReadWholeFile(const char *path, size_t *length) {
-  FILE *file = fopen(path, "rb");
-  if (file == nullptr) return nullptr;
+  const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return nullptr;
   char *data = nullptr;
   struct stat status;
-  if (fstat(fileno(file), &status) == 0 && S_ISREG(status.st_mode) && status.st_size >= 0) {
+  if (fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_size >= 0) {
     const size_t size = static_cast<size_t>(status.st_size);
     data = static_cast<char *>(malloc(size + 1));
-    if (data != nullptr) *length = fread(data, 1, size, file);
+    if (data != nullptr) *length = ReadUpTo(fd, data, size);
   }
-  fclose(file);
+  close(fd);
   return data;
 }
 
@@ -86,7 +103,8 @@ bool SetProfileLocation(const char *folder, const char *profileName) {
   const char *config = getenv("XDG_CONFIG_HOME");
   const char *home = getenv("HOME");
   int written = -1;
-  if (config != nullptr && config[0] != '\0') {
+  // A relative XDG_CONFIG_HOME is invalid and ignored, as an empty one is.
+  if (config != nullptr && config[0] == '/') {
     written = snprintf(gProfilePath, sizeof gProfilePath, "%s/%s/%s.ini", config, folder, profileName);
   } else if (home != nullptr && home[0] != '\0') {
     written = snprintf(gProfilePath, sizeof gProfilePath, "%s/.config/%s/%s.ini", home, folder, profileName);

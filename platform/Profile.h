@@ -7,8 +7,9 @@
 constexpr size_t kProfilePathCapacity = 4096;
 
 /// Names the profile file ${XDG_CONFIG_HOME:-$HOME/.config}/`folder`/`profileName`.ini (an empty
-/// XDG_CONFIG_HOME counts as unset). Returns false, leaving no profile named so that every value
-/// reads as empty, when neither variable is set or the path does not fit kProfilePathCapacity.
+/// or relative XDG_CONFIG_HOME counts as unset). Returns false, leaving no profile named so that
+/// every value reads as empty, when no usable root is set or the path does not fit
+/// kProfilePathCapacity.
 bool SetProfileLocation(const char *folder, const char *profileName);
 
 /// The profile file named by SetProfileLocation, or "" when none is named.
@@ -16,7 +17,8 @@ const char *GetProfilePath();
 
 /// Copies the value `name` of section `section` of the profile file into `out` (`capacity` bytes,
 /// zero-terminated). Returns true when the value was found and fits; otherwise `out` is empty: for a
-/// missing file, section or value, an unreadable file, or a value of `capacity` bytes or more.
+/// missing file, section or value, an unreadable file, a path that is not a regular file (a
+/// directory, a FIFO, a device: read without waiting), or a value of `capacity` bytes or more.
 bool GetProfileString(const char *section, const char *name, char *out, size_t capacity);
 
 /// The same lookup over INI text in memory (`length` bytes, not necessarily zero-terminated).

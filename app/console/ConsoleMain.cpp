@@ -75,6 +75,7 @@ int Usage() {
 
 int main(int argc, char **argv) {
   (void)gProcessObjectsStarted;
+  IgnoreFileSizeLimitSignal();
   bool quiet = false;
   bool silent = false;
   const char *input = nullptr;

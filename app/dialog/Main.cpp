@@ -15,6 +15,7 @@ const bool gProcessObjectsStarted = (StartProcessObjects(), true);
 
 int main(int argc, char **argv) {
   (void)gProcessObjectsStarted;
+  IgnoreFileSizeLimitSignal();
   gTheApp.SetArguments(argc, argv);
   gTheApp.InitInstance();
   // The exit status carries no import result: the parent learns it from the notification.

@@ -316,7 +316,15 @@ void CMirelocantDlg::OnBrowseOutput() {
   chooser.options(Fl_Native_File_Chooser::SAVEAS_CONFIRM);
   chooser.title("Select vek7Q output file");
   chooser.filter("vek7Q file \t*.vek7q");
-  if (GetOutputDialogFolder()[0] != '\0') chooser.directory(GetOutputDialogFolder());
+  // Without a folder of its own the dialog starts in the current folder, where a confirmed input
+  // dialog left the process: a chooser given no folder may open on a list of recent files that
+  // takes no typed name.
+  char folder[kPathCapacity];
+  if (GetOutputDialogFolder()[0] != '\0') {
+    chooser.directory(GetOutputDialogFolder());
+  } else if (getcwd(folder, sizeof folder) != nullptr) {
+    chooser.directory(folder);
+  }
   if (GetOutputDialogFile()[0] != '\0') chooser.preset_file(GetOutputDialogFile());
   char chosen[kPathCapacity];
   if (chooser.show() != 0 || chooser.filename() == nullptr || !CopyPath(chosen, chooser.filename())) return;
@@ -354,6 +362,8 @@ void CMirelocantDlg::ResetProgress() {
   progressBar->value(0);
   percentageText->label("%");
   percentageText->redraw();
+  // An automatic run waits for the parent next, before the dialog handles events again.
+  Fl::flush();
 }
 
 void CMirelocantDlg::EndDialog(int result) {

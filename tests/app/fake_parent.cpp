@@ -5,6 +5,7 @@
 //
 // RESULT_FILE.ready appears once the window is mapped. RESULT_FILE then holds
 // "word=<data word> data=<12 bytes> format=<format>". Exit status 0 on a message, 3 on timeout.
+// With --no-ack the window stays, unanswering, until SECONDS have passed.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <poll.h>
@@ -69,7 +70,21 @@ int main(int argc, char **argv) {
     FILE *result = fopen(resultPath.c_str(), "w");
     fprintf(result, "word=%u data=%.12s format=%d\n", LittleEndian(bytes), bytes + 4, event.xclient.format);
     fclose(result);
-    if (acknowledge) Acknowledge(display, static_cast<Window>(LittleEndian(bytes + 16)));
+    if (!acknowledge) break;
+    Acknowledge(display, static_cast<Window>(LittleEndian(bytes + 16)));
+    XCloseDisplay(display);
+    return 0;
+  }
+  // A parent that never answers stays, so that the sender's wait ends only by its own bound.
+  if (!acknowledge && time(nullptr) < deadline) {
+    while (time(nullptr) < deadline) {
+      pollfd wait{ConnectionNumber(display), POLLIN, 0};
+      poll(&wait, 1, 200);
+      while (XPending(display) > 0) {
+        XEvent ignored{};
+        XNextEvent(display, &ignored);
+      }
+    }
     XCloseDisplay(display);
     return 0;
   }

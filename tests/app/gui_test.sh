@@ -20,7 +20,7 @@ for tool in Xvfb xdotool; do
 done
 
 work=$(mktemp -d /tmp/vek7q-gui.XXXXXX)
-mkdir -p "$screens" "$work/home" "$work/models"
+mkdir -p "$screens" "$work/home/.local/share" "$work/models"
 xvfb_pid="" app_pid="" parent_pid="" started=""
 cleanup() {
   for pid in $started $xvfb_pid; do kill "$pid" 2>/dev/null; done
@@ -47,10 +47,14 @@ if ! xdotool getdisplaygeometry >/dev/null 2>&1; then
   finish
 fi
 
-# The toolkit's own file chooser, the same on every machine, rather than GTK's where it is present.
-mkdir -p "$HOME/.fltk/fltk.org"
-printf '; FLTK preferences file format 1.0\n; vendor: fltk.org\n; application: fltk\n\n[.]\n\n[./options]\nFNFCUsesGTK:0\n' \
-  >"$HOME/.fltk/fltk.org/fltk.prefs"
+# The toolkit's own file chooser, the same on every machine, rather than GTK's where it is present;
+# gtk_chooser_case switches to the default (GTK) chooser for its run.
+use_gtk_chooser() {  # 0 or 1
+  mkdir -p "$HOME/.fltk/fltk.org"
+  printf '; FLTK preferences file format 1.0\n; vendor: fltk.org\n; application: fltk\n\n[.]\n\n[./options]\nFNFCUsesGTK:%s\n' \
+    "$1" >"$HOME/.fltk/fltk.org/fltk.prefs"
+}
+use_gtk_chooser 0
 
 profile_dir="$HOME/.config/Vek.7Q"
 mkdir -p "$profile_dir"
@@ -78,6 +82,8 @@ click_units() {  # WINDOW X Y WIDTH_UNITS HEIGHT_UNITS [BUTTON]
 }
 click_dialog() { click_units "$1" "$2" "$3" 211 98 "${4:-1}"; }
 start_parent() {  # CLASS [--no-ack]
+  # One parent at a time: a parent that does not answer stays until it is ended here.
+  [ -n "$parent_pid" ] && kill "$parent_pid" 2>/dev/null && wait "$parent_pid" 2>/dev/null
   rm -f "$work/parent.out" "$work/parent.out.ready"
   "$parent" "$1" "$work/parent.out" 60 ${2:-} &
   parent_pid=$!
@@ -160,6 +166,103 @@ manual_case() {
   xdotool windowfocus --sync "$wid" 2>/dev/null
   xdotool key Escape
   if ended_within 10; then pass "manual: Escape ends the program"; else fail "manual: Escape ends the program"; fi
+}
+
+# --- the default (GTK) chooser: Save As starts in the input's folder and takes a typed name ------
+# Each attempt selects the whole entry before typing, so that a repeated attempt types the same
+# text; a chooser that refuses the name stays open through every attempt.
+chooser_enter() {  # TITLE TEXT [LOCATION_KEY]
+  local title=$1 text=$2 key=${3:-} chooser
+  wait_for "xdotool search --onlyvisible --name '$title' >/dev/null 2>&1" 15 || return 1
+  chooser=$(xdotool search --onlyvisible --name "$title" | tail -1)
+  for _ in 1 2 3 4 5; do
+    xdotool windowfocus --sync "$chooser" 2>/dev/null
+    [ -n "$key" ] && xdotool key "$key"
+    xdotool key ctrl+a
+    xdotool type --delay 20 "$text"
+    xdotool key Return
+    wait_for "! xdotool search --onlyvisible --name '$title' >/dev/null 2>&1" 3 && return 0
+  done
+  return 1
+}
+gtk_chooser_case() {
+  if ! ldconfig -p | grep -qE 'libgtk-(x11-2\.0|3)\.so'; then
+    echo "note: no GTK library, the default chooser run is skipped"
+    return
+  fi
+  use_gtk_chooser 1
+  cp "$sample" "$work/models/gtk.wrl"
+  write_profile "" ""
+  start_app
+  wait_for "[ -n \"\$(app_windows 'Vek.7Q VRML Import')\" ]" 15 || { fail "gtk: dialog appears"; use_gtk_chooser 0; return; }
+  local wid
+  wid=$(app_windows 'Vek.7Q VRML Import' | head -1)
+  click_dialog "$wid" 134 25
+  if chooser_enter 'Select VRML file' "$work/models/gtk.wrl" ctrl+l; then pass "gtk: the Open dialog takes a path"
+  else fail "gtk: the Open dialog takes a path"; fi
+  click_dialog "$wid" 134 55
+  snap gtk-save-as
+  if chooser_enter 'Select vek7Q output file' "gtk-other"; then pass "gtk: the Save As dialog takes a typed name"
+  else fail "gtk: the Save As dialog takes a typed name"; snap gtk-save-as-refused; fi
+  local refused
+  refused=$(xdotool search --onlyvisible --name 'Select vek7Q output file' 2>/dev/null | tail -1)
+  if [ -n "$refused" ]; then
+    xdotool windowfocus --sync "$refused" 2>/dev/null
+    xdotool key Escape
+    wait_for "! xdotool search --onlyvisible --name 'Select vek7Q output file' >/dev/null 2>&1" 5
+  fi
+  click_dialog "$wid" 179 25
+  if wait_for "[ -s '$work/models/gtk.vek7q' ]" 20; then pass "gtk: Import writes gtk.vek7q"
+  else fail "gtk: Import writes gtk.vek7q" "$(tail -3 "$work/app.log")"; fi
+  [ -z "$(find "$work" -name 'gtk-other*' -print -quit)" ] && pass "gtk: the chosen output file is only shown" \
+    || fail "gtk: the chosen output file is only shown"
+  xdotool windowfocus --sync "$wid" 2>/dev/null
+  xdotool key Escape
+  ended_within 10 || fail "gtk: Escape ends the program"
+  use_gtk_chooser 0
+}
+
+# --- the README's sample profile, as it stands with its folder replaced -------------------------
+readme_case() {
+  local readme
+  readme="$(dirname "$0")/../../README.md"
+  # The sample: the indented lines from "[Settings]" to the "vek7Q" value.
+  sed -n '/^ *\[Settings\] *$/,/^ *vek7Q *=/p' "$readme" | sed "s#/home/me/models#$work/models#g" \
+    >"$profile_dir/Vek.7Q Trellune.ini"
+  if ! grep -q 'ImpFile' "$profile_dir/Vek.7Q Trellune.ini"; then fail "readme: the sample profile is found"; return; fi
+  local class
+  class=$(sed -n 's/^ *vek7Q *= *//p' "$profile_dir/Vek.7Q Trellune.ini")
+  cp "$sample" "$work/models/boat.wrl"
+  start_parent "$class"
+  start_app -c
+  if ended_within 30; then pass "readme: the sample's automatic run closes by itself"
+  else fail "readme: the sample's automatic run closes by itself"; return; fi
+  [ -s "$work/models/boat.vek7q" ] && pass "readme: boat.vek7q written" || fail "readme: boat.vek7q written"
+  [ "$(parent_word)" = "0" ] && pass "readme: the parent ($class) receives 0" \
+    || fail "readme: the parent ($class) receives 0" "$(cat "$work/parent.out" 2>/dev/null)"
+}
+
+# --- the wait for the parent's answer shows the bar back at 0 -----------------------------------
+bar_reset_case() {
+  cp "$sample" "$work/models/bar.wrl"
+  write_profile "$work/models/bar.wrl" "VekParentWnd"
+  start_parent "VekParentWnd" --no-ack
+  start_app -c
+  # Once the parent holds the message the program waits up to 5 s for an answer that never comes.
+  if ! wait_for "[ -s '$work/parent.out' ]" 20; then fail "bar reset: the parent receives the message"; return; fi
+  local wid count="" seen="no window"
+  wid=$(app_windows 'Vek.7Q VRML Import' | head -1)
+  # The bar's fill colour is (40, 90, 180); the dialog is still shown during the wait.
+  for _ in $(seq 30); do
+    [ -n "$wid" ] && count=$("$shot" --count 285AB4 "$wid" 2>/dev/null) || count=""
+    [ -n "$count" ] && seen="$count bar pixels"
+    [ "$count" = "0" ] && break
+    sleep 0.1
+  done
+  snap bar-reset-wait
+  [ "$count" = "0" ] && pass "bar reset: the bar is empty during the wait" \
+    || fail "bar reset: the bar is empty during the wait" "$seen"
+  ended_within 15 || fail "bar reset: the run ends after the wait"
 }
 
 # --- manual, no file: the notice once, then Import does nothing ---------------------------------
@@ -307,15 +410,12 @@ no_parent_case() {
   if ended_within 20; then pass "no parent: the automatic run still closes"; else fail "no parent: the automatic run still closes"; fi
 }
 
-manual_case
-notice_case
-automatic_case
-automatic_failure_case
-long_path_case
-silent_case
-silent_parent_case
-no_parent_case
-progress_case
+# GUI_CASES picks cases by name (for example "readme_case bar_reset_case"); all by default.
+for case in ${GUI_CASES:-manual_case notice_case gtk_chooser_case readme_case automatic_case
+    automatic_failure_case long_path_case silent_case silent_parent_case bar_reset_case no_parent_case
+    progress_case}; do
+  "$case"
+done
 if grep -qE 'AddressSanitizer|runtime error|UndefinedBehaviorSanitizer' "$work/app.log"; then
   fail "no sanitizer reports" "$(grep -m3 -E 'AddressSanitizer|runtime error' "$work/app.log")"
 else

@@ -2,12 +2,14 @@
 // the dialog's states can be looked at without further tools.
 //
 //   screenshot OUT.png [WINDOW_ID]
+//   screenshot --count RRGGBB [WINDOW_ID]   prints the number of pixels of that colour
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -56,29 +58,64 @@ std::vector<unsigned char> StoredZlib(const std::vector<unsigned char> &raw) {
   return out;
 }
 
+// The window's pixels as rows of RGB bytes, each row behind a zero filter byte (PNG's layout).
+bool Capture(const char *windowId, std::vector<unsigned char> *raw, int *w, int *h) {
+  Display *display = XOpenDisplay(nullptr);
+  if (display == nullptr) return false;
+  const Window window = windowId != nullptr ? static_cast<Window>(strtoul(windowId, nullptr, 0))
+                                            : DefaultRootWindow(display);
+  XWindowAttributes attributes{};
+  XImage *image = nullptr;
+  if (XGetWindowAttributes(display, window, &attributes) != 0) {
+    image = XGetImage(display, window, 0, 0, attributes.width, attributes.height, AllPlanes, ZPixmap);
+  }
+  if (image == nullptr) {
+    XCloseDisplay(display);
+    return false;
+  }
+  *w = attributes.width;
+  *h = attributes.height;
+  raw->reserve(static_cast<size_t>(*h) * (3 * *w + 1));
+  for (int y = 0; y < *h; ++y) {
+    raw->push_back(0);
+    for (int x = 0; x < *w; ++x) {
+      const unsigned long p = XGetPixel(image, x, y);
+      raw->push_back((p & image->red_mask) >> 16);
+      raw->push_back((p & image->green_mask) >> 8);
+      raw->push_back(p & image->blue_mask);
+    }
+  }
+  XDestroyImage(image);
+  XCloseDisplay(display);
+  return true;
+}
+
+// Prints how many pixels have the colour RRGGBB (hex), so that a script can tell what is drawn.
+int CountColour(const std::vector<unsigned char> &raw, int w, int h, const char *hex) {
+  const unsigned long rgb = strtoul(hex, nullptr, 16);
+  size_t count = 0;
+  for (int y = 0; y < h; ++y) {
+    const unsigned char *row = raw.data() + static_cast<size_t>(y) * (3 * w + 1) + 1;
+    for (int x = 0; x < w; ++x) {
+      const unsigned long p = (row[3 * x] << 16) | (row[3 * x + 1] << 8) | row[3 * x + 2];
+      if (p == rgb) ++count;
+    }
+  }
+  printf("%zu\n", count);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
   if (argc < 2) return 2;
-  Display *display = XOpenDisplay(nullptr);
-  if (display == nullptr) return 2;
-  const Window window = argc > 2 ? static_cast<Window>(strtoul(argv[2], nullptr, 0)) : DefaultRootWindow(display);
-  XWindowAttributes attributes{};
-  if (XGetWindowAttributes(display, window, &attributes) == 0) return 1;
-  XImage *image = XGetImage(display, window, 0, 0, attributes.width, attributes.height, AllPlanes, ZPixmap);
-  if (image == nullptr) return 1;
-  const int w = attributes.width, h = attributes.height;
+  const bool count = strcmp(argv[1], "--count") == 0;
+  if (count && argc < 3) return 2;
+  const int windowArg = count ? 3 : 2;
   std::vector<unsigned char> raw;
-  raw.reserve(static_cast<size_t>(h) * (3 * w + 1));
-  for (int y = 0; y < h; ++y) {
-    raw.push_back(0);
-    for (int x = 0; x < w; ++x) {
-      const unsigned long p = XGetPixel(image, x, y);
-      raw.push_back((p & image->red_mask) >> 16);
-      raw.push_back((p & image->green_mask) >> 8);
-      raw.push_back(p & image->blue_mask);
-    }
-  }
+  int w = 0, h = 0;
+  if (!Capture(argc > windowArg ? argv[windowArg] : nullptr, &raw, &w, &h)) return 1;
+  if (count) return CountColour(raw, w, h, argv[2]);
   FILE *file = fopen(argv[1], "wb");
   if (file == nullptr) return 1;
   fwrite("\x89PNG\r\n\x1a\n", 1, 8, file);
@@ -90,7 +127,5 @@ int main(int argc, char **argv) {
   Chunk(file, "IDAT", StoredZlib(raw));
   Chunk(file, "IEND", {});
   fclose(file);
-  XDestroyImage(image);
-  XCloseDisplay(display);
   return 0;
 }

@@ -21,9 +21,10 @@ std::string TempDir() {
   return mkdtemp(pattern);
 }
 
-RunResult RunConverter(const std::string &args) {
+// Runs the driver through the shell; `shellPrefix` runs before it in the same shell (a ulimit).
+RunResult RunConverter(const std::string &args, const std::string &shellPrefix = "") {
   const std::string command =
-      std::string(VEK_BINARY_DIR) + "/app/vek7q-convert " + args + " 2>&1 >/dev/null";
+      shellPrefix + std::string(VEK_BINARY_DIR) + "/app/vek7q-convert " + args + " 2>&1 >/dev/null";
   FILE *pipe = popen(command.c_str(), "r");
   RunResult result{-1, ""};
   char buffer[512];
@@ -101,6 +102,46 @@ TEST(ConsoleDriver, LexerErrorCarriesItsLine) {
   const RunResult r = RunConverter("-q " + path);
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "vek7q-convert: Cannot import " + path + " (line 5): String parsing error.\n");
+}
+
+// A grid of quads whose ".vek7q" file is far larger than the file-size limit below.
+std::string GridScene(int n) {
+  std::string text = "#VRML V2.0 utf8\nShape { geometry IndexedFaceSet { coord Coordinate { point [\n";
+  for (int y = 0; y < n; ++y) {
+    for (int x = 0; x < n; ++x) text += std::to_string(x) + " " + std::to_string(y) + " 0,\n";
+  }
+  text += "] } coordIndex [\n";
+  for (int y = 0; y + 1 < n; ++y) {
+    for (int x = 0; x + 1 < n; ++x) {
+      const int a = y * n + x;
+      text += std::to_string(a) + " " + std::to_string(a + 1) + " " + std::to_string(a + n + 1) + " " +
+              std::to_string(a + n) + " -1,\n";
+    }
+  }
+  return text + "] } }\n";
+}
+
+// Under a file-size limit the write fails (EFBIG) instead of the signal ending the process: the
+// export failure is reported as any failed write, and a silent run leaves its empty file.
+TEST(ConsoleDriver, FileSizeLimitIsAFailedExport) {
+  const std::string dir = TempDir();
+  const std::string path = WriteScene(dir, "grid.wrl", GridScene(40));
+  const std::string output = dir + "/grid.vek7q";
+  const std::string limit = "ulimit -f 8; ";  // 4 or 8 KiB, as the shell counts blocks
+  ASSERT_EQ(RunConverter("-q " + path).status, 0);
+  struct stat entry;
+  ASSERT_EQ(stat(output.c_str(), &entry), 0);
+  ASSERT_GT(entry.st_size, 64 * 1024);
+
+  const RunResult shown = RunConverter("-q " + path, limit);
+  EXPECT_EQ(shown.status, 1);
+  EXPECT_EQ(shown.err, "vek7q-convert: Cannot import " + path + ": File not found.\n");
+
+  const RunResult silent = RunConverter("-s " + path, limit);
+  EXPECT_EQ(silent.status, 1);
+  EXPECT_EQ(silent.err, "");
+  ASSERT_EQ(stat(output.c_str(), &entry), 0);
+  EXPECT_EQ(entry.st_size, 0);
 }
 
 // The file size is taken whole: a file of 4 GiB or more is refused, never read in part. The

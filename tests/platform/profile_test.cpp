@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <fstream>
@@ -91,11 +93,20 @@ TEST_F(ProfileFile, LivesUnderXdgConfigHome) {
   EXPECT_STREQ(out, "ParentClass");
 }
 
-TEST_F(ProfileFile, EmptyXdgConfigHomeFallsBackToHome) {
-  setenv("XDG_CONFIG_HOME", "", 1);
+// Only an absolute XDG_CONFIG_HOME is used; an empty or relative one falls back to $HOME/.config.
+TEST_F(ProfileFile, UnusableXdgConfigHomeFallsBackToHome) {
+  const char *const unusable[] = {"", "cfg", "./cfg", "../cfg", "~/cfg"};
   setenv("HOME", (root + "/home").c_str(), 1);
-  ASSERT_TRUE(SetProfileLocation("Vek.7Q", "Vek.7Q Trellune"));
-  EXPECT_EQ(std::string(GetProfilePath()), root + "/home/.config/Vek.7Q/Vek.7Q Trellune.ini");
+  for (const char *config : unusable) {
+    SCOPED_TRACE(config);
+    setenv("XDG_CONFIG_HOME", config, 1);
+    ASSERT_TRUE(SetProfileLocation("Vek.7Q", "Vek.7Q Trellune"));
+    EXPECT_EQ(std::string(GetProfilePath()), root + "/home/.config/Vek.7Q/Vek.7Q Trellune.ini");
+  }
+  setenv("XDG_CONFIG_HOME", "cfg", 1);
+  unsetenv("HOME");
+  EXPECT_FALSE(SetProfileLocation("Vek.7Q", "Vek.7Q Trellune"));
+  EXPECT_STREQ(GetProfilePath(), "");
 }
 
 TEST_F(ProfileFile, MissingFileOrRootReadsAsEmpty) {
@@ -123,8 +134,22 @@ TEST_F(ProfileFile, DirectoryInPlaceOfTheFileReadsAsEmpty) {
   EXPECT_STREQ(out, "");
 }
 
+// A FIFO at the profile path has no writer: opening it for a blocking read would wait for ever.
+// The alarm ends the test process if the read waits.
+TEST_F(ProfileFile, FifoInPlaceOfTheFileReadsAsEmptyAtOnce) {
+  setenv("XDG_CONFIG_HOME", root.c_str(), 1);
+  ASSERT_TRUE(SetProfileLocation("Vek.7Q", "Vek.7Q Trellune"));
+  std::system(("mkdir -p '" + root + "/Vek.7Q'").c_str());
+  ASSERT_EQ(mkfifo(GetProfilePath(), 0600), 0);
+  alarm(20);
+  char out[16] = "junk";
+  EXPECT_FALSE(GetProfileString("Processes", "ImpFile", out, sizeof out));
+  alarm(0);
+  EXPECT_STREQ(out, "");
+}
+
 TEST(ProfilePath, TooLongRootNamesNoProfile) {
-  setenv("XDG_CONFIG_HOME", std::string(kProfilePathCapacity, 'a').c_str(), 1);
+  setenv("XDG_CONFIG_HOME", ("/" + std::string(kProfilePathCapacity, 'a')).c_str(), 1);
   EXPECT_FALSE(SetProfileLocation("Vek.7Q", "Vek.7Q Trellune"));
   EXPECT_STREQ(GetProfilePath(), "");
 }
