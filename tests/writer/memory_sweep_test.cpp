@@ -19,6 +19,10 @@
 #include "vrml/ProgressSink.h"
 #include "vrml/SceneConverter.h"
 
+/// The importer of every run, never freed as in the program; a global keeps it reachable for the
+/// leak checker.
+CSceneConverter *gSweepImporter = nullptr;
+
 namespace {
 
 class NullSink : public ProgressSink {
@@ -37,10 +41,8 @@ class MemorySweepTest : public ::testing::Test {
 protected:
   void SetUp() override {
     ASSERT_TRUE(PrepareMemoryPool());
-    // Never freed, as in the program; a static keeps it reachable for the leak checker.
-    static CSceneConverter *kept = nullptr;
-    kept = new CSceneConverter();
-    importer = kept;
+    gSweepImporter = new CSceneConverter();
+    importer = gSweepImporter;
     const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
     input = ::testing::TempDir() + "sweep_" + name + ".wrl";
     ASSERT_TRUE(CopyPath(GetImportPath(), input.c_str()));
