@@ -10,9 +10,10 @@
 #include "vrml/SceneConverter.h"
 #include "vrml/Tokens.h"
 
-/// Appends one record per whole group of three numbers of `coord`, numbered from 0. Collecting
-/// stops at the first record the array cannot hold, so the stored points have no index gap.
-static void ReadPoints(PoolArray<CoordPointRecord, 24> *points, const FieldRecord *coord, bool used) {
+/// Appends one record per whole group of three numbers of `coord`, numbered from 0. Returns false
+/// with 28 at the point field name when the array cannot hold a record: a point lost there would
+/// otherwise come back as a bad index (72, or 76 in CFX mode) about a correct file.
+static bool ReadPoints(PoolArray<CoordPointRecord, 24> *points, const FieldRecord *coord, bool used) {
   FieldTokenWalk walk(coord);
   float xyz[3] = {0, 0, 0};
   uint32_t have = 0;
@@ -24,9 +25,10 @@ static void ReadPoints(PoolArray<CoordPointRecord, 24> *points, const FieldRecor
     have = 0;
     const uint64_t before = points->Size();
     points->PushBack(CoordPointRecord(used ? 1 : 0, index, xyz[0], xyz[1], xyz[2]));
-    if (points->Size() == before) return;
+    if (points->Size() == before) return Fail(kMsgNoMemoryForModel, coord->nameToken->Line());
     ++index;
   }
+  return true;
 }
 
 bool CSceneConverter::CollectPoints(FaceSetExtRecord *faceSet, ShapeRecord *shape) {
@@ -34,7 +36,7 @@ bool CSceneConverter::CollectPoints(FaceSetExtRecord *faceSet, ShapeRecord *shap
   const FieldRecord *coord = faceSet->coord;
   if (coord == nullptr || coord->valueCount == 0) return true;
   const bool cfxMode = (GetErrorState()->optionBits & kOptionCfxMode) != 0;
-  ReadPoints(&points, coord, cfxMode);
+  if (!ReadPoints(&points, coord, cfxMode)) return false;
   // In CFX mode every point gets a vertex of its own.
   if (cfxMode) return CreateVertices(shape, coord->nameToken);
   return MarkUsedPoints(faceSet) && MergeDuplicatePoints() && CreateVertices(shape, coord->nameToken);

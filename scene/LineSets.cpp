@@ -6,7 +6,7 @@
 #include "scene/SceneModel.h"
 #include "vrml/SceneConverter.h"
 
-void CSceneConverter::LoadLinePoints(const FieldRecord *coord) {
+bool CSceneConverter::LoadLinePoints(const FieldRecord *coord) {
   points.Clear();
   const bool transformed = transformStack.Size() > 0;
   float xyz[3] = {0, 0, 0};
@@ -19,9 +19,12 @@ void CSceneConverter::LoadLinePoints(const FieldRecord *coord) {
     filled = 0;
     Vec3f p{xyz[0], xyz[1], xyz[2]};
     if (transformed) TransformByShapeMatrix(&p);
-    // A point the array cannot hold is dropped; an index naming it is out of range (72).
+    // A point lost here would come back as a bad index (72) about a correct file.
+    const uint64_t before = points.Size();
     points.PushBack(CoordPointRecord(0, k++, p.x, p.y, p.z));
+    if (points.Size() == before) return Fail(kMsgNoMemoryForModel, coord->nameToken->Line());
   }
+  return true;
 }
 
 bool CSceneConverter::LoadLineColors(const FieldRecord *color) {
@@ -43,7 +46,7 @@ bool CSceneConverter::LoadLineColors(const FieldRecord *color) {
 bool CSceneConverter::BuildLineSegments(ShapeExtRecord *ext, NodeRecord * /*shapeNode*/) {
   const LineSetExtRecord *lineSet = ext->lineSet;
   if (!HasValues(lineSet->coord)) return true;
-  LoadLinePoints(lineSet->coord);
+  if (!LoadLinePoints(lineSet->coord)) return false;
   // Without colours a line set gives no segments.
   if (!HasValues(lineSet->color)) return true;
   if (!LoadLineColors(lineSet->color)) return false;
@@ -71,8 +74,10 @@ bool CSceneConverter::BuildLineSegments(ShapeExtRecord *ext, NodeRecord * /*shap
       LineSegment segment{previous, current, PackedColor{0, 0, 0, 0}};
       if (segmentNumber < colorCount) segment.color = *colors.At(segmentNumber);
       ++segmentNumber;
-      // A segment beyond the segment array's room is dropped.
+      // A segment the array cannot hold fails the import rather than leave the line shape short.
+      const uint64_t before = segments.Size();
       segments.PushBack(segment);
+      if (segments.Size() == before) return Fail(kMsgNoMemoryForModel, lineSet->node->typeToken->Line());
     }
     previous = current;
     held = true;

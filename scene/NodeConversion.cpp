@@ -101,10 +101,15 @@ bool LinkAppearance(ShapeExtRecord *ext, NodeRecord *appearance) {
   return true;
 }
 
-void AppendSpan(const char *begin, const char *end) {
-  if (begin == nullptr || end == nullptr) return;
-  // A full span array drops the span, as the array's capacity decides.
-  GetSceneModel()->bufferSpans.PushBack(BufferSpan{begin, end});
+/// Stores the span from `begin` to `end` unless either is missing. False with 28 at `node`'s line
+/// when the span array cannot hold it: a lost span would leave the BUFFER block short.
+bool AppendSpan(const char *begin, const char *end, const NodeRecord *node) {
+  if (begin == nullptr || end == nullptr) return true;
+  PoolArray<BufferSpan, 43> &spans = GetSceneModel()->bufferSpans;
+  const uint64_t before = spans.Size();
+  spans.PushBack(BufferSpan{begin, end});
+  if (spans.Size() == before) return Fail(kMsgNoMemoryForModel, LineOf(node));
+  return true;
 }
 
 }  // namespace
@@ -140,7 +145,7 @@ bool CSceneConverter::ConvertNodes() {
     // CFX mode can only come on at a WorldInfo, so the rules apply to the records after it.
     if (CfxModeOn()) {
       bool skip = false;
-      ApplyCfxRules(node, &state, &skip);
+      if (!ApplyCfxRules(node, &state, &skip)) return false;
       if (skip) continue;
     }
     if (!ConvertNode(node, &rootSeen)) return false;
@@ -221,26 +226,30 @@ static const char *LineEndAfter(CSceneConverter *c, const TokenRecord *closeBrac
   return lineFeed != nullptr ? static_cast<const char *>(lineFeed) : brace + 1;
 }
 
-static void ApplyDefNameRules(CSceneConverter *c, NodeRecord *node, CfxWalkState *state) {
+static bool ApplyDefNameRules(CSceneConverter *c, NodeRecord *node, CfxWalkState *state) {
   if (HasPrefix(node, kButtonPrefix, kButtonPrefixLength)) {
-    if (state->spanStart != nullptr) AppendSpan(state->spanStart, DefKeywordPlace(c, node));
-    return;
+    if (state->spanStart == nullptr) return true;
+    return AppendSpan(state->spanStart, DefKeywordPlace(c, node), node);
   }
-  if (!HasPrefix(node, kOverlayPrefix, kOverlayPrefixLength)) return;
+  if (!HasPrefix(node, kOverlayPrefix, kOverlayPrefixLength)) return true;
   state->spanStart = DefKeywordPlace(c, node);
-  // A node never opened has no closing brace and so no span; the mark still comes on.
-  if (node->closeBrace != nullptr) AppendSpan(state->spanStart, LineEndAfter(c, node->closeBrace));
   state->markOn = true;
+  // A node never opened has no closing brace and so no span; the mark still comes on.
+  if (node->closeBrace == nullptr) return true;
+  return AppendSpan(state->spanStart, LineEndAfter(c, node->closeBrace), node);
 }
 
-void CSceneConverter::ApplyCfxRules(NodeRecord *node, CfxWalkState *state, bool *skip) {
+bool CSceneConverter::ApplyCfxRules(NodeRecord *node, CfxWalkState *state, bool *skip) {
   if (node->IsTopLevel()) {
     *skip = true;
-    return;
+    return true;
   }
   if (TypeOf(node) == kNodeNavigationInfo) ApplyNavigationInfo(this, node, state);
-  if (node->defNameToken != nullptr && !node->IsUseInstance()) ApplyDefNameRules(this, node, state);
+  if (node->defNameToken != nullptr && !node->IsUseInstance() && !ApplyDefNameRules(this, node, state)) {
+    return false;
+  }
   if (state->markOn) node->flags |= kNodeFlagCfxMark;
+  return true;
 }
 
 static bool ContainsCfx(const char *from, const char *to) {

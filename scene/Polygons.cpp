@@ -1,6 +1,8 @@
 // Splitting a face set's coordIndex into polygons and turning each into triangles of the scene
 // model: three corners directly, four or more through the tessellator.
 
+#include <cmath>
+
 #include "foundation/ErrorState.h"
 #include "foundation/Sort.h"
 #include "scene/BuilderRecords.h"
@@ -18,6 +20,11 @@ uint32_t PolygonEndLine(NumberWalk walk, const FieldRecord *field) {
     if (walk.Index() == -1) return walk.Line();
   }
   return LineAfterLastValue(field);
+}
+
+/// True when the three components of `v`'s position are finite.
+bool IsFinitePosition(const VertexRecord *v) {
+  return std::isfinite(v->position.x) && std::isfinite(v->position.y) && std::isfinite(v->position.z);
 }
 
 /// Records `code` and `line` and returns -1, the failure result of BuildPolygons.
@@ -118,6 +125,11 @@ bool CSceneConverter::TriangulatePolygon(FaceSetExtRecord *faceSet, ShapeRecord 
   if (!CollectPolygonCorners(line)) return false;
   if (c == 3) {
     VertexRecord **v = polygonCorners.Begin();
+    // The tessellator refuses such a corner in a larger polygon; a triangle must not slip past
+    // with it, or the bound box and every written position would be lost to the infinity.
+    for (int k = 0; k < 3; ++k) {
+      if (!IsFinitePosition(v[k])) return Fail(kMsgTessCoordinateTooLarge, line);
+    }
     if (!AddPolygonTriangle(shape, v[0], v[1], v[2], line)) return false;
   } else if (!TessellateCorners(shape, line)) {
     return false;

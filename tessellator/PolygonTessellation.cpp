@@ -162,6 +162,133 @@ static void RunTessellator(PolygonTessellation *holder) {
   TessEndPolygon(tess);
 }
 
+// ---- Result check --------------------------------------------------------------------------------
+
+namespace {
+
+/// A corner in the plane frame of the last polygon.
+struct PlanePoint {
+  double s, t;
+};
+
+/// The corner's position in the frame the tessellator swept the last polygon in, computed as the
+/// sweep computed it, so that both see the same values.
+PlanePoint Project(const Tessellator *tess, const VertexRecord *corner) {
+  const float *p = reinterpret_cast<const float *>(corner);
+  const double c[3] = {p[0], p[1], p[2]};
+  const double *s = tess->sAxis;
+  const double *t = tess->tAxis;
+  return PlanePoint{c[0] * s[0] + c[1] * s[1] + c[2] * s[2], c[0] * t[0] + c[1] * t[1] + c[2] * t[2]};
+}
+
+/// Twice the signed area of the triangle a b c: positive when it turns counter-clockwise.
+double TwiceArea(PlanePoint a, PlanePoint b, PlanePoint c) {
+  return (b.s - a.s) * (c.t - a.t) - (b.t - a.t) * (c.s - a.s);
+}
+
+/// The next place in t after `from` and before `to` where edge p q meets edge a b (a corner of
+/// one within `tie` of the other's line, or a crossing); `to` when there is none before it.
+double NextMeeting(PlanePoint a, PlanePoint b, PlanePoint p, PlanePoint q, double from, double to,
+                   double tie) {
+  const double dp = TwiceArea(a, b, p);
+  const double dq = TwiceArea(a, b, q);
+  const double ds = b.s - a.s;
+  const double dt = b.t - a.t;
+  const double reach = tie * ((ds < 0 ? -ds : ds) + (dt < 0 ? -dt : dt));
+  double next = to;
+  auto offer = [&](double t) {
+    if (t > from && t < next) next = t;
+  };
+  if (dp <= reach && dp >= -reach) offer(p.t);
+  if (dq <= reach && dq >= -reach) offer(q.t);
+  if ((dp > reach && dq < -reach) || (dp < -reach && dq > reach)) {
+    offer(p.t + dp / (dp - dq) * (q.t - p.t));
+  }
+  return next;
+}
+
+/// The area that the odd winding rule gives the polygon's contour in the plane frame. Along every
+/// horizontal line the inside lies between the 1st and 2nd, the 3rd and 4th ... crossing, so each
+/// edge adds or subtracts its s by the parity of the edges left of it. That parity can change
+/// only where another edge meets the edge, so each edge is cut at those places and the parity is
+/// taken in the middle of each piece. Places are measured from `origin`; places and lines closer
+/// than `tie` count as meeting, and equal places are ordered by edge, so that edges overlapping
+/// along one line cancel even when rounding has moved them apart.
+double OddRuleArea(const Tessellator *tess, VertexRecord *const *corners, uint64_t n, double origin,
+                   double tie) {
+  double area = 0;
+  for (uint64_t e = 0; e < n; ++e) {
+    const PlanePoint a = Project(tess, corners[e]);
+    const PlanePoint b = Project(tess, corners[e + 1 == n ? 0 : e + 1]);
+    if (a.t == b.t) continue;
+    const double low = a.t < b.t ? a.t : b.t;
+    const double high = a.t < b.t ? b.t : a.t;
+    for (double from = low; from < high;) {
+      double to = high;
+      for (uint64_t f = 0; f < n; ++f) {
+        if (f == e) continue;
+        const PlanePoint p = Project(tess, corners[f]);
+        const PlanePoint q = Project(tess, corners[f + 1 == n ? 0 : f + 1]);
+        to = NextMeeting(a, b, p, q, from, to, tie);
+      }
+      const double tm = (from + to) * 0.5;
+      const double sm = a.s + (tm - a.t) * (b.s - a.s) / (b.t - a.t);
+      uint64_t left = 0;
+      for (uint64_t f = 0; f < n; ++f) {
+        if (f == e) continue;
+        const PlanePoint p = Project(tess, corners[f]);
+        const PlanePoint q = Project(tess, corners[f + 1 == n ? 0 : f + 1]);
+        // Half-open in t, so that a line through a corner meets its two edges once or not at all.
+        if ((p.t <= tm) == (q.t <= tm)) continue;
+        const double sf = p.s + (tm - p.t) * (q.s - p.s) / (q.t - p.t);
+        if (sf < sm - tie || (sf <= sm + tie && f < e)) ++left;
+      }
+      area += (left % 2 == 1 ? sm - origin : origin - sm) * (to - from);
+      from = to;
+    }
+  }
+  return area;
+}
+
+}  // namespace
+
+/// True when the output triangles are a plausible triangulation of the input polygon: none turns
+/// clockwise in the sweep's frame beyond rounding, and their areas add up to the polygon's
+/// odd-rule area. Rounding can order nearly collinear edges inconsistently in the sweep, which
+/// then may drop or repeat parts of the polygon without reporting anything.
+static bool TrianglesMatchPolygon(PolygonTessellation *holder) {
+  const Tessellator *tess = holder->tessellator;
+  VertexRecord *const *corners = holder->inputCorners.Begin();
+  const uint64_t n = holder->inputCorners.Size();
+  if (n == 0) return true;
+  PlanePoint low = Project(tess, corners[0]);
+  PlanePoint high = low;
+  for (uint64_t i = 1; i < n; ++i) {
+    const PlanePoint p = Project(tess, corners[i]);
+    low = PlanePoint{p.s < low.s ? p.s : low.s, p.t < low.t ? p.t : low.t};
+    high = PlanePoint{p.s > high.s ? p.s : high.s, p.t > high.t ? p.t : high.t};
+  }
+  const double extent = high.s - low.s > high.t - low.t ? high.s - low.s : high.t - low.t;
+  const double rounding = kTessCheckRounding * extent * extent;
+  double twiceArea = 0;
+  VertexRecord *const *out = holder->outputCorners.Begin();
+  const uint64_t count = holder->outputCorners.Size() / 3 * 3;
+  for (uint64_t k = 0; k < count; k += 3) {
+    const PlanePoint a = Project(tess, out[k]);
+    const PlanePoint b = Project(tess, out[k + 1]);
+    const PlanePoint c = Project(tess, out[k + 2]);
+    const double twice = TwiceArea(a, b, c);
+    if (twice < -rounding) return false;
+    twiceArea += twice;
+  }
+  const double polygonArea = OddRuleArea(tess, corners, n, low.s, kTessCheckTie * extent);
+  const double difference = twiceArea * 0.5 - polygonArea;
+  const double magnitude = difference < 0 ? -difference : difference;
+  // Both sums gather rounding from every corner and every triangle.
+  const double allowance = static_cast<double>(n + count / 3) * rounding;
+  return magnitude <= kTessCheckAreaTolerance * (polygonArea < 0 ? -polygonArea : polygonArea) + allowance;
+}
+
 bool TessellatePolygon(PolygonTessellation *holder, PoolArray<VertexRecord *, 22> *corners,
                        PoolArray<VertexRecord *, 51> **outList, int32_t *outCode) {
   constexpr int32_t kOutOfMemoryError = kTessOutOfMemory - kTessMissingBeginPolygon;
@@ -178,6 +305,10 @@ bool TessellatePolygon(PolygonTessellation *holder, PoolArray<VertexRecord *, 22
     // No partial polygon is handed back.
     holder->outputCorners.Clear();
     holder->error = kOutOfMemoryError;
+  } else if (holder->error == -1 && !TrianglesMatchPolygon(holder)) {
+    // Wrong triangles are dropped as a crossing polygon's are.
+    holder->outputCorners.Clear();
+    holder->error = kTessNeedCombine - kTessMissingBeginPolygon;
   }
   *outCode = holder->error == kOutOfMemoryError ? kMsgNoMemoryForModel : holder->error + 80;
   return holder->error == -1;

@@ -22,6 +22,15 @@ struct ActiveRegion;
 /// Corners per polygon that the input and output lists hold (the output: 2730 triangles).
 constexpr uint32_t kTessCornerLimit = 8192;
 
+/// Rounding allowed in the result check, relative to the square of the polygon's extent in its
+/// plane: a triangle may turn clockwise by this much, and each triangle may move the area sum by it.
+constexpr double kTessCheckRounding = 1e-12;
+/// Places along a line through the polygon closer than this, relative to its extent, are taken
+/// as one when its odd-rule area is measured.
+constexpr double kTessCheckTie = 1e-9;
+/// Relative difference allowed between the triangles' total area and the polygon's area.
+constexpr double kTessCheckAreaTolerance = 1e-9;
+
 /// The process-wide holder. Reached through GetPolygonTessellation.
 class PolygonTessellation {
 public:
@@ -61,8 +70,10 @@ void ResetTessellatorNormal(PolygonTessellation *holder);
 /// Triangulates the polygon whose corners are `corners`, in order, up to the first null pointer.
 /// `*outList` receives the holder's output list: three corner pointers per triangle, each
 /// triangle facing the polygon's way; valid until the next call. Returns true when the
-/// tessellator reported no error. On false `*outCode` is 80 to 85 (kMsgTess... codes; 85, two
-/// edges cross, comes with no triangles), or 28 (kMsgNoMemoryForModel) when records ran out, the
+/// tessellator reported no error and its triangles passed the result check (none clockwise in
+/// the polygon's plane beyond rounding, their areas adding up to the polygon's odd-rule area). On
+/// false `*outCode` is 80 to 85 (kMsgTess... codes; 85, two edges cross or the triangles failed
+/// the check, comes with no triangles), or 28 (kMsgNoMemoryForModel) when records ran out, the
 /// polygon has more than kTessCornerLimit corners, its triangles overflow the output list, or no
 /// tessellator exists; with 28 the output list is empty. Records no code itself.
 bool TessellatePolygon(PolygonTessellation *holder, PoolArray<VertexRecord *, 22> *corners,

@@ -112,18 +112,28 @@ static bool BoundsRegion(const TessHalfEdge *e) {
   return e->activeRegion != nullptr && e->activeRegion->upperEdge == e;
 }
 
+/// Gives the polygon up as one whose edges cross: reports kTessNeedCombine once and leaves through
+/// the out-of-memory exit, which keeps that code.
+[[noreturn]] static void GiveUpAsCrossing(Tessellator *tess) {
+  if (!tess->fatalError) TessReportError(tess, kTessNeedCombine);
+  tess->fatalError = 1;
+  TessJumpOutOfMemory(tess);
+}
+
 void SweepRemoveEdge(Tessellator *tess, TessHalfEdge *e) {
-  if (BoundsRegion(e) || BoundsRegion(e->twin)) {
-    // Rounding has ordered nearly collinear edges inconsistently: the edge to go still bounds a
-    // region, which would be left on a dead edge. The polygon fails as edges that cross do.
-    if (!tess->fatalError) TessReportError(tess, kTessNeedCombine);
-    tess->fatalError = 1;
-    TessJumpOutOfMemory(tess);
-  }
+  // Rounding can order nearly collinear edges inconsistently, so that the edge to go still
+  // bounds a region; removing it would leave that region on a dead edge and a later step would
+  // follow a null link. The polygon fails with 85 instead, as crossing edges do. This also
+  // refuses a few polygons in tilted planes whose edges do not cross at all: losing such a
+  // polygon is preferred to wrong triangles or a crash.
+  if (BoundsRegion(e) || BoundsRegion(e->twin)) GiveUpAsCrossing(tess);
   if (!MeshRemoveEdge(e)) TessJumpOutOfMemory(tess);
 }
 
-bool SweepReplaceTempEdge(ActiveRegion *region, TessHalfEdge *edge) {
+bool SweepReplaceTempEdge(Tessellator *tess, ActiveRegion *region, TessHalfEdge *edge) {
+  // The same inconsistent order can leave the temporary edge's twin as the upper edge of another
+  // region, which would then be split as a dead edge and give wrong triangles.
+  if (BoundsRegion(region->upperEdge->twin)) GiveUpAsCrossing(tess);
   if (!MeshRemoveEdge(region->upperEdge)) return false;
   region->fixUpperEdge = 0;
   region->upperEdge = edge;
@@ -139,7 +149,7 @@ static void SweepCloseRegion(Tessellator *tess, ActiveRegion *region) {
   SweepDropRegion(tess, region);
 }
 
-ActiveRegion *SweepRegionAboveOrigin(ActiveRegion *region) {
+ActiveRegion *SweepRegionAboveOrigin(Tessellator *tess, ActiveRegion *region) {
   const TessVertex *origin = region->upperEdge->origin;
   do {
     region = RegionAbove(region);
@@ -148,7 +158,7 @@ ActiveRegion *SweepRegionAboveOrigin(ActiveRegion *region) {
     // The temporary edge must go before the edges above the origin can be finished.
     TessHalfEdge *e = MeshAddDiagonal(RegionBelow(region)->upperEdge->twin,
                                       region->upperEdge->leftNext);
-    if (e == nullptr || !SweepReplaceTempEdge(region, e)) return nullptr;
+    if (e == nullptr || !SweepReplaceTempEdge(tess, region, e)) return nullptr;
     region = RegionAbove(region);
   }
   return region;
@@ -176,7 +186,7 @@ TessHalfEdge *SweepCloseLeftRegions(Tessellator *tess, ActiveRegion *first, Acti
       }
       // The temporary edge below is replaced by one that reaches the event's left edges.
       e = MeshAddDiagonal(LeftPrev(ePrev), e->twin);
-      if (e == nullptr || !SweepReplaceTempEdge(reg, e)) TessJumpOutOfMemory(tess);
+      if (e == nullptr || !SweepReplaceTempEdge(tess, reg, e)) TessJumpOutOfMemory(tess);
     }
     if (ePrev->originNext != e) {
       if (!MeshSpliceEdges(OriginPrev(e), e) || !MeshSpliceEdges(ePrev, e)) {
@@ -248,7 +258,7 @@ static void SweepAddTempEdge(Tessellator *tess, ActiveRegion *regUp, TessHalfEdg
   if (Destination(eUp) != Destination(eLo)) SweepResolveCrossing(tess, regUp);
   if (VertexCoincides(eUp->origin, tess->event)) {
     Splice(tess, OriginPrev(eTopLeft), eUp);
-    regUp = SweepRegionAboveOrigin(regUp);
+    regUp = SweepRegionAboveOrigin(tess, regUp);
     if (regUp == nullptr) TessJumpOutOfMemory(tess);
     eTopLeft = RegionBelow(regUp)->upperEdge;
     SweepCloseLeftRegions(tess, RegionBelow(regUp), regLo);
@@ -336,7 +346,7 @@ static void SweepLinkNewVertex(Tessellator *tess, TessVertex *v) {
   if (eNew == nullptr) TessJumpOutOfMemory(tess);
   if (reg != regUp) eNew = eNew->twin;
   if (reg->fixUpperEdge) {
-    if (!SweepReplaceTempEdge(reg, eNew)) TessJumpOutOfMemory(tess);
+    if (!SweepReplaceTempEdge(tess, reg, eNew)) TessJumpOutOfMemory(tess);
   } else {
     SweepSetRegionWinding(tess, SweepInsertRegion(tess, regUp, eNew));
   }
@@ -353,7 +363,7 @@ void SweepHandleEvent(Tessellator *tess, TessVertex *v) {
       return;
     }
   }
-  ActiveRegion *regUp = SweepRegionAboveOrigin(e->activeRegion);
+  ActiveRegion *regUp = SweepRegionAboveOrigin(tess, e->activeRegion);
   if (regUp == nullptr) TessJumpOutOfMemory(tess);
   ActiveRegion *reg = RegionBelow(regUp);
   TessHalfEdge *eTopLeft = reg->upperEdge;

@@ -90,12 +90,13 @@ void SweepDropRegion(Tessellator *tess, ActiveRegion *region);
 void SweepRemoveEdge(Tessellator *tess, TessHalfEdge *e);
 
 /// Removes the region's temporary upper edge from the mesh and puts `edge` in its place.
-/// Returns false when the mesh operation fails.
-bool SweepReplaceTempEdge(ActiveRegion *region, TessHalfEdge *edge);
+/// Returns false when the mesh operation fails; gives the polygon up as SweepRemoveEdge does when
+/// the temporary edge's twin still bounds another region.
+bool SweepReplaceTempEdge(Tessellator *tess, ActiveRegion *region, TessHalfEdge *edge);
 
 /// The first region above all those whose upper edge has the region's origin, its temporary edge
 /// replaced first. Null when a mesh operation fails.
-ActiveRegion *SweepRegionAboveOrigin(ActiveRegion *region);
+ActiveRegion *SweepRegionAboveOrigin(Tessellator *tess, ActiveRegion *region);
 
 /// The first region above all those whose upper edge has the region's destination.
 ActiveRegion *SweepRegionAboveDestination(ActiveRegion *region);

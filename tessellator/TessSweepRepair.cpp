@@ -160,7 +160,7 @@ static bool SplitAtEvent(Tessellator *tess, CrossingEdges c, const TessVertex *p
   if (c.dstLo == event) {
     SplitOrJump(tess, c.eUp->twin);
     SpliceOrJump(tess, c.eLo->twin, c.eUp);
-    ActiveRegion *regUp = SweepRegionAboveOrigin(c.regUp);
+    ActiveRegion *regUp = SweepRegionAboveOrigin(tess, c.regUp);
     if (regUp == nullptr) TessJumpOutOfMemory(tess);
     TessHalfEdge *eUp = RegionBelow(regUp)->upperEdge;
     SweepCloseLeftRegions(tess, RegionBelow(regUp), c.regLo);

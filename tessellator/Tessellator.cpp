@@ -366,9 +366,11 @@ static void TessRunPolygon(Tessellator *tess) {
 
 void TessEndPolygon(Tessellator *tess) {
   if (setjmp(tess->jumpBuffer) != 0) {
-    // A polygon given up for crossing edges has reported that already, and records that run out
-    // after it (rounding can make the sweep split the same two edges again and again) are not
-    // reported over it.
+    // A polygon given up for crossing edges has reported 85 already, and records that run out
+    // after it are not reported over it: rounding can make the sweep split the same two edges
+    // again and again until the pools are empty, and that polygon must be dropped as a crossing
+    // one rather than end the import with 28. So a real memory failure that follows a reported
+    // crossing also gives 85; the polygon is lost either way.
     if (!tess->fatalError) TessReportError(tess, kTessOutOfMemory);
     tess->state = 0;
     tess->mesh = nullptr;

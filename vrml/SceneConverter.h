@@ -132,8 +132,9 @@ public:
   bool ConvertNode(NodeRecord *node, bool *rootSeen);
   /// The CFX rules for one record: top-level records are skipped (*skip), NavigationInfo sets or
   /// clears option bit 0x20 and starts a span, the "myButtonTransform" and "myStaticOverlay0" DEF
-  /// names store spans, and the CFX mark is given while it is on. Records nothing.
-  void ApplyCfxRules(NodeRecord *node, CfxWalkState *state, bool *skip);
+  /// names store spans, and the CFX mark is given while it is on. False with 28 at the node's line
+  /// when a span cannot be stored.
+  bool ApplyCfxRules(NodeRecord *node, CfxWalkState *state, bool *skip);
   /// Switches CFX mode on when "CFX" is among the kept texts between the node's braces, reserving
   /// the scene model's segment and span arrays the first time. False with 28 (line 0) when a
   /// reservation fails.
@@ -241,8 +242,9 @@ public:
   bool ApplyCornerColors(FaceSetExtRecord *faceSet, ShapeRecord *shape);
   /// One colour per polygon, by colorIndex or in polygon order. False with 79 (or 28), line 0.
   bool ApplyFaceColors(FaceSetExtRecord *faceSet, ShapeRecord *shape);
-  /// The line set's points, moved by the shape matrix inside a Transform, into `points`.
-  void LoadLinePoints(const FieldRecord *coord);
+  /// The line set's points, moved by the shape matrix inside a Transform, into `points`. False
+  /// with 28 at the point field name when a point cannot be stored.
+  bool LoadLinePoints(const FieldRecord *coord);
   /// The line set's colours; false with 28 at the number that completed a colour.
   bool LoadLineColors(const FieldRecord *color);
 

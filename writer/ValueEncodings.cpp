@@ -37,6 +37,12 @@ int EncodeInteger(float t) {
 
 int EncodePosition(const QuantizationFrame &frame, int axis, float p) {
   const float t = (p - frame.centre[axis]) * frame.scale;
+  // The single-precision frame can put a corner on the box's side just past 32767.5, which would
+  // wrap to -32768; finite values keep to the range a reader expects.
+  if (std::isfinite(t)) {
+    if (t > 32767.0f) return 32767;
+    if (t < -32767.0f) return -32767;
+  }
   return EncodeInteger(t);
 }
 

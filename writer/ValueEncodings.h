@@ -25,8 +25,9 @@ QuantizationFrame MakeQuantizationFrame(const float boundBox[6]);
 /// 32-bit integer) and read back as the signed 16-bit number of its low 16 bits.
 int EncodeInteger(float t);
 
-/// The encoded position component `p` on `axis` (0 x, 1 y, 2 z). Positions within the bound box
-/// give -32767 to 32767; a box without extent gives 0.
+/// The encoded position component `p` on `axis` (0 x, 1 y, 2 z): the integer encoding of the
+/// scaled offset from the centre, a finite offset beyond the box clamped to -32767 or 32767.
+/// Positions within the bound box give -32767 to 32767; a box without extent gives 0.
 int EncodePosition(const QuantizationFrame &frame, int axis, float p);
 
 /// The encoded normal component `n` (already rotated and normalised): n x 32767, then the integer

@@ -108,7 +108,7 @@ TEST_F(SceneTest, CfxModeGivesEveryPointAVertexOfItsOwn) {
   EXPECT_NE(v[0], v[1]);
 }
 
-TEST_F(SceneTest, FullPointArrayStopsCollectingWithoutAGap) {
+TEST_F(SceneTest, FullPointArrayFailsWith28WithoutAGap) {
   std::string points;
   for (int i = 0; i < 2000; ++i) points += std::to_string(i) + " 0 0\n";
   ASSERT_TRUE(Convert(ShapeWith(points, "0 1 1700 -1")));
@@ -120,7 +120,21 @@ TEST_F(SceneTest, FullPointArrayStopsCollectingWithoutAGap) {
   EXPECT_FALSE(importer->CollectPoints(importer->faceSetExts.At(0), s));
   EXPECT_EQ(importer->points.Size(), 1638u);
   EXPECT_EQ(importer->points.At(1637).pointIndex, 1637u);
-  EXPECT_EQ(Code(), kMsgDuplicateIndexTooLarge);
+  // A lost point is a memory failure, never the bad index (72) that naming it would look like.
+  EXPECT_EQ(Code(), kMsgNoMemoryForModel);
+  EXPECT_EQ(Line(), 3u);  // the point field's line
+}
+
+TEST_F(SceneTest, PointThatCannotBeCommittedFailsWith28) {
+  ASSERT_TRUE(Convert(ShapeWith("0 0 0, 1 0 0, 0 1 0", "0 1 2 -1")));
+  ASSERT_TRUE(importer->ReserveGeometryArrays());
+  ShapeRecord *s = AddShape(model, ShapeRecord());
+  // The point array's first unit is the first commit of the step.
+  VmFailAtCall(1, kVmCallCommit);
+  EXPECT_FALSE(importer->CollectPoints(importer->faceSetExts.At(0), s));
+  VmResetFailureHooks();
+  EXPECT_EQ(Code(), kMsgNoMemoryForModel);
+  EXPECT_EQ(Line(), 3u);
 }
 
 TEST_F(SceneTest, VertexThatCannotBeStoredFailsAtThePointFieldsLine) {
@@ -136,7 +150,9 @@ TEST_F(SceneTest, VertexThatCannotBeStoredFailsAtThePointFieldsLine) {
 }
 
 TEST_F(SceneTest, OverflowingNumbersImportWithoutACrash) {
-  EXPECT_TRUE(Import(ShapeWith("0e400 0 0, 1 0 0, 0 1e39 0", "0 1 2 -1")));
+  // 1e39 reads as infinity: its triangle is refused, as a larger polygon is by the tessellator.
+  EXPECT_FALSE(Import(ShapeWith("0e400 0 0, 1 0 0, 0 1e39 0", "0 1 2 -1")));
+  EXPECT_EQ(Code(), kMsgTessCoordinateTooLarge);
   EXPECT_EQ(model->vertices.Size(), 3u);
 }
 

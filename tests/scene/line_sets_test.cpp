@@ -87,4 +87,33 @@ TEST_F(LineSetsTest, IndexOutsideThePointsFailsWith72) {
   }
 }
 
+TEST_F(LineSetsTest, SegmentPastTheSegmentArraysRoomFailsWith28) {
+  // The smallest segment array is one 64 KB unit; a polyline of 3000 segments does not fit.
+  GetMemoryPool()->limits.lineSegmentLimit = 1;
+  std::string polyline;
+  for (int i = 0; i <= 3000; ++i) polyline += i % 2 == 0 ? "0 " : "1 ";
+  EXPECT_FALSE(Build(LineScene(kThreeColors, polyline)));
+  EXPECT_EQ(Code(), kMsgNoMemoryForModel);
+  EXPECT_EQ(Line(), 4u);  // the IndexedLineSet's line
+  EXPECT_GT(model->lineSegments.Size(), 0u);
+  EXPECT_LT(model->lineSegments.Size(), 3000u);
+}
+
+TEST_F(LineSetsTest, PointPastThePointArraysRoomFailsWith28) {
+  std::string points;
+  for (int i = 0; i < 2000; ++i) points += std::to_string(i) + " 0 0\n";
+  ASSERT_TRUE(Convert("#VRML V2.0 utf8\nGroup { children [ WorldInfo { info \"CFX\" }\n"
+                      "Transform { children [ Shape { geometry IndexedLineSet {\n"
+                      "coord Coordinate { point [ " + points + " ] }\n"
+                      "coordIndex [ 0 1 1700 -1 ] } } ] } ] }\n"));
+  ASSERT_TRUE(importer->ReserveGeometryArrays());
+  // One 64 KB unit holds 1638 points; collecting stops at the first that does not fit.
+  importer->points.Release();
+  ASSERT_TRUE(importer->points.Reserve(10));
+  EXPECT_FALSE(importer->LoadLinePoints(importer->lineSetExts.At(0)->coord));
+  EXPECT_EQ(importer->points.Size(), 1638u);
+  EXPECT_EQ(Code(), kMsgNoMemoryForModel);
+  EXPECT_EQ(Line(), 4u);  // the point field's line
+}
+
 }  // namespace

@@ -306,4 +306,14 @@ TEST_F(SceneTest, OverlayNeverOpenedStoresNoSpanButStartsOne) {
   EXPECT_NE(FirstOfType(kNodeShape)->flags & kNodeFlagCfxMark, 0u);
 }
 
+TEST_F(SceneTest, SpanPastTheSpanArraysRoomFailsWith28) {
+  // The span array holds whole 64 KB units: 4096 spans. The 4097th button's span does not fit.
+  std::string buttons = "NavigationInfo { }\n";
+  for (int i = 0; i < 4097; ++i) buttons += "DEF myButtonTransform" + std::to_string(i) + " Transform { }\n";
+  EXPECT_FALSE(Convert(CfxScene(buttons)));
+  EXPECT_EQ(Code(), kMsgNoMemoryForModel);
+  EXPECT_EQ(Line(), 4101u);  // the 4097th button's line
+  EXPECT_EQ(model->bufferSpans.Size(), 4096u);
+}
+
 }  // namespace

@@ -200,6 +200,38 @@ TEST_F(PolygonsTest, TessellatorFailuresOtherThanCrossingsAreRecorded) {
   }
 }
 
+TEST_F(PolygonsTest, TriangleWithANonFiniteCornerFailsWith84) {
+  // Each scene's one triangle ends with the -1 on line 5; the Transforms push finite points past
+  // the float range.
+  struct Case {
+    const char *name;
+    const char *before, *points, *after;
+    bool ok;
+  };
+  const Case cases[] = {
+      {"an infinite point", "", "1e39 0 0, 1 0 0, 0 1 0", "", false},
+      {"scaled twice by 1e20", "Transform { scale 1e20 1e20 1e20 children Transform { scale 1e20 1e20 1e20 children ",
+       "1 0 0, 2 0 0, 0 1 0", "} }", false},
+      {"rotated by 1e39", "Transform { rotation 0 0 1 1e39 children ", "1 0 0, 2 0 0, 0 1 0", "}", false},
+      {"finite large values convert", "", "1e30 0 0, 2e30 0 0, 0 1e30 0", "", true},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    Fresh();
+    const std::string text = std::string("#VRML V2.0 utf8\n") + c.before +
+                             "Shape { geometry IndexedFaceSet {\n coord Coordinate { point [ " + c.points +
+                             " ] }\n coordIndex [ 0 1 2\n -1 ] } }" + c.after + "\n";
+    EXPECT_EQ(Build(text), c.ok) << Code();
+    if (c.ok) {
+      EXPECT_EQ(model->triangles.Size(), 1u);
+      continue;
+    }
+    EXPECT_EQ(Code(), kMsgTessCoordinateTooLarge);
+    EXPECT_EQ(Line(), 5u);
+    EXPECT_EQ(model->triangles.Size(), 0u);
+  }
+}
+
 TEST_F(PolygonsTest, APolygonLongerThanTheIndexListFailsWith28AtItsEnd) {
   // 70000 indices over three points: more than the polygon index list holds.
   std::string indices;

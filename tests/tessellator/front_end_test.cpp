@@ -185,3 +185,46 @@ TEST(TessellatePolygon, MissingTessellatorGivesCode28) {
   EXPECT_EQ(run.code, 28);
   EXPECT_TRUE(run.out.empty());
 }
+
+TEST(TessellatePolygon, WrongTrianglesFailAsCrossingEdgesDo) {
+  // Polygons whose sweep goes wrong through rounding in their projected frame: each must end in
+  // 85 without triangles, never in triangles that miss or repeat parts of the polygon.
+  auto tilted = [](const std::vector<GridPoint> &xy) { return GridPlane(xy, 4); };
+  struct Case {
+    const char *name;
+    std::vector<Vec3f> points;
+  };
+  const Case cases[] = {
+      {"degenerate 12 corners in z = x + y",
+       tilted({{0, 4}, {15, 15}, {6, 15}, {10, 15}, {4, 9}, {0, 4}, {0, 2}, {0, 9}, {0, 1}, {1, 3}, {0, 0}, {0, 9}})},
+      {"spike A-E crossing C-D after projection",
+       {{-0x1p-3f, -0x1p-3f, 0x1p1f},
+        {-0x1.f8p-4f, -0x1p-3f, 0x1.fcp0f},
+        {-0x1.fp-4f, -0x1p-3f, 0x1.fap0f},
+        {-0x1.08p-4f, 0x1.2p-4f, -0x1.8p-5f},
+        {-0x1p-3f, -0x1p-3f, 0x1p1f},
+        {-0x1.bp-4f, -0x1p-3f, 0x1.d6p0f}}},
+      {"self-touching spike in z = x + y", tilted({{11, 5}, {0, 0}, {4, 4}, {0, 4}, {8, 4}, {3, 2}})},
+      {"crossing joined on the sweep line", GridPlane({{0, 1}, {1, 2}, {2, 0}, {0, 2}, {1, 0}, {0, 1}, {0, 2}, {1, 0}}, 5)},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    const TessRun run = Tessellate(c.points);
+    EXPECT_FALSE(run.ok);
+    EXPECT_EQ(run.code, 85);
+    EXPECT_TRUE(run.out.empty());
+  }
+}
+
+TEST(TessellatePolygon, ResultCheckKeepsGoodTrianglesFarFromTheOrigin) {
+  // A concave polygon of small extent far out in a tilted plane: rounding is large against the
+  // extent there, and its triangles must still pass.
+  std::vector<Vec3f> points;
+  for (const auto &[x, y] : std::vector<GridPoint>{{0, 0}, {6, 0}, {6, 2}, {2, 2}, {2, 6}, {0, 6}}) {
+    const float fx = 1000.0f + float(x) * 0.001f, fy = -2000.0f + float(y) * 0.001f;
+    points.push_back({fx, fy, fx * 0.5f + fy * 0.25f});
+  }
+  const TessRun run = Tessellate(points);
+  EXPECT_TRUE(run.ok) << run.code;
+  EXPECT_EQ(run.Triangles(), 4u);
+}

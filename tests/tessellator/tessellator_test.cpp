@@ -301,3 +301,25 @@ TEST(Tessellator, CrossingsAreReportedOncePerPolygon) {
   EXPECT_EQ(tess->fatalError, 1);
   TessDelete(tess);
 }
+
+TEST(Tessellator, TemporaryEdgeThatStillBoundsARegionGivesThePolygonUp) {
+  // Grid corners in the tilted plane z = x + y: rounding orders the nearly collinear edges so
+  // that closing the left regions would remove a temporary edge whose twin still bounds a region.
+  const int xy[][2] = {{0, 4}, {15, 15}, {6, 15}, {10, 15}, {4, 9}, {0, 4},
+                       {0, 2}, {0, 9},   {0, 1},  {1, 3},   {0, 0}, {0, 9}};
+  Tessellator *tess = NewRecording(true);
+  Recorder rec;
+  gRec = &rec;
+  TessBeginPolygon(tess, &rec);
+  TessBeginContour(tess);
+  int index = 0;
+  for (const auto &p : xy) {
+    TessAddVertex(tess, float(p[0]), float(p[1]), float(p[0] + p[1]),
+                  reinterpret_cast<void *>(uintptr_t(index++)));
+  }
+  TessEndContour(tess);
+  TessEndPolygon(tess);
+  EXPECT_EQ(rec.errors, (std::vector<int32_t>{kTessNeedCombine}));
+  EXPECT_TRUE(rec.events.empty());
+  TessDelete(tess);
+}

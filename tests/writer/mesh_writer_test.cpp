@@ -42,6 +42,15 @@ TEST_F(WriterTest, SingleTriangleWithoutGroupIsShape1) {
   EXPECT_EQ(converter->boundBox[3], 1.0f);
 }
 
+TEST_F(WriterTest, SmallBoxFarFromTheOriginKeepsItsMaximumCorner) {
+  // The x field of the vertex at 100.48 would wrap to -32768 and decode at 100.3.
+  AddTriangleAt(AddShapeRecord(), {100.3f, 0, 0, 100.48f, 0, 0, 100.3f, 0.05f, 0});
+  FinishModel();
+  ASSERT_TRUE(Export());
+  EXPECT_NE(file.find("TRIANGLE 1 V3S\n-32766 -9102 0\n32767 -9102 0\n-32766 9102 0\n"), std::string::npos)
+      << file;
+}
+
 TEST_F(WriterTest, CountsLayoutsAndOutliers) {
   ShapeRecord *textured = AddShapeRecord(kShapeTexCoords);
   TriangleRecord *t = AddTriangleAt(textured, {0, 0, 0, 2, 0, 0, 0, 2, 0}, kTriangleTexCoords);

@@ -29,6 +29,13 @@ const PositionCase kPositionCases[] = {
     {"largest extent along z", {0, 0, -4, 1, 1, 4}, {1, 0, 4}, {4096, -4096, 32767}},
     {"box of a single point", {3, 3, 3, 3, 3, 3}, {3, 3, 3}, {0, 0, 0}},
     {"zero box, point elsewhere", {0, 0, 0, 0, 0, 0}, {5, -7, 9}, {0, 0, 0}},
+    // Far from the origin the single-precision frame puts the maximum corner just past 32767.5,
+    // which must not wrap to -32768; the minimum stays where it was.
+    {"small box far out, maximum x", {100.3f, 0, 0, 100.48f, 0.05f, 0}, {100.48f, 0.05f, 0}, {32767, 9102, 0}},
+    {"small box far out, minimum x", {100.3f, 0, 0, 100.48f, 0.05f, 0}, {100.3f, 0, 0}, {-32766, -9102, 0}},
+    {"box at 10, maximum y", {10, 10, 0, 10.05f, 10.05f, 0}, {10.05f, 10.05f, 0}, {32767, 32767, 0}},
+    {"finite point beyond the box clamps", {-1, -1, -1, 1, 1, 1}, {3, -1e6f, 0}, {32767, -32767, 0}},
+    {"infinite point stays 0", {-1, -1, -1, 1, 1, 1}, {INFINITY, -INFINITY, NAN}, {0, 0, 0}},
 };
 
 TEST(EncodePosition, QuantizesRelativeToTheBoundBox) {
