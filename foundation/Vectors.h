@@ -1,6 +1,7 @@
 // Small value types shared by every stage.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 
 /// Two floats: a texture coordinate.
@@ -15,6 +16,9 @@ struct Vec3f {
   float y;
   float z;
 };
+
+/// True when the three components of `v` are finite.
+inline bool IsFiniteVec3(const Vec3f &v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
 /// Three 8-bit colour channels in its first three bytes; the fourth byte carries nothing.
 struct PackedColor {

@@ -90,6 +90,7 @@ bool CSceneConverter::MergeDuplicatePoints() {
 
 bool CSceneConverter::CreateVertices(ShapeRecord *shape, const TokenRecord *pointName) {
   const bool transformed = transformStack.Size() > 0;
+  const bool cfxMode = (GetErrorState()->optionBits & kOptionCfxMode) != 0;
   SceneModel *model = GetSceneModel();
   const uint64_t count = points.Size();
   for (uint64_t i = 0; i < count; ++i) {
@@ -97,6 +98,9 @@ bool CSceneConverter::CreateVertices(ShapeRecord *shape, const TokenRecord *poin
     if (p.used == 0 || p.duplicate != -1) continue;
     Vec3f position = {p.x, p.y, p.z};
     if (transformed) TransformByShapeMatrix(&position);
+    // In CFX mode every point is written, named by a polygon or not: one past the float range
+    // fails as a polygon's corner would, so that no written box or vertex is infinite.
+    if (cfxMode && !IsFiniteVec3(position)) return Fail(kMsgTessCoordinateTooLarge, pointName->Line());
     p.vertex = AddVertex(model, VertexRecord(position, shape));
     if (p.vertex == nullptr) return Fail(kMsgNoMemoryForModel, pointName->Line());
   }

@@ -22,11 +22,6 @@ uint32_t PolygonEndLine(NumberWalk walk, const FieldRecord *field) {
   return LineAfterLastValue(field);
 }
 
-/// True when the three components of `v`'s position are finite.
-bool IsFinitePosition(const VertexRecord *v) {
-  return std::isfinite(v->position.x) && std::isfinite(v->position.y) && std::isfinite(v->position.z);
-}
-
 /// Records `code` and `line` and returns -1, the failure result of BuildPolygons.
 int FailPolygons(MessageCode code, uint32_t line) {
   GetErrorState()->SetError(code, line);
@@ -128,7 +123,7 @@ bool CSceneConverter::TriangulatePolygon(FaceSetExtRecord *faceSet, ShapeRecord 
     // The tessellator refuses such a corner in a larger polygon; a triangle must not slip past
     // with it, or the bound box and every written position would be lost to the infinity.
     for (int k = 0; k < 3; ++k) {
-      if (!IsFinitePosition(v[k])) return Fail(kMsgTessCoordinateTooLarge, line);
+      if (!IsFiniteVec3(v[k]->position)) return Fail(kMsgTessCoordinateTooLarge, line);
     }
     if (!AddPolygonTriangle(shape, v[0], v[1], v[2], line)) return false;
   } else if (!TessellateCorners(shape, line)) {

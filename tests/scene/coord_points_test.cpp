@@ -108,6 +108,25 @@ TEST_F(SceneTest, CfxModeGivesEveryPointAVertexOfItsOwn) {
   EXPECT_NE(v[0], v[1]);
 }
 
+/// A triangle of points 1 to 3 beside point 0, which is past the float range.
+std::string SceneWithUnnamedInfinitePoint(const char *worldInfo) {
+  return std::string("#VRML V2.0 utf8\nGroup { children [ ") + worldInfo +
+         "\nShape { geometry IndexedFaceSet {\n coord Coordinate { point [ 1e39 0 0, 0 0 0, 1 0 0, 0 1 0 ] }\n"
+         " coordIndex [ 1 2 3 -1 ] } }\n] }\n";
+}
+
+TEST_F(SceneTest, UnnamedInfinitePointMakesNoVertexOutsideCfxMode) {
+  ASSERT_TRUE(Import(SceneWithUnnamedInfinitePoint(""))) << Code();
+  EXPECT_EQ(VertexPositions().size(), 3u);
+}
+
+TEST_F(SceneTest, UnnamedInfinitePointFailsWith84InCfxMode) {
+  // Every point becomes a vertex there, and an infinite one would make the bound box infinite.
+  EXPECT_FALSE(Import(SceneWithUnnamedInfinitePoint("WorldInfo { info \"CFX\" }")));
+  EXPECT_EQ(Code(), kMsgTessCoordinateTooLarge);
+  EXPECT_EQ(Line(), 4u);  // the point field's line
+}
+
 TEST_F(SceneTest, FullPointArrayFailsWith28WithoutAGap) {
   std::string points;
   for (int i = 0; i < 2000; ++i) points += std::to_string(i) + " 0 0\n";
