@@ -8,10 +8,10 @@
 
 VertexRecord::VertexRecord(const Vec3f &where, ShapeRecord *owner)
     : position(where), index(-1), flags(kVertexInUse), shape(owner), triangle(nullptr),
-      texCoord{0.0f, 0.0f}, color(0), padding{} {}
+      texCoord{0.0f, 0.0f}, color(0) {}
 
 TriangleRecord::TriangleRecord(ShapeRecord *owner)
-    : index(-1), flags(kTriangleInUse), shape(owner), corners{}, colors{}, polygon(0), padding{} {
+    : index(-1), flags(kTriangleInUse), shape(owner), corners{}, colors{}, polygon(0) {
   for (int i = 0; i < 3; ++i) {
     FillVec2(&texCoords[i], FLT_MAX);
     FillVec3(&normals[i], FLT_MAX);
@@ -66,11 +66,10 @@ void TriangleRecord::CopyVertexColors() {
 ShapeRecord::ShapeRecord()
     : index(-1), flags(kShapeCreated), ext(nullptr), material(nullptr), creaseAngle(0.0f),
       normalMatrix{}, outlierCount(0), vertexCount(0), triangleCount(0), tableTriangleCount(0),
-      firstTableTriangle(0), endTableTriangle(0), name(nullptr), padding{} {}
+      firstTableTriangle(0), endTableTriangle(0), name(nullptr) {}
 
 MaterialRecord::MaterialRecord()
-    : texture(nullptr), textureLength(0), textureFlags(kTextureRepeatS | kTextureRepeatT),
-      padding{} {
+    : texture(nullptr), textureLength(0), textureFlags(kTextureRepeatS | kTextureRepeatT) {
   ResetValues();
 }
 
