@@ -25,18 +25,12 @@ struct Mapping {
 // decommits small arrays once per face set. Larger ranges go back to the system at once.
 constexpr uint64_t kLazyDecommitLimit = 2u << 20;
 
-// No mapping asks for huge pages: on a loaded system a fault that wants one may stall in
-// compaction for far longer than the faults it saves, while the median run is no faster.
-// Instead, pages are populated a run at a time: one call in place of a fault per 4 KB page.
-// Commits and list tags populate ahead of their use by as much as they hold already, up to this
-// limit, so a growing array or list pays a call per doubling step and a small one never takes
-// more than twice what it uses.
-constexpr uint64_t kPopulateAheadLimit = 2u << 20;
-constexpr uint32_t kPopulateAheadBlocks = static_cast<uint32_t>(kPopulateAheadLimit / kVmUnit);
-
-#ifndef MADV_POPULATE_WRITE
-#define MADV_POPULATE_WRITE 23
-#endif
+// Huge pages save a page fault per 4 KB where the system offers them (the advice is only
+// advice). Mappings of this size or more take them; a list tag takes them for the rest of its
+// part once it holds kHugeAdviceBlocks blocks (2 MB), so small lists never round up to 2 MB.
+constexpr uint64_t kHugeMappingBytes = 4u << 20;
+constexpr uint32_t kHugeAdviceBlocks = 32;
+constexpr uint64_t kHugePageBytes = 2u << 20;
 
 Mapping gMappings[kMaxMappings];
 
@@ -53,9 +47,8 @@ constexpr uint32_t kBitsPerWord = 64;
 constexpr uint32_t kDirtyUnit = 64;
 
 struct TagState {
-  uint32_t next;       // one past the highest live block
-  uint32_t touched;    // one past the highest block ever handed out; those below may hold old data
-  uint32_t populated;  // one past the highest block whose pages are present (and open)
+  uint32_t next;     // one past the highest live block
+  uint32_t touched;  // one past the highest block ever handed out; those below may hold old data
   uint64_t liveBits[kMaxBlocksPerTag / kBitsPerWord];
   uint16_t dirtyUnits[kMaxBlocksPerTag];  // per freed block: its first units that may hold data
 };
@@ -114,14 +107,12 @@ void *MapAndRecord(uint64_t bytes, int protection, int flags, uint64_t committed
   if (slot == nullptr || bytes == 0) return nullptr;
   void *base = mmap(nullptr, bytes, protection, flags | MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (base == MAP_FAILED) return nullptr;
+  // Large mappings take huge pages where the system offers them: a page fault per 2 MB instead
+  // of per 4 KB. Pages appear only where the mapping is accessible, so nothing more is committed.
+  if (bytes >= kHugeMappingBytes) (void)madvise(base, bytes, MADV_HUGEPAGE);
   *slot = Mapping{static_cast<unsigned char *>(base), bytes, committed, committed, committed};
   gCommitted += committed;
   return base;
-}
-
-// Only advice: where the system does not offer it, the pages are faulted in as they are touched.
-void PopulatePages(void *address, uint64_t bytes) {
-  if (bytes > 0) (void)madvise(address, bytes, MADV_POPULATE_WRITE);
 }
 
 // Discarding before removing access makes the pages read as zeros once committed again.
@@ -159,21 +150,15 @@ unsigned char *BlockAddress(uint32_t tag, uint32_t index) {
   return gArena.base + block * kVmUnit;
 }
 
-// Opens (where the arena has no access) and populates the tag's blocks from `next` on: as many as
-// the tag has handed out so far, at least one and at most kPopulateAheadBlocks.
-bool OpenBlocks(uint32_t tag, TagState &state) {
-  uint32_t count = state.next == 0 ? 1 : state.next;
-  if (count > kPopulateAheadBlocks) count = kPopulateAheadBlocks;
-  if (count > gArena.blocksPerTag - state.next) count = gArena.blocksPerTag - state.next;
-  unsigned char *first = BlockAddress(tag, state.next);
-  if (gArena.protectEachBlock &&
-      mprotect(first, count * kVmUnit, PROT_READ | PROT_WRITE) != 0) {
-    count = 1;
-    if (mprotect(first, kVmUnit, PROT_READ | PROT_WRITE) != 0) return false;
-  }
-  PopulatePages(first, count * kVmUnit);
-  state.populated = state.next + count;
-  return true;
+// Advises the part of `tag` from its first 2 MB boundary past kHugeAdviceBlocks to its end.
+void AdviseHugePages(uint32_t tag) {
+  unsigned char *start = BlockAddress(tag, kHugeAdviceBlocks);
+  unsigned char *end = BlockAddress(tag, gArena.blocksPerTag);
+  const uint64_t aligned =
+      (reinterpret_cast<uint64_t>(start) + kHugePageBytes - 1) & ~(kHugePageBytes - 1);
+  if (aligned >= reinterpret_cast<uint64_t>(end)) return;
+  (void)madvise(reinterpret_cast<void *>(aligned), reinterpret_cast<uint64_t>(end) - aligned,
+                MADV_HUGEPAGE);
 }
 
 bool IsLive(const TagState &state, uint32_t index) {
@@ -199,8 +184,7 @@ void *VmReserve(uint64_t bytes) {
 void *VmReserveCommitted(uint64_t bytes) {
   const uint64_t length = RoundUpToPage(bytes);
   if (HookRefuses(kVmCallReserveCommitted, length)) return nullptr;
-  // The buffer is committed whole and its user fills it whole: its pages come in one call.
-  return MapAndRecord(length, PROT_READ | PROT_WRITE, MAP_POPULATE, length);
+  return MapAndRecord(length, PROT_READ | PROT_WRITE, 0, length);
 }
 
 bool VmCommit(void *base, uint64_t offset, uint64_t bytes) {
@@ -212,17 +196,9 @@ bool VmCommit(void *base, uint64_t offset, uint64_t bytes) {
   if (HookRefuses(kVmCallCommit, added)) return false;
   const uint64_t keptEnd = m->accessible;
   // Access always runs from the base, so that one count says which pages are usable.
-  // Pages between the committed part and `accessible` are present already (kept by a small
-  // decommit, or populated ahead); pages opened now are populated ahead of the commit.
   if (end > m->accessible) {
-    const uint64_t ahead = end < kPopulateAheadLimit ? end : kPopulateAheadLimit;
-    uint64_t open = end + ahead > m->length ? m->length : end + ahead;
-    if (mprotect(m->base + keptEnd, open - keptEnd, PROT_READ | PROT_WRITE) != 0) {
-      open = end;
-      if (mprotect(m->base + keptEnd, open - keptEnd, PROT_READ | PROT_WRITE) != 0) return false;
-    }
-    PopulatePages(m->base + keptEnd, open - keptEnd);
-    m->accessible = open;
+    if (mprotect(m->base + keptEnd, end - keptEnd, PROT_READ | PROT_WRITE) != 0) return false;
+    m->accessible = end;
   }
   // Pages kept through a small decommit read as zeros once committed again: what a previous use
   // wrote there is cleared now.
@@ -282,8 +258,11 @@ void *VmAllocBlock(uint32_t tag) {
   if (state.next < state.touched) {
     memset(block, 0, static_cast<uint64_t>(state.dirtyUnits[state.next]) * kDirtyUnit);
   } else {
-    if (state.next >= state.populated && !OpenBlocks(tag, state)) return nullptr;
+    if (gArena.protectEachBlock && mprotect(block, kVmUnit, PROT_READ | PROT_WRITE) != 0) {
+      return nullptr;
+    }
     state.touched = state.next + 1;
+    if (state.touched == kHugeAdviceBlocks) AdviseHugePages(tag);
   }
   SetLive(state, state.next, true);
   ++state.next;
