@@ -81,13 +81,42 @@ bool WriteTextureLines(OutputBuffer &out, const MaterialRecord &m) {
          out.Format("translation %g %g\n", m.translation.x, m.translation.y);
 }
 
-// Three integers, each followed by `separator`.
+// Every value of a corner line (colour bytes, encoded normals and positions) is a signed 16-bit
+// number, and a large model writes millions of them: their "%d" texts are looked up, once the
+// model is large enough to repay building the table of all 65536.
+struct Int16Text {
+  uint8_t length;
+  char text[7];  // at most 6 characters ("-32768"); the rest is never read
+};
+constexpr uint32_t kInt16TextTriangles = 32768;
+Int16Text gInt16Texts[65536];
+bool gInt16TextsBuilt = false;
+
+void BuildInt16Texts() {
+  if (gInt16TextsBuilt) return;
+  for (uint32_t i = 0; i < 65536; ++i) {
+    Int16Text &entry = gInt16Texts[i];
+    const char *end = AppendDecimal(entry.text, static_cast<int16_t>(static_cast<uint16_t>(i)));
+    entry.length = static_cast<uint8_t>(end - entry.text);
+  }
+  gInt16TextsBuilt = true;
+}
+
+// `value` must lie in the signed 16-bit range. The line buffers leave room for the 7 bytes copied.
+char *AppendInt16(char *out, int value) {
+  if (!gInt16TextsBuilt) return AppendDecimal(out, value);
+  const Int16Text &entry = gInt16Texts[static_cast<uint16_t>(value)];
+  memcpy(out, entry.text, sizeof entry.text);
+  return out + entry.length;
+}
+
+// Three signed 16-bit integers, each followed by `separator`.
 char *AppendTriple(char *out, int a, int b, int c, char separator) {
-  out = AppendDecimal(out, a);
+  out = AppendInt16(out, a);
   *out++ = ' ';
-  out = AppendDecimal(out, b);
+  out = AppendInt16(out, b);
   *out++ = ' ';
-  out = AppendDecimal(out, c);
+  out = AppendInt16(out, c);
   *out++ = separator;
   return out;
 }
@@ -189,6 +218,7 @@ bool CSceneConverter::WriteShapes() {
   OutputBuffer out(this);
   if (!out.Acquire()) return false;
   const QuantizationFrame frame = MakeQuantizationFrame(boundBox);
+  if (model->triangleTable.Size() >= kInt16TextTriangles) BuildInt16Texts();
   uint32_t number = 0;
   for (uint32_t i = 0; i < model->shapes.Size(); ++i) {
     const ShapeRecord *shape = model->shapes.At(i);
