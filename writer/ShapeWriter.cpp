@@ -121,17 +121,20 @@ char *AppendTriple(char *out, int a, int b, int c, char separator) {
   return out;
 }
 
-bool WriteCornerLine(OutputBuffer &out, const CornerFormat &format, const TriangleRecord &triangle,
-                     int corner) {
-  char line[256];
+// Bytes that one corner line may take, with room for the 7-byte copies of AppendInt16.
+constexpr size_t kCornerLineRoom = 128;
+
+// Writes one corner line at `line` and returns the byte after it.
+char *FormatCornerLine(char *line, const CornerFormat &format, const TriangleRecord &triangle,
+                       int corner) {
   size_t length = 0;
   if (format.texCoords) {
     Vec3f uv = {triangle.texCoords[corner].x, triangle.texCoords[corner].y, 0.0f};
     if (format.useTextureMatrix) TransformPoint(&uv, &format.textureMatrix);
-    length += FormatTexValue(line + length, sizeof line - length, uv.x);
-    length += FormatTexValue(line + length, sizeof line - length, uv.y);
+    length += FormatTexValue(line + length, kCornerLineRoom - length, uv.x);
+    length += FormatTexValue(line + length, kCornerLineRoom - length, uv.y);
   }
-  // Two texture values take at most 2 x 16 bytes, each triple at most 3 x 12: the line fits.
+  // Two texture values take at most 2 x 14 bytes, each triple at most 3 x 7: the line fits.
   char *end = line + length;
   if (format.colors) {
     PackedColor color;
@@ -144,9 +147,17 @@ bool WriteCornerLine(OutputBuffer &out, const CornerFormat &format, const Triang
                        EncodeNormalComponent(n.z), ' ');
   }
   const Vec3f &p = triangle.corners[corner]->position;
-  end = AppendTriple(end, EncodePosition(format.frame, 0, p.x), EncodePosition(format.frame, 1, p.y),
-                     EncodePosition(format.frame, 2, p.z), '\n');
-  return out.Append(line, static_cast<size_t>(end - line));
+  return AppendTriple(end, EncodePosition(format.frame, 0, p.x), EncodePosition(format.frame, 1, p.y),
+                      EncodePosition(format.frame, 2, p.z), '\n');
+}
+
+// The three corner lines of a triangle, added to the buffer as one piece.
+bool WriteTriangleLines(OutputBuffer &out, const CornerFormat &format,
+                        const TriangleRecord &triangle) {
+  char lines[3 * kCornerLineRoom];
+  char *end = lines;
+  for (int corner = 0; corner < 3; ++corner) end = FormatCornerLine(end, format, triangle, corner);
+  return out.Append(lines, static_cast<size_t>(end - lines));
 }
 
 // "SHAPE Shape-number", for shapes without a group name.
@@ -195,9 +206,7 @@ bool WriteShapeRecord(OutputBuffer &out, SceneModel &model, const ShapeRecord &s
   if (!WriteTriangleHeading(out, shape)) return false;
   for (uint32_t i = shape.firstTableTriangle; i < shape.endTableTriangle; ++i) {
     const TriangleRecord &triangle = *model.triangleTable.At(i);
-    for (int corner = 0; corner < 3; ++corner) {
-      if (!WriteCornerLine(out, format, triangle, corner)) return false;
-    }
+    if (!WriteTriangleLines(out, format, triangle)) return false;
     if (!out.FlushIfAtLeast(kTriangleFlushThreshold)) return false;
   }
   return true;
