@@ -2,7 +2,7 @@
 """Writes large VRML 2.0 scenes for the end-to-end benchmark.
 
 usage: gen_scene.py KIND TRIANGLES OUT.wrl
-KIND: triangles | quads | mixed | shapes | coords
+KIND: triangles | quads | mixed | shapes | coords | numbers
 """
 import math
 import random
@@ -84,6 +84,25 @@ def scene_coords(triangles):
         pts.extend([grid[a], grid[b], grid[c], grid[d]])
         idx.append("%d %d %d -1 %d %d %d -1" % (base, base + 1, base + 2, base, base + 2, base + 3))
     return face_set(pts, idx)
+
+
+def scene_numbers(triangles):
+    # A long run of numbers in a field that no node knows (30 bytes of it per requested triangle,
+    # 30 MB at the default size) beside a small height field, so that the reader's number path
+    # carries the run.
+    rnd = random.Random(11)
+    target = 30 * triangles
+    lines, size = [], 0
+    while size < target:
+        line = " ".join("%.5f" % (rnd.random() * 2000.0 - 1000.0) for _ in range(8))
+        lines.append(line)
+        size += len(line) + 2
+    n = 50
+    idx = []
+    for a, b, c, d in cells(n):
+        idx.append("%d %d %d -1 %d %d %d -1" % (a, b, c, a, c, d))
+    return ("Transform {\n sampleValues [\n%s\n ]\n children [\n%s ]\n}\n"
+            % (",\n".join(lines), face_set(grid_points(n), idx)))
 
 
 def main():

@@ -8,10 +8,10 @@
 
 VertexRecord::VertexRecord(const Vec3f &where, ShapeRecord *owner)
     : position(where), index(-1), flags(kVertexInUse), shape(owner), triangle(nullptr),
-      texCoord{0.0f, 0.0f}, color(0), padding{} {}
+      texCoord{0.0f, 0.0f}, color(0) {}
 
 TriangleRecord::TriangleRecord(ShapeRecord *owner)
-    : index(-1), flags(kTriangleInUse), shape(owner), corners{}, colors{}, polygon(0), padding{} {
+    : index(-1), flags(kTriangleInUse), shape(owner), corners{}, colors{}, polygon(0) {
   for (int i = 0; i < 3; ++i) {
     FillVec2(&texCoords[i], FLT_MAX);
     FillVec3(&normals[i], FLT_MAX);
@@ -66,11 +66,10 @@ void TriangleRecord::CopyVertexColors() {
 ShapeRecord::ShapeRecord()
     : index(-1), flags(kShapeCreated), ext(nullptr), material(nullptr), creaseAngle(0.0f),
       normalMatrix{}, outlierCount(0), vertexCount(0), triangleCount(0), tableTriangleCount(0),
-      firstTableTriangle(0), endTableTriangle(0), name(nullptr), padding{} {}
+      firstTableTriangle(0), endTableTriangle(0), name(nullptr) {}
 
 MaterialRecord::MaterialRecord()
-    : texture(nullptr), textureLength(0), textureFlags(kTextureRepeatS | kTextureRepeatT),
-      padding{} {
+    : texture(nullptr), textureLength(0), textureFlags(kTextureRepeatS | kTextureRepeatT) {
   ResetValues();
 }
 
@@ -124,28 +123,33 @@ void DestroySceneModel() {
 
 // ---- Appends -------------------------------------------------------------------------------------
 
+// Each append copies the record once, straight into its list, and numbers it there; the stored
+// record is the one just before the list's write point.
 VertexRecord *AddVertex(SceneModel *model, const VertexRecord &v) {
   v.shape->vertexCount += 1;
-  VertexRecord copy = v;
-  copy.index = static_cast<int32_t>(model->vertices.Size());
-  if (!model->vertices.PushBack(copy)) return nullptr;
-  return model->vertices.Back();
+  const int32_t index = static_cast<int32_t>(model->vertices.Size());
+  if (!model->vertices.PushBack(v)) return nullptr;
+  VertexRecord *stored = model->vertices.writePtr - 1;
+  stored->index = index;
+  return stored;
 }
 
 TriangleRecord *AddTriangle(SceneModel *model, const TriangleRecord &t) {
   t.shape->triangleCount += 1;
   t.shape->tableTriangleCount += 1;
-  TriangleRecord copy = t;
-  copy.index = static_cast<int32_t>(model->triangles.Size());
-  if (!model->triangles.PushBack(copy)) return nullptr;
-  return model->triangles.Back();
+  const int32_t index = static_cast<int32_t>(model->triangles.Size());
+  if (!model->triangles.PushBack(t)) return nullptr;
+  TriangleRecord *stored = model->triangles.writePtr - 1;
+  stored->index = index;
+  return stored;
 }
 
 ShapeRecord *AddShape(SceneModel *model, const ShapeRecord &s) {
-  ShapeRecord copy = s;
-  copy.index = static_cast<int32_t>(model->shapes.Size());
-  if (!model->shapes.PushBack(copy)) return nullptr;
-  return model->shapes.Back();
+  const int32_t index = static_cast<int32_t>(model->shapes.Size());
+  if (!model->shapes.PushBack(s)) return nullptr;
+  ShapeRecord *stored = model->shapes.writePtr - 1;
+  stored->index = index;
+  return stored;
 }
 
 void LinkTriangleCorners(TriangleRecord *triangle) {

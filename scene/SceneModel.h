@@ -42,7 +42,7 @@ constexpr uint32_t kTextureRepeatT = 0x2;
 
 // ---- Records -------------------------------------------------------------------------------------
 
-/// One distinct point of a face set, in world space. 64 bytes, 1023 to a block.
+/// One distinct point of a face set, in world space. 56 bytes, 1170 to a block.
 struct VertexRecord {
   Vec3f position;            ///< world position; must stay the first member (the tessellator reads it)
   int32_t index;             ///< position in `SceneModel::vertices`; -1 until stored
@@ -51,7 +51,6 @@ struct VertexRecord {
   TriangleRecord *triangle;  ///< the triangle last linked to this vertex
   Vec2f texCoord;            ///< u, v picked by coordIndex
   uint32_t color;            ///< a PackedColor; byte 3 is 1 for the vertex colours of CFX mode
-  uint8_t padding[12];
 
   VertexRecord() = default;
   /// A vertex at `position` owned by `shape`, with the creation values: index -1, in use only.
@@ -60,7 +59,7 @@ struct VertexRecord {
   bool IsOutOfUse() const { return (flags & kVertexInUse) == 0; }
 };
 
-/// One triangle of a face set. 144 bytes, 455 to a block. Texture coordinates and normals whose
+/// One triangle of a face set. 120 bytes, 546 to a block. Texture coordinates and normals whose
 /// first component is FLT_MAX are not set.
 struct TriangleRecord {
   int32_t index;              ///< position in `SceneModel::triangles`; -1 until stored
@@ -71,7 +70,6 @@ struct TriangleRecord {
   Vec3f normals[3];           ///< per corner, in the face set's own space; FLT_MAX when not set
   uint32_t colors[3];         ///< per corner, PackedColor values
   uint32_t polygon;           ///< ordinal of the face set's polygon it came from
-  uint8_t padding[28];
 
   TriangleRecord() = default;
   /// A triangle of `shape` with the creation values: index -1, in use, no corners, attributes unset.
@@ -96,7 +94,7 @@ struct TriangleRecord {
   bool IsOutOfUse() const { return (flags & kTriangleInUse) == 0; }
 };
 
-/// One face-set shape. 168 bytes, 390 to a block.
+/// One face-set shape. 128 bytes, 511 to a block.
 struct ShapeRecord {
   int32_t index;                ///< position in `SceneModel::shapes`; -1 until stored
   uint32_t flags;               ///< kShapeCreated and the kShape* bits
@@ -111,14 +109,13 @@ struct ShapeRecord {
   uint32_t firstTableTriangle;  ///< first position of its triangles in `triangleTable`
   uint32_t endTableTriangle;    ///< position after its last triangle in `triangleTable`
   const char *name;             ///< the name of its group, set by the group hierarchy
-  uint8_t padding[40];
 
   /// The creation values: index -1, flags 0x81, everything else zero or null (the normal matrix
   /// too, until shape assembly copies the rotation into it).
   ShapeRecord();
 };
 
-/// The material of one face-set shape. 120 bytes, 546 to a block.
+/// The material of one face-set shape. 104 bytes, 630 to a block.
 struct MaterialRecord {
   Vec3f ambient;
   Vec3f diffuse;
@@ -133,7 +130,6 @@ struct MaterialRecord {
   float rotation;
   Vec2f scale;
   Vec2f translation;
-  uint8_t padding[20];
 
   /// The creation values: colours 0, no texture, both repeat bits, identity texture transform.
   MaterialRecord();
@@ -156,10 +152,12 @@ struct BufferSpan {
 };
 
 static_assert(offsetof(VertexRecord, position) == 0, "the tessellator reads the position first");
-static_assert(sizeof(VertexRecord) == 64, "1023 vertices to a block");
-static_assert(sizeof(TriangleRecord) == 144, "455 triangles to a block");
-static_assert(sizeof(ShapeRecord) == 168, "390 shapes to a block");
-static_assert(sizeof(MaterialRecord) == 120, "546 materials to a block");
+// The records hold their fields and the alignment that their order needs, nothing more: every
+// byte of a record costs a megabyte per million records, and each page is touched when filled.
+static_assert(sizeof(VertexRecord) == 56, "1170 vertices to a block");
+static_assert(sizeof(TriangleRecord) == 120, "546 triangles to a block");
+static_assert(sizeof(ShapeRecord) == 128, "511 shapes to a block");
+static_assert(sizeof(MaterialRecord) == 104, "630 materials to a block");
 static_assert(sizeof(LineSegment) == 28, "slot 42 holds 28-byte segments");
 static_assert(sizeof(BufferSpan) == 16, "slot 43 holds 16-byte spans");
 

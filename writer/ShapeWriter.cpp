@@ -81,28 +81,60 @@ bool WriteTextureLines(OutputBuffer &out, const MaterialRecord &m) {
          out.Format("translation %g %g\n", m.translation.x, m.translation.y);
 }
 
-// Three integers, each followed by `separator`.
+// Every value of a corner line (colour bytes, encoded normals and positions) is a signed 16-bit
+// number, and a large model writes millions of them: their "%d" texts are looked up, once the
+// model is large enough to repay building the table of all 65536.
+struct Int16Text {
+  uint8_t length;
+  char text[7];  // at most 6 characters ("-32768"); the rest is never read
+};
+constexpr uint32_t kInt16TextTriangles = 32768;
+Int16Text gInt16Texts[65536];
+bool gInt16TextsBuilt = false;
+
+void BuildInt16Texts() {
+  if (gInt16TextsBuilt) return;
+  for (uint32_t i = 0; i < 65536; ++i) {
+    Int16Text &entry = gInt16Texts[i];
+    const char *end = AppendDecimal(entry.text, static_cast<int16_t>(static_cast<uint16_t>(i)));
+    entry.length = static_cast<uint8_t>(end - entry.text);
+  }
+  gInt16TextsBuilt = true;
+}
+
+// `value` must lie in the signed 16-bit range. The line buffers leave room for the 7 bytes copied.
+char *AppendInt16(char *out, int value) {
+  if (!gInt16TextsBuilt) return AppendDecimal(out, value);
+  const Int16Text &entry = gInt16Texts[static_cast<uint16_t>(value)];
+  memcpy(out, entry.text, sizeof entry.text);
+  return out + entry.length;
+}
+
+// Three signed 16-bit integers, each followed by `separator`.
 char *AppendTriple(char *out, int a, int b, int c, char separator) {
-  out = AppendDecimal(out, a);
+  out = AppendInt16(out, a);
   *out++ = ' ';
-  out = AppendDecimal(out, b);
+  out = AppendInt16(out, b);
   *out++ = ' ';
-  out = AppendDecimal(out, c);
+  out = AppendInt16(out, c);
   *out++ = separator;
   return out;
 }
 
-bool WriteCornerLine(OutputBuffer &out, const CornerFormat &format, const TriangleRecord &triangle,
-                     int corner) {
-  char line[256];
+// Bytes that one corner line may take, with room for the 7-byte copies of AppendInt16.
+constexpr size_t kCornerLineRoom = 128;
+
+// Writes one corner line at `line` and returns the byte after it.
+char *FormatCornerLine(char *line, const CornerFormat &format, const TriangleRecord &triangle,
+                       int corner) {
   size_t length = 0;
   if (format.texCoords) {
     Vec3f uv = {triangle.texCoords[corner].x, triangle.texCoords[corner].y, 0.0f};
     if (format.useTextureMatrix) TransformPoint(&uv, &format.textureMatrix);
-    length += FormatTexValue(line + length, sizeof line - length, uv.x);
-    length += FormatTexValue(line + length, sizeof line - length, uv.y);
+    length += FormatTexValue(line + length, kCornerLineRoom - length, uv.x);
+    length += FormatTexValue(line + length, kCornerLineRoom - length, uv.y);
   }
-  // Two texture values take at most 2 x 16 bytes, each triple at most 3 x 12: the line fits.
+  // Two texture values take at most 2 x 14 bytes, each triple at most 3 x 7: the line fits.
   char *end = line + length;
   if (format.colors) {
     PackedColor color;
@@ -115,9 +147,17 @@ bool WriteCornerLine(OutputBuffer &out, const CornerFormat &format, const Triang
                        EncodeNormalComponent(n.z), ' ');
   }
   const Vec3f &p = triangle.corners[corner]->position;
-  end = AppendTriple(end, EncodePosition(format.frame, 0, p.x), EncodePosition(format.frame, 1, p.y),
-                     EncodePosition(format.frame, 2, p.z), '\n');
-  return out.Append(line, static_cast<size_t>(end - line));
+  return AppendTriple(end, EncodePosition(format.frame, 0, p.x), EncodePosition(format.frame, 1, p.y),
+                      EncodePosition(format.frame, 2, p.z), '\n');
+}
+
+// The three corner lines of a triangle, added to the buffer as one piece.
+bool WriteTriangleLines(OutputBuffer &out, const CornerFormat &format,
+                        const TriangleRecord &triangle) {
+  char lines[3 * kCornerLineRoom];
+  char *end = lines;
+  for (int corner = 0; corner < 3; ++corner) end = FormatCornerLine(end, format, triangle, corner);
+  return out.Append(lines, static_cast<size_t>(end - lines));
 }
 
 // "SHAPE Shape-number", for shapes without a group name.
@@ -166,9 +206,7 @@ bool WriteShapeRecord(OutputBuffer &out, SceneModel &model, const ShapeRecord &s
   if (!WriteTriangleHeading(out, shape)) return false;
   for (uint32_t i = shape.firstTableTriangle; i < shape.endTableTriangle; ++i) {
     const TriangleRecord &triangle = *model.triangleTable.At(i);
-    for (int corner = 0; corner < 3; ++corner) {
-      if (!WriteCornerLine(out, format, triangle, corner)) return false;
-    }
+    if (!WriteTriangleLines(out, format, triangle)) return false;
     if (!out.FlushIfAtLeast(kTriangleFlushThreshold)) return false;
   }
   return true;
@@ -189,6 +227,7 @@ bool CSceneConverter::WriteShapes() {
   OutputBuffer out(this);
   if (!out.Acquire()) return false;
   const QuantizationFrame frame = MakeQuantizationFrame(boundBox);
+  if (model->triangleTable.Size() >= kInt16TextTriangles) BuildInt16Texts();
   uint32_t number = 0;
   for (uint32_t i = 0; i < model->shapes.Size(); ++i) {
     const ShapeRecord *shape = model->shapes.At(i);

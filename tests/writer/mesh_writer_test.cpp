@@ -5,12 +5,14 @@
 #include <cfloat>
 #include <cmath>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "WriterFixture.h"
 #include "platform/VirtualMemory.h"
+#include "writer/ValueEncodings.h"
 
 namespace {
 
@@ -298,6 +300,34 @@ TEST_F(WriterTest, ManyTrianglesAreFlushedInPieces) {
   ASSERT_TRUE(Export());
   std::string expected = "SHAPE Shape-1\nTRIANGLE " + std::to_string(kTriangles) + " V3S\n";
   for (int i = 0; i < kTriangles; ++i) expected += kUnitCorners;
+  const std::string body = WithoutDateLine(file);
+  ASSERT_GE(body.size(), expected.size());
+  EXPECT_EQ(body.substr(body.size() - expected.size()), expected);
+}
+
+// A large model takes its corner values from a table of texts; each must read as "%d" writes it,
+// the negative ones and those of one to five digits included.
+TEST_F(WriterTest, LargeModelCornerValuesReadAsPercentD) {
+  constexpr int kTriangles = 40000;
+  ShapeRecord *shape = AddShapeRecord();
+  std::vector<float> corners;
+  for (int i = 0; i < kTriangles; ++i) {
+    const float x = -1.0f + 2.0f * static_cast<float>(i) / static_cast<float>(kTriangles - 1);
+    const float p[9] = {x, 0, 0, 0, x, 0.5f, 0.001f, -x, -x};
+    AddTriangleAt(shape, p);
+    corners.insert(corners.end(), p, p + 9);
+  }
+  FinishModel();
+  ASSERT_TRUE(Export());
+  const float box[6] = {-1, -1, -1, 1, 1, 1};
+  const QuantizationFrame frame = MakeQuantizationFrame(box);
+  std::string expected = "SHAPE Shape-1\nTRIANGLE " + std::to_string(kTriangles) + " V3S\n";
+  for (size_t c = 0; c < corners.size(); c += 3) {
+    char line[64];
+    snprintf(line, sizeof line, "%d %d %d\n", EncodePosition(frame, 0, corners[c]),
+             EncodePosition(frame, 1, corners[c + 1]), EncodePosition(frame, 2, corners[c + 2]));
+    expected += line;
+  }
   const std::string body = WithoutDateLine(file);
   ASSERT_GE(body.size(), expected.size());
   EXPECT_EQ(body.substr(body.size() - expected.size()), expected);
