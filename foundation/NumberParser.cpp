@@ -245,9 +245,10 @@ const char *SkipIdentifier(const char *text) {
   return text;
 }
 
+// A comma is white space between VRML tokens, so it ends a name as a blank does: "USE o2," names o2.
 bool IsIdentifierChar(unsigned char c) {
   if (c < 33 || c > 126) return false;
-  return c != '"' && c != '#' && c != '[' && c != ']' && c != '{' && c != '}';
+  return c != '"' && c != '#' && c != ',' && c != '[' && c != ']' && c != '{' && c != '}';
 }
 
 bool IsIdentifierStart(unsigned char c) {

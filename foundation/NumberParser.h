@@ -37,7 +37,7 @@ inline char *SkipIdentifier(char *text) {
   return text + (SkipIdentifier(static_cast<const char *>(text)) - text);
 }
 
-/// True for the printable ASCII bytes 33 to 126 except '"', '#', '[', ']', '{' and '}'.
+/// True for the printable ASCII bytes 33 to 126 except '"', '#', ',', '[', ']', '{' and '}'.
 bool IsIdentifierChar(unsigned char c);
 
 /// True for '$', '%', '_' and the ASCII letters.

@@ -240,6 +240,17 @@ TEST(Parser, UseTakesTheLastDefBeforeIt) {
   EXPECT_EQ(chosen, (std::vector<uint32_t>{kNodeGroup, kNodeShape, kNodeCone}));
 }
 
+// Exporters write "USE o2," in node lists; the comma is no part of the name.
+TEST(Parser, CommaAfterAUseNameIsASeparator) {
+  ReaderFixture reader;
+  ASSERT_TRUE(reader.Read("Group { children [ DEF o2 Group { children Shape { } }, USE o2,"
+                          "USE o2, Group { } ] }"));
+  NodeRecord *o2 = reader.Named("o2");
+  ASSERT_NE(o2, nullptr);
+  EXPECT_EQ(reader.Instances(o2).size(), 2u);
+  EXPECT_EQ(ReaderFixture::Name(o2), "o2");
+}
+
 TEST(Parser, ProtoDeclarationsAreSkipped) {
   const char *text =
       "PROTO Wheel [ field SFFloat radius 1 ] {\n"
