@@ -198,6 +198,11 @@ inline bool CSceneConverter::ScanNumber(ScanState *state, const char **cursor) {
   TokenRecord token(kTokNumber, start, state->length, lineCounter, OffsetIn(text, start));
   token.value.number = number;
   if (!AppendToken(token, state)) return false;
+  // A sign or point may stand lines before its first digit; the token keeps its first line, and
+  // the lines it spans still count for the tokens after it.
+  if (*start < '0' || *start > '9') {
+    for (const char *p = start; p < end; ++p) lineCounter += *p == '\n';
+  }
   *cursor = end - 1;
   return true;
 }

@@ -112,6 +112,22 @@ TEST(Lexer, NumberValuesAndSpans) {
   }
 }
 
+// A number that runs over newlines after its sign or point is made on its first line; the lines it
+// spans count for what follows.
+TEST(Lexer, NewlinesInsideANumberAreCounted) {
+  ReaderFixture reader;
+  ASSERT_TRUE(reader.Tokenize("radius -\n 5\n+\n\n.\n2 a\n- x\n7 b"));
+  const std::vector<TokenRecord *> tokens = reader.Tokens();
+  ASSERT_EQ(tokens.size(), 7u);
+  const uint32_t lines[] = {1, 1, 3, 6, 7, 8, 8};
+  const float values[] = {-5.0f, 0.2f};
+  for (size_t i = 0; i < tokens.size(); ++i) EXPECT_EQ(tokens[i]->Line(), lines[i]) << i;
+  EXPECT_EQ(tokens[1]->Number(), values[0]);
+  EXPECT_EQ(tokens[2]->Number(), values[1]);
+  EXPECT_EQ(tokens[4]->Code(), kTokIdentifier);
+  EXPECT_EQ(reader.importer->lineCounter, 8u);
+}
+
 TEST(Lexer, StringsKeepEscapesAndTakeTheClosingLine) {
   ReaderFixture reader;
   ASSERT_TRUE(reader.Tokenize("a \"x\\\"y\" \"one\ntwo\nthree\" b\nc"));

@@ -47,6 +47,8 @@ const ErrorCase kErrorCases[] = {
     // The DEF inside a PROTO declaration has no node.
     {"PROTO P [ ] { DEF W Shape { } }\nUSE W", kMsgUseBeforeDef, 2},
     {"Shape { url \"abc }", kMsgStringParsing, 1},
+    // The newline inside "-\n 5" counts for the lines after it.
+    {"DEF X Group { }\nCylinder { radius -\n 5 }\n\n\n\nUSE Y", kMsgUseNameNotFound, 7},
     // An identifier before the declaration of its PROTO is no instance.
     {"Wheel { }\nPROTO Wheel [ ] { }", kMsgOpenBraceBeforeNode, 1},
 };
