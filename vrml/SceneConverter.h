@@ -51,10 +51,13 @@ public:
   bool Import(bool *lineFlag, ProgressSink *sink);
 
   /// Returns 2 accepted, 1 a VRML 1.x file (code 32 recorded), 0 refused or unreadable (26 or 31).
+  /// A path that names no regular file (a directory, a FIFO, a device) is refused with 26 before
+  /// anything is read or reported, like one that cannot be opened.
   int CheckHeader();
 
   /// Reads the whole import file into a pool buffer of slot 2, zero-terminated. Returns false with
-  /// code 26 (size lookup or open failed) or 27 (no buffer, or a file too large) recorded.
+  /// code 26 (size lookup or open failed, or no regular file) or 27 (no buffer, or a file too
+  /// large) recorded.
   bool LoadFile();
 
   // ---- Lexer (vrml/) ---------------------------------------------------------------------------
