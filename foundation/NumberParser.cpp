@@ -175,7 +175,8 @@ const char *ParsePlainNumber(const char *text, float *out) {
   const bool negative = *p == '-';
   if (*p == '-' || *p == '+') ++p;
   const char *digitsStart = p;
-  while (*p == '0') ++p;
+  while (*p == '0' && p - digitsStart <= kMaxDigits) ++p;
+  if (p - digitsStart > kMaxDigits) return nullptr;
   const char *integerStart = p;
   // Below 2^24 every partial sum of the digit loop is an exact integer, so up to seven
   // significant digits the loop's result is the integer itself.
@@ -185,7 +186,9 @@ const char *ParsePlainNumber(const char *text, float *out) {
   }
   float value = static_cast<float>(whole);
   if (IsDecimalDigit(*p)) {
-    while (IsDecimalDigit(*p)) ++p;
+    // A run too long for the lists is left to the general scan without being walked to its end,
+    // so that trying every start of a long run costs a bounded walk from each.
+    while (IsDecimalDigit(*p) && p - integerStart <= kMaxDigits) ++p;
     if (p - integerStart > kMaxDigits) return nullptr;
     value = SumDecimalText(integerStart, p);
   }
@@ -204,23 +207,83 @@ const char *ParsePlainNumber(const char *text, float *out) {
   return p;
 }
 
+// The part of a scan that decides its course from a byte on: with the same state before the same
+// byte, two scans go on alike whatever they started from (the signs only change the value). Each
+// field only ever grows, so one scan passes through each state at most once.
+uint32_t StateOf(const NumberScan &scan) {
+  return scan.part + (scan.hexadecimal ? 3u : 0u) + (scan.seenDigit ? 6u : 0u);
+}
+
+// Adds the span [from, to] of `state` to what is known to fail. A span that meets the known one
+// joins it; otherwise the one reaching further on is kept, as later scans start further on.
+void NoteFailingSpan(NumberFailures *known, uint32_t state, const char *from, const char *to) {
+  const char *&knownFrom = known->from[state];
+  const char *&knownTo = known->to[state];
+  if (knownFrom != nullptr && from <= knownTo + 1 && knownFrom <= to + 1) {
+    if (from < knownFrom) knownFrom = from;
+    if (to > knownTo) knownTo = to;
+  } else if (knownFrom == nullptr || to > knownTo) {
+    knownFrom = from;
+    knownTo = to;
+  }
+}
+
+// The byte-by-byte scan. With `known`, a scan stops as soon as it meets a byte in a state from
+// which an earlier scan found no number, and a scan that finds none adds its own path. The first
+// byte is neither looked up nor noted: only there does the scan's start take part ('x').
+const char *ScanNumberText(const char *text, float *out, NumberFailures *known) {
+  NumberScan scan = {};
+  uint32_t spanStates[9];
+  const char *spanStarts[9];
+  uint32_t spans = 0;
+  const char *p = text;
+  for (; *p != 0; ++p) {
+    if (known != nullptr && p != text) {
+      const uint32_t state = StateOf(scan);
+      if (known->from[state] != nullptr && p >= known->from[state] && p <= known->to[state]) break;
+      if (spans == 0 || spanStates[spans - 1] != state) {
+        spanStates[spans] = state;
+        spanStarts[spans++] = p;
+      }
+    }
+    const int step = ScanByte(text, p, &scan);
+    if (step < 0) break;
+    if (step == 0) {
+      *out = ComputeValue(scan);
+      return p;
+    }
+  }
+  // No number: a failing byte, the end of the text, or a state known to fail.
+  if (known != nullptr) {
+    for (uint32_t i = 0; i < spans; ++i) {
+      const char *to = i + 1 < spans ? spanStarts[i + 1] - 1 : p;
+      if (to >= spanStarts[i]) NoteFailingSpan(known, spanStates[i], spanStarts[i], to);
+    }
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 const char *ParseNumber(const char *text, float *out) {
   if (*text == 0) return nullptr;
   const char *plainEnd = ParsePlainNumber(text, out);
   if (plainEnd != nullptr) return plainEnd;
-  NumberScan scan = {};
-  for (const char *p = text; *p != 0; ++p) {
-    const int step = ScanByte(text, p, &scan);
-    if (step < 0) return nullptr;
-    if (step == 0) {
-      *out = ComputeValue(scan);
-      return p;
-    }
+  return ScanNumberText(text, out, nullptr);
+}
+
+void ClearNumberFailures(NumberFailures *known) {
+  for (uint32_t i = 0; i < kNumberScanStates; ++i) {
+    known->from[i] = nullptr;
+    known->to[i] = nullptr;
   }
-  // A number must be followed by some byte before the end of the text.
-  return nullptr;
+}
+
+const char *ParseNumberRemembering(const char *text, float *out, NumberFailures *known) {
+  if (*text == 0) return nullptr;
+  const char *plainEnd = ParsePlainNumber(text, out);
+  if (plainEnd != nullptr) return plainEnd;
+  return ScanNumberText(text, out, known);
 }
 
 const char *SkipToEndOfLine(const char *text) {
@@ -266,15 +329,4 @@ bool StripPathExtension(char *path) {
     }
   }
   return true;
-}
-
-const char *SkipNumberLead(const char *text) {
-  for (;; ++text) {
-    const unsigned char c = static_cast<unsigned char>(*text);
-    const unsigned char lower = static_cast<unsigned char>(c | 0x20);
-    if (c == 0 || c == '.' || (c >= '0' && c <= '9') || (lower >= 'a' && lower <= 'f') ||
-        lower == 'x') {
-      return text;
-    }
-  }
 }

@@ -13,11 +13,24 @@
 /// exponent too large for a float, gives an infinity. Not reentrant (process-wide digit lists).
 const char *ParseNumber(const char *text, float *out);
 
-/// The first byte at or after `text` that can change the course of ParseNumber: a digit, '.', a
-/// hexadecimal letter, 'X' or 'x', or the zero byte. Before it lie only signs and bytes that are
-/// passed over, so ParseNumber gives the same verdict from every start up to it once it has found
-/// no number from an earlier one.
-const char *SkipNumberLead(const char *text);
+/// The states a ParseNumber scan can be in before a byte: part, hexadecimal, digit seen.
+constexpr uint32_t kNumberScanStates = 12;
+
+/// What earlier ParseNumber scans over one text found: for each scan state, one span of bytes
+/// from which a scan in that state reaches no number. Cleared with ClearNumberFailures.
+struct NumberFailures {
+  const char *from[kNumberScanStates];
+  const char *to[kNumberScanStates];
+};
+
+/// Forgets every span; needed before the first scan of a text.
+void ClearNumberFailures(NumberFailures *known);
+
+/// ParseNumber, with the same result, for a caller that tries many starts in one text in
+/// increasing order: a scan that meets a byte in a state from which an earlier one found no
+/// number stops there, and one that finds no number adds its path to `known`. So trying every
+/// start of a long run costs time linear in the run, not quadratic.
+const char *ParseNumberRemembering(const char *text, float *out, NumberFailures *known);
 
 /// The address of the first newline or zero byte at or after `text`.
 const char *SkipToEndOfLine(const char *text);

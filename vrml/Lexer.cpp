@@ -33,7 +33,7 @@ bool CSceneConverter::Tokenize() {
   tokens.Release();
   ClearTokenSideTables();
   lineCounter = 1;
-  noNumberUntil = nullptr;
+  ClearNumberFailures(&numberFailures);
   // The input text outlives the lexer: the writer copies pieces of it, and node conversion finds
   // places in it through the tokens' byte offsets.
   inputText = text;
@@ -184,16 +184,10 @@ bool CSceneConverter::ScanString(ScanState *state, const char **cursor) {
 
 inline bool CSceneConverter::ScanNumber(ScanState *state, const char **cursor) {
   const char *start = *cursor;
-  // Not a number: the byte is passed over, and no error is recorded.
-  if (start <= noNumberUntil) return true;
   float number = 0.0f;
-  const char *end = ParseNumber(start, &number);
-  if (end == nullptr) {
-    // From a sign, every later start before the next byte that can change the parse meets the
-    // same bytes in the same state, and so fails too.
-    if (*start == '+' || *start == '-') noNumberUntil = SkipNumberLead(start + 1);
-    return true;
-  }
+  const char *end = ParseNumberRemembering(start, &number, &numberFailures);
+  // Not a number: the byte is passed over, and no error is recorded.
+  if (end == nullptr) return true;
   state->length = static_cast<uint32_t>(end - start);
   TokenRecord token(kTokNumber, start, state->length, lineCounter, OffsetIn(text, start));
   token.value.number = number;

@@ -6,6 +6,7 @@
 
 #include "foundation/BlockList.h"
 #include "foundation/Matrix4f.h"
+#include "foundation/NumberParser.h"
 #include "foundation/PoolArray.h"
 #include "foundation/Vectors.h"
 #include "vrml/ProgressSink.h"
@@ -314,9 +315,9 @@ public:
   // The I/O block: cleared as one block by the writer at the start of an export.
   FILE *file;
   uint32_t lineCounter;
-  /// The lexer's memory of its last failed number: ParseNumber is known to find no number from any
-  /// start after that failure up to this byte, so a run of signs is not read again from each sign.
-  const char *noNumberUntil = nullptr;
+  /// The lexer's memory of the number scans that found no number, so that a long run of signs and
+  /// digits is not read again from each of its bytes.
+  NumberFailures numberFailures;
   char *text;
   uint32_t textLength;
   float boundBox[6];
