@@ -51,7 +51,9 @@ convert_one() {  # NAME SOURCE
   local out="${copy%???}vek7q"
   timeout 120 "$converter" -q "$copy" >"$work/stdout" 2>"$work/stderr" && rc=0 || rc=$?
   digest=-
-  [ -f "$out" ] && digest=$(sha256sum "$out" | cut -c1-16)
+  # The date line is the one part of the output that depends on the day of the run.
+  [ -f "$out" ] && digest=$(sed -E 's#^Written [0-9]{4}/[0-9]{2}/[0-9]{2}$#Written DATE#' "$out" |
+    sha256sum | cut -c1-16)
   printf '%s\t%s\t%s\t%s\n' "$1" "$rc" "$digest" \
     "$(sed "s#$work/##g" "$work/stderr" "$work/stdout" | tr '\n\t' '  ')" >>"$manifest"
   rm -f "$copy" "$out"

@@ -194,9 +194,8 @@ inline bool CSceneConverter::ScanNumber(ScanState *state, const char **cursor) {
   if (!AppendToken(token, state)) return false;
   // A sign or point may stand lines before its first digit; the token keeps its first line, and
   // the lines it spans still count for the tokens after it.
-  if (*start < '0' || *start > '9') {
-    for (const char *p = start; p < end; ++p) lineCounter += *p == '\n';
-  }
+  // Only the bytes before the first digit can be newlines: after it, every other byte ends it.
+  for (const char *p = start; *p < '0' || *p > '9'; ++p) lineCounter += *p == '\n';
   *cursor = end - 1;
   return true;
 }
