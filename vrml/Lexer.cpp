@@ -34,6 +34,7 @@ bool CSceneConverter::Tokenize() {
   ClearTokenSideTables();
   lineCounter = 1;
   ClearNumberFailures(&numberFailures);
+  lexedCounts = LexedCounts{0, 0, 0, 0};
   // The input text outlives the lexer: the writer copies pieces of it, and node conversion finds
   // places in it through the tokens' byte offsets.
   inputText = text;
@@ -117,6 +118,12 @@ inline bool CSceneConverter::AppendToken(const TokenRecord &token, ScanState *st
     return Fail(kMsgNoMemoryForModel, lineCounter);
   }
   if (!tokens.PushBack(token)) return Fail(kMsgNoMemoryForModel, lineCounter);
+  const uint32_t code = token.Code();
+  if (IsKeptTextCode(code)) lexedCounts.keptTextBytes += state->length;
+  if (code == kStmtProto) ++lexedCounts.protoTokens;
+  if (code == kStmtExternProto && lexedCounts.externProtoTokens++ == 0) {
+    lexedCounts.firstExternProtoLine = lineCounter;
+  }
   return true;
 }
 
@@ -205,12 +212,10 @@ inline bool CSceneConverter::ScanBracket(uint32_t code, ScanState *state, const 
   return AppendToken(TokenRecord(code, *cursor, 1, lineCounter, OffsetIn(text, *cursor)), state);
 }
 
+// The kept texts' total was summed as their tokens were made.
 bool CSceneConverter::PackTokenTexts() {
-  uint64_t packedLength = 0;
+  const uint64_t packedLength = lexedCounts.keptTextBytes;
   const TokenIterator end = tokens.End();
-  for (TokenIterator it = tokens.Begin(); it != end; ++it) {
-    if (IsKeptTextCode(it->Code())) packedLength += it->Length();
-  }
   char *packed = static_cast<char *>(
       PoolAllocBuffer(kPackedTextSlot, static_cast<uint32_t>(packedLength + 1)));
   if (packed == nullptr) return Fail(kMsgNoMemoryForModel, 0);

@@ -193,17 +193,11 @@ bool CSceneConverter::ReserveParseArrays() {
 }
 
 bool CSceneConverter::CountStatements(uint32_t *protoTokens, uint32_t *externProtoTokens) {
-  *protoTokens = 0;
-  *externProtoTokens = 0;
-  uint32_t firstExternLine = 0;
-  const TokenIterator end = tokens.End();
-  for (TokenIterator it = tokens.Begin(); it != end; ++it) {
-    if (it->Code() == kStmtProto) ++*protoTokens;
-    if (it->Code() != kStmtExternProto) continue;
-    if (*externProtoTokens == 0) firstExternLine = it->Line();
-    ++*externProtoTokens;
+  *protoTokens = lexedCounts.protoTokens;
+  *externProtoTokens = lexedCounts.externProtoTokens;
+  if (*externProtoTokens > 0) {
+    return Fail(kMsgExternProtoNotSupported, lexedCounts.firstExternProtoLine);
   }
-  if (*externProtoTokens > 0) return Fail(kMsgExternProtoNotSupported, firstExternLine);
   return true;
 }
 

@@ -90,8 +90,8 @@ public:
   /// Turns the token list into node and field records. Returns false with its code and line.
   bool Parse();
 
-  /// Counts the PROTO and EXTERNPROTO tokens of the whole list; false with 36 (at the first
-  /// EXTERNPROTO's line) when there is one.
+  /// The PROTO and EXTERNPROTO tokens of the whole list, as the lexer counted them; false with 36
+  /// (at the first EXTERNPROTO's line) when there is one.
   bool CountStatements(uint32_t *protoTokens, uint32_t *externProtoTokens);
   /// True when a PROTO declared before `identifier` has an identifier name of its text.
   bool IsProtoName(const TokenRecord *identifier);
@@ -318,6 +318,15 @@ public:
   /// The lexer's memory of the number scans that found no number, so that a long run of signs and
   /// digits is not read again from each of its bytes.
   NumberFailures numberFailures;
+  /// Counted by the lexer as it makes the tokens, so that no later pass walks the whole list for
+  /// them: the bytes of the kept texts, the PROTO and EXTERNPROTO tokens and the first
+  /// EXTERNPROTO's line.
+  struct LexedCounts {
+    uint64_t keptTextBytes;
+    uint32_t protoTokens;
+    uint32_t externProtoTokens;
+    uint32_t firstExternProtoLine;
+  } lexedCounts = {0, 0, 0, 0};
   char *text;
   uint32_t textLength;
   float boundBox[6];
