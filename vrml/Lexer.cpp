@@ -24,8 +24,22 @@ static_assert(TokenRecord::kLineMask + 1 == 1u << kLineStepShift, "a step per li
 
 uint32_t OffsetIn(const char *text, const char *at) { return static_cast<uint32_t>(at - text); }
 
-// Bytes that begin no token and need no counting: the loop passes over them at once.
-bool IsPlainSeparator(char c) { return c == ' ' || c == ',' || c == '\t' || c == '\r'; }
+// What the main loop does with a byte, looked up in one step: blanks, commas, tabs and carriage
+// returns begin no token and need no counting; a number's first byte goes straight to its
+// scanner; every other byte to the dispatch on it.
+enum ByteClass : uint8_t { kByteSeparator, kByteNewline, kByteNumber, kByteOther };
+
+struct ByteClasses {
+  uint8_t of[256];
+  constexpr ByteClasses() : of() {
+    for (uint32_t c = 0; c < 256; ++c) of[c] = kByteOther;
+    for (const char *c = " ,\t\r"; *c != 0; ++c) of[static_cast<unsigned char>(*c)] = kByteSeparator;
+    of[static_cast<unsigned char>('\n')] = kByteNewline;
+    for (const char *c = "+-.0123456789"; *c != 0; ++c) of[static_cast<unsigned char>(*c)] = kByteNumber;
+  }
+};
+
+constexpr ByteClasses kByteClasses;
 
 }  // namespace
 
@@ -46,14 +60,17 @@ bool CSceneConverter::Tokenize() {
   // The loop counts bytes rather than stopping at a zero byte; every scanner stops at one, and
   // the load puts one after the last byte.
   for (uint32_t position = 0; position < textLength; ++position) {
-    if (IsPlainSeparator(text[position])) continue;
-    if (text[position] == '\n') {
+    const uint8_t kind = kByteClasses.of[static_cast<unsigned char>(text[position])];
+    if (kind == kByteSeparator) continue;
+    if (kind == kByteNewline) {
       ++lineCounter;
       continue;
     }
     ScanState state = {0};
     const char *cursor = text + position;
-    if (!ScanAt(&state, &cursor)) return false;
+    if (!(kind == kByteNumber ? ScanNumber(&state, &cursor) : ScanAt(&state, &cursor))) {
+      return false;
+    }
     if (state.length == 0 && IsIdentifierStart(static_cast<unsigned char>(*cursor)) &&
         !ScanIdentifier(&state, &cursor)) {
       return false;
