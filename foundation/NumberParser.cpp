@@ -5,7 +5,7 @@
 
 namespace {
 
-constexpr uint32_t kMaxDigits = 100;
+constexpr uint32_t kMaxDigits = NumberParserDetail::kPlainMaxDigits;
 
 enum NumberPart : uint32_t { kIntegerPart = 0, kFractionPart = 1, kExponentPart = 2 };
 
@@ -123,39 +123,22 @@ float ComputeValue(const NumberScan &scan) {
   return scan.negative ? -value : value;
 }
 
+}  // namespace
+
+namespace NumberParserDetail {
+
 // The places of the fraction digits, 0.1 divided by 10 again for each further digit, made by the
 // same single-precision steps as the general computation.
-struct FractionPlaces {
-  float place[kMaxDigits];
-  FractionPlaces() {
-    float p = 0.1f;
-    for (uint32_t i = 0; i < kMaxDigits; ++i) {
-      place[i] = p;
-      p = p / 10.0f;
-    }
+FractionPlaces::FractionPlaces() {
+  float p = 0.1f;
+  for (uint32_t i = 0; i < kPlainMaxDigits; ++i) {
+    place[i] = p;
+    p = p / 10.0f;
   }
-};
+}
 
 const FractionPlaces gFractionPlaces;
 
-bool IsDecimalDigit(char c) { return c >= '0' && c <= '9'; }
-
-// The bytes that ScanByte reads as part of a number, and the zero byte: every other byte ends a
-// number once a digit is seen.
-struct NumberBytes {
-  bool continues[256];
-  constexpr NumberBytes() : continues() {
-    const char *bytes = "+-.0123456789ABCDEFXabcdefx";
-    for (const char *c = bytes; *c != 0; ++c) continues[static_cast<unsigned char>(*c)] = true;
-    continues[0] = true;
-  }
-};
-
-constexpr NumberBytes kNumberBytes;
-
-bool EndsPlainNumber(char c) { return !kNumberBytes.continues[static_cast<unsigned char>(c)]; }
-
-// The integer digits from `first` to `last` (no leading zero) summed as SumIntegerDigits does.
 float SumDecimalText(const char *first, const char *last) {
   float value = 0.0f;
   float place = 1.0f;
@@ -167,45 +150,9 @@ float SumDecimalText(const char *first, const char *last) {
   return value;
 }
 
-// The common form "[sign]digits[.digits]" directly followed by a byte that ends it, read in one
-// pass and computed with the same single-precision steps as ComputeValue. Returns null, having
-// stored nothing, for every other text; the general scan then decides.
-const char *ParsePlainNumber(const char *text, float *out) {
-  const char *p = text;
-  const bool negative = *p == '-';
-  if (*p == '-' || *p == '+') ++p;
-  const char *digitsStart = p;
-  while (*p == '0' && p - digitsStart <= kMaxDigits) ++p;
-  if (p - digitsStart > kMaxDigits) return nullptr;
-  const char *integerStart = p;
-  // Below 2^24 every partial sum of the digit loop is an exact integer, so up to seven
-  // significant digits the loop's result is the integer itself.
-  uint32_t whole = 0;
-  for (; IsDecimalDigit(*p) && p - integerStart < 7; ++p) {
-    whole = whole * 10 + static_cast<uint32_t>(*p - '0');
-  }
-  float value = static_cast<float>(whole);
-  if (IsDecimalDigit(*p)) {
-    // A run too long for the lists is left to the general scan without being walked to its end,
-    // so that trying every start of a long run costs a bounded walk from each.
-    while (IsDecimalDigit(*p) && p - integerStart <= kMaxDigits) ++p;
-    if (p - integerStart > kMaxDigits) return nullptr;
-    value = SumDecimalText(integerStart, p);
-  }
-  bool seenDigit = p != digitsStart;
-  if (*p == '.') {
-    ++p;
-    uint32_t i = 0;
-    for (; IsDecimalDigit(*p); ++p, ++i) {
-      if (i == kMaxDigits) return nullptr;
-      value = static_cast<float>(*p - '0') * gFractionPlaces.place[i] + value;
-    }
-    seenDigit = seenDigit || i > 0;
-  }
-  if (!seenDigit || !EndsPlainNumber(*p)) return nullptr;
-  *out = negative ? -value : value;
-  return p;
-}
+}  // namespace NumberParserDetail
+
+namespace {
 
 // The part of a scan that decides its course from a byte on: with the same state before the same
 // byte, two scans go on alike whatever they started from (the signs only change the value). Each
@@ -267,7 +214,7 @@ const char *ScanNumberText(const char *text, float *out, NumberFailures *known) 
 
 const char *ParseNumber(const char *text, float *out) {
   if (*text == 0) return nullptr;
-  const char *plainEnd = ParsePlainNumber(text, out);
+  const char *plainEnd = NumberParserDetail::ParsePlainNumber(text, out);
   if (plainEnd != nullptr) return plainEnd;
   return ScanNumberText(text, out, nullptr);
 }
@@ -279,10 +226,7 @@ void ClearNumberFailures(NumberFailures *known) {
   }
 }
 
-const char *ParseNumberRemembering(const char *text, float *out, NumberFailures *known) {
-  if (*text == 0) return nullptr;
-  const char *plainEnd = ParsePlainNumber(text, out);
-  if (plainEnd != nullptr) return plainEnd;
+const char *ScanNumberRemembering(const char *text, float *out, NumberFailures *known) {
   return ScanNumberText(text, out, known);
 }
 
