@@ -5,7 +5,7 @@
 
 namespace {
 
-constexpr uint32_t kMaxDigits = 100;
+constexpr uint32_t kMaxDigits = NumberParserDetail::kPlainMaxDigits;
 
 enum NumberPart : uint32_t { kIntegerPart = 0, kFractionPart = 1, kExponentPart = 2 };
 
@@ -123,39 +123,22 @@ float ComputeValue(const NumberScan &scan) {
   return scan.negative ? -value : value;
 }
 
+}  // namespace
+
+namespace NumberParserDetail {
+
 // The places of the fraction digits, 0.1 divided by 10 again for each further digit, made by the
 // same single-precision steps as the general computation.
-struct FractionPlaces {
-  float place[kMaxDigits];
-  FractionPlaces() {
-    float p = 0.1f;
-    for (uint32_t i = 0; i < kMaxDigits; ++i) {
-      place[i] = p;
-      p = p / 10.0f;
-    }
+FractionPlaces::FractionPlaces() {
+  float p = 0.1f;
+  for (uint32_t i = 0; i < kPlainMaxDigits; ++i) {
+    place[i] = p;
+    p = p / 10.0f;
   }
-};
+}
 
 const FractionPlaces gFractionPlaces;
 
-bool IsDecimalDigit(char c) { return c >= '0' && c <= '9'; }
-
-// The bytes that ScanByte reads as part of a number, and the zero byte: every other byte ends a
-// number once a digit is seen.
-struct NumberBytes {
-  bool continues[256];
-  constexpr NumberBytes() : continues() {
-    const char *bytes = "+-.0123456789ABCDEFXabcdefx";
-    for (const char *c = bytes; *c != 0; ++c) continues[static_cast<unsigned char>(*c)] = true;
-    continues[0] = true;
-  }
-};
-
-constexpr NumberBytes kNumberBytes;
-
-bool EndsPlainNumber(char c) { return !kNumberBytes.continues[static_cast<unsigned char>(c)]; }
-
-// The integer digits from `first` to `last` (no leading zero) summed as SumIntegerDigits does.
 float SumDecimalText(const char *first, const char *last) {
   float value = 0.0f;
   float place = 1.0f;
@@ -167,60 +150,84 @@ float SumDecimalText(const char *first, const char *last) {
   return value;
 }
 
-// The common form "[sign]digits[.digits]" directly followed by a byte that ends it, read in one
-// pass and computed with the same single-precision steps as ComputeValue. Returns null, having
-// stored nothing, for every other text; the general scan then decides.
-const char *ParsePlainNumber(const char *text, float *out) {
+}  // namespace NumberParserDetail
+
+namespace {
+
+// The part of a scan that decides its course from a byte on: with the same state before the same
+// byte, two scans go on alike whatever they started from (the signs only change the value). Each
+// field only ever grows, so one scan passes through each state at most once.
+uint32_t StateOf(const NumberScan &scan) {
+  return scan.part + (scan.hexadecimal ? 3u : 0u) + (scan.seenDigit ? 6u : 0u);
+}
+
+// Adds the span [from, to] of `state` to what is known to fail. A span that meets the known one
+// joins it; otherwise the one reaching further on is kept, as later scans start further on.
+void NoteFailingSpan(NumberFailures *known, uint32_t state, const char *from, const char *to) {
+  const char *&knownFrom = known->from[state];
+  const char *&knownTo = known->to[state];
+  if (knownFrom != nullptr && from <= knownTo + 1 && knownFrom <= to + 1) {
+    if (from < knownFrom) knownFrom = from;
+    if (to > knownTo) knownTo = to;
+  } else if (knownFrom == nullptr || to > knownTo) {
+    knownFrom = from;
+    knownTo = to;
+  }
+}
+
+// The byte-by-byte scan. With `known`, a scan stops as soon as it meets a byte in a state from
+// which an earlier scan found no number, and a scan that finds none adds its own path. The first
+// byte is neither looked up nor noted: only there does the scan's start take part ('x').
+const char *ScanNumberText(const char *text, float *out, NumberFailures *known) {
+  NumberScan scan = {};
+  uint32_t spanStates[9];
+  const char *spanStarts[9];
+  uint32_t spans = 0;
   const char *p = text;
-  const bool negative = *p == '-';
-  if (*p == '-' || *p == '+') ++p;
-  const char *digitsStart = p;
-  while (*p == '0') ++p;
-  const char *integerStart = p;
-  // Below 2^24 every partial sum of the digit loop is an exact integer, so up to seven
-  // significant digits the loop's result is the integer itself.
-  uint32_t whole = 0;
-  for (; IsDecimalDigit(*p) && p - integerStart < 7; ++p) {
-    whole = whole * 10 + static_cast<uint32_t>(*p - '0');
-  }
-  float value = static_cast<float>(whole);
-  if (IsDecimalDigit(*p)) {
-    while (IsDecimalDigit(*p)) ++p;
-    if (p - integerStart > kMaxDigits) return nullptr;
-    value = SumDecimalText(integerStart, p);
-  }
-  bool seenDigit = p != digitsStart;
-  if (*p == '.') {
-    ++p;
-    uint32_t i = 0;
-    for (; IsDecimalDigit(*p); ++p, ++i) {
-      if (i == kMaxDigits) return nullptr;
-      value = static_cast<float>(*p - '0') * gFractionPlaces.place[i] + value;
+  for (; *p != 0; ++p) {
+    if (known != nullptr && p != text) {
+      const uint32_t state = StateOf(scan);
+      if (known->from[state] != nullptr && p >= known->from[state] && p <= known->to[state]) break;
+      if (spans == 0 || spanStates[spans - 1] != state) {
+        spanStates[spans] = state;
+        spanStarts[spans++] = p;
+      }
     }
-    seenDigit = seenDigit || i > 0;
+    const int step = ScanByte(text, p, &scan);
+    if (step < 0) break;
+    if (step == 0) {
+      *out = ComputeValue(scan);
+      return p;
+    }
   }
-  if (!seenDigit || !EndsPlainNumber(*p)) return nullptr;
-  *out = negative ? -value : value;
-  return p;
+  // No number: a failing byte, the end of the text, or a state known to fail.
+  if (known != nullptr) {
+    for (uint32_t i = 0; i < spans; ++i) {
+      const char *to = i + 1 < spans ? spanStarts[i + 1] - 1 : p;
+      if (to >= spanStarts[i]) NoteFailingSpan(known, spanStates[i], spanStarts[i], to);
+    }
+  }
+  return nullptr;
 }
 
 }  // namespace
 
 const char *ParseNumber(const char *text, float *out) {
   if (*text == 0) return nullptr;
-  const char *plainEnd = ParsePlainNumber(text, out);
+  const char *plainEnd = NumberParserDetail::ParsePlainNumber(text, out);
   if (plainEnd != nullptr) return plainEnd;
-  NumberScan scan = {};
-  for (const char *p = text; *p != 0; ++p) {
-    const int step = ScanByte(text, p, &scan);
-    if (step < 0) return nullptr;
-    if (step == 0) {
-      *out = ComputeValue(scan);
-      return p;
-    }
+  return ScanNumberText(text, out, nullptr);
+}
+
+void ClearNumberFailures(NumberFailures *known) {
+  for (uint32_t i = 0; i < kNumberScanStates; ++i) {
+    known->from[i] = nullptr;
+    known->to[i] = nullptr;
   }
-  // A number must be followed by some byte before the end of the text.
-  return nullptr;
+}
+
+const char *ScanNumberRemembering(const char *text, float *out, NumberFailures *known) {
+  return ScanNumberText(text, out, known);
 }
 
 const char *SkipToEndOfLine(const char *text) {
@@ -245,9 +252,10 @@ const char *SkipIdentifier(const char *text) {
   return text;
 }
 
+// A comma is white space between VRML tokens, so it ends a name as a blank does: "USE o2," names o2.
 bool IsIdentifierChar(unsigned char c) {
   if (c < 33 || c > 126) return false;
-  return c != '"' && c != '#' && c != '[' && c != ']' && c != '{' && c != '}';
+  return c != '"' && c != '#' && c != ',' && c != '[' && c != ']' && c != '{' && c != '}';
 }
 
 bool IsIdentifierStart(unsigned char c) {
@@ -265,15 +273,4 @@ bool StripPathExtension(char *path) {
     }
   }
   return true;
-}
-
-const char *SkipNumberLead(const char *text) {
-  for (;; ++text) {
-    const unsigned char c = static_cast<unsigned char>(*text);
-    const unsigned char lower = static_cast<unsigned char>(c | 0x20);
-    if (c == 0 || c == '.' || (c >= '0' && c <= '9') || (lower >= 'a' && lower <= 'f') ||
-        lower == 'x') {
-      return text;
-    }
-  }
 }

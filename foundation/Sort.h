@@ -144,18 +144,60 @@ T *UnguardedPartition(T *first, T *last, const T &pivot) {
   }
 }
 
-/// Partitions until every part has at most kThreshold elements, recursing into the smaller part
-/// so that the depth stays logarithmic.
+/// Moves the value `v` down from the hole at `hole` of the heap [first, first + count) (largest
+/// at the top) until both children are not after it, then stores it.
 template <class T, class Less>
-void QuickSortLoop(T *first, T *last) {
+void SiftDown(T *first, ptrdiff_t hole, ptrdiff_t count, T v) {
+  Less less;
+  for (;;) {
+    ptrdiff_t child = 2 * hole + 1;
+    if (child >= count) break;
+    if (child + 1 < count && less(first[child], first[child + 1])) ++child;
+    if (!less(v, first[child])) break;
+    first[hole] = first[child];
+    hole = child;
+  }
+  first[hole] = v;
+}
+
+/// Sorts [first, last) by heap sort: n log n comparisons on every input.
+template <class T, class Less>
+void HeapSort(T *first, T *last) {
+  const ptrdiff_t count = last - first;
+  for (ptrdiff_t i = count / 2; i > 0; --i) SiftDown<T, Less>(first, i - 1, count, first[i - 1]);
+  for (ptrdiff_t end = count - 1; end > 0; --end) {
+    T v = first[end];
+    first[end] = first[0];
+    SiftDown<T, Less>(first, 0, end, v);
+  }
+}
+
+/// 2 x floor(log2 n): the partition depth past which a part is heap sorted.
+inline uint32_t DepthLimit(ptrdiff_t n) {
+  uint32_t limit = 0;
+  for (; n > 1; n >>= 1) limit += 2;
+  return limit;
+}
+
+/// Partitions until every part has at most kThreshold elements, recursing into the smaller part
+/// so that the depth stays logarithmic. A file chooses the order of some of the sorted tables, so
+/// a part still above kThreshold after `depthLimit` partitions is heap sorted instead: the time
+/// stays n log n on every input, and a part that never reaches the limit is cut exactly as before.
+template <class T, class Less>
+void QuickSortLoop(T *first, T *last, uint32_t depthLimit) {
   while (last - first > kThreshold) {
+    if (depthLimit == 0) {
+      HeapSort<T, Less>(first, last);
+      return;
+    }
+    --depthLimit;
     T pivot = Median<T, Less>(*first, *(first + (last - first) / 2), *(last - 1));
     T *cut = UnguardedPartition<T, Less>(first, last, pivot);
     if (cut - first < last - cut) {
-      QuickSortLoop<T, Less>(first, cut);
+      QuickSortLoop<T, Less>(first, cut, depthLimit);
       first = cut;
     } else {
-      QuickSortLoop<T, Less>(cut, last);
+      QuickSortLoop<T, Less>(cut, last, depthLimit);
       last = cut;
     }
   }
@@ -165,15 +207,17 @@ void QuickSortLoop(T *first, T *last) {
 
 /// Sorts [first, last) in place into ascending order of Less. Not stable: the order of
 /// equivalent elements follows from the fixed steps (median-of-three quicksort down to parts of
-/// 16, then one insertion pass), and is the same on every run. An order that is not a strict
-/// weak order (NaN coordinates) gives some permutation, never an access outside the range.
+/// 16, then one insertion pass), and is the same on every run; a part cut more than
+/// 2 x floor(log2 n) times is heap sorted, which orders equivalent elements in its own way. An
+/// order that is not a strict weak order (NaN coordinates) gives some permutation, never an
+/// access outside the range.
 template <class T, class Less>
 void Sort(T *first, T *last) {
   if (last - first <= SortSteps::kThreshold) {
     SortSteps::InsertionSort<T, Less>(first, last);
     return;
   }
-  SortSteps::QuickSortLoop<T, Less>(first, last);
+  SortSteps::QuickSortLoop<T, Less>(first, last, SortSteps::DepthLimit(last - first));
   SortSteps::InsertionSort<T, Less>(first, first + SortSteps::kThreshold);
   for (T *p = first + SortSteps::kThreshold; p < last; ++p) SortSteps::InsertAt<T, Less>(first, p);
 }

@@ -24,8 +24,22 @@ static_assert(TokenRecord::kLineMask + 1 == 1u << kLineStepShift, "a step per li
 
 uint32_t OffsetIn(const char *text, const char *at) { return static_cast<uint32_t>(at - text); }
 
-// Bytes that begin no token and need no counting: the loop passes over them at once.
-bool IsPlainSeparator(char c) { return c == ' ' || c == ',' || c == '\t' || c == '\r'; }
+// What the main loop does with a byte, looked up in one step: blanks, commas, tabs and carriage
+// returns begin no token and need no counting; a number's first byte goes straight to its
+// scanner; every other byte to the dispatch on it.
+enum ByteClass : uint8_t { kByteSeparator, kByteNewline, kByteNumber, kByteOther };
+
+struct ByteClasses {
+  uint8_t of[256];
+  constexpr ByteClasses() : of() {
+    for (uint32_t c = 0; c < 256; ++c) of[c] = kByteOther;
+    for (const char *c = " ,\t\r"; *c != 0; ++c) of[static_cast<unsigned char>(*c)] = kByteSeparator;
+    of[static_cast<unsigned char>('\n')] = kByteNewline;
+    for (const char *c = "+-.0123456789"; *c != 0; ++c) of[static_cast<unsigned char>(*c)] = kByteNumber;
+  }
+};
+
+constexpr ByteClasses kByteClasses;
 
 }  // namespace
 
@@ -33,7 +47,8 @@ bool CSceneConverter::Tokenize() {
   tokens.Release();
   ClearTokenSideTables();
   lineCounter = 1;
-  noNumberUntil = nullptr;
+  ClearNumberFailures(&numberFailures);
+  lexedCounts = LexedCounts{0, 0, 0, 0};
   // The input text outlives the lexer: the writer copies pieces of it, and node conversion finds
   // places in it through the tokens' byte offsets.
   inputText = text;
@@ -45,14 +60,17 @@ bool CSceneConverter::Tokenize() {
   // The loop counts bytes rather than stopping at a zero byte; every scanner stops at one, and
   // the load puts one after the last byte.
   for (uint32_t position = 0; position < textLength; ++position) {
-    if (IsPlainSeparator(text[position])) continue;
-    if (text[position] == '\n') {
+    const uint8_t kind = kByteClasses.of[static_cast<unsigned char>(text[position])];
+    if (kind == kByteSeparator) continue;
+    if (kind == kByteNewline) {
       ++lineCounter;
       continue;
     }
     ScanState state = {0};
     const char *cursor = text + position;
-    if (!ScanAt(&state, &cursor)) return false;
+    if (!(kind == kByteNumber ? ScanNumber(&state, &cursor) : ScanAt(&state, &cursor))) {
+      return false;
+    }
     if (state.length == 0 && IsIdentifierStart(static_cast<unsigned char>(*cursor)) &&
         !ScanIdentifier(&state, &cursor)) {
       return false;
@@ -117,6 +135,12 @@ inline bool CSceneConverter::AppendToken(const TokenRecord &token, ScanState *st
     return Fail(kMsgNoMemoryForModel, lineCounter);
   }
   if (!tokens.PushBack(token)) return Fail(kMsgNoMemoryForModel, lineCounter);
+  const uint32_t code = token.Code();
+  if (IsKeptTextCode(code)) lexedCounts.keptTextBytes += state->length;
+  if (code == kStmtProto) ++lexedCounts.protoTokens;
+  if (code == kStmtExternProto && lexedCounts.externProtoTokens++ == 0) {
+    lexedCounts.firstExternProtoLine = lineCounter;
+  }
   return true;
 }
 
@@ -184,20 +208,18 @@ bool CSceneConverter::ScanString(ScanState *state, const char **cursor) {
 
 inline bool CSceneConverter::ScanNumber(ScanState *state, const char **cursor) {
   const char *start = *cursor;
-  // Not a number: the byte is passed over, and no error is recorded.
-  if (start <= noNumberUntil) return true;
   float number = 0.0f;
-  const char *end = ParseNumber(start, &number);
-  if (end == nullptr) {
-    // From a sign, every later start before the next byte that can change the parse meets the
-    // same bytes in the same state, and so fails too.
-    if (*start == '+' || *start == '-') noNumberUntil = SkipNumberLead(start + 1);
-    return true;
-  }
+  const char *end = ParseNumberRemembering(start, &number, &numberFailures);
+  // Not a number: the byte is passed over, and no error is recorded.
+  if (end == nullptr) return true;
   state->length = static_cast<uint32_t>(end - start);
   TokenRecord token(kTokNumber, start, state->length, lineCounter, OffsetIn(text, start));
   token.value.number = number;
   if (!AppendToken(token, state)) return false;
+  // A sign or point may stand lines before its first digit; the token keeps its first line, and
+  // the lines it spans still count for the tokens after it.
+  // Only the bytes before the first digit can be newlines: after it, every other byte ends it.
+  for (const char *p = start; *p < '0' || *p > '9'; ++p) lineCounter += *p == '\n';
   *cursor = end - 1;
   return true;
 }
@@ -207,12 +229,10 @@ inline bool CSceneConverter::ScanBracket(uint32_t code, ScanState *state, const 
   return AppendToken(TokenRecord(code, *cursor, 1, lineCounter, OffsetIn(text, *cursor)), state);
 }
 
+// The kept texts' total was summed as their tokens were made.
 bool CSceneConverter::PackTokenTexts() {
-  uint64_t packedLength = 0;
+  const uint64_t packedLength = lexedCounts.keptTextBytes;
   const TokenIterator end = tokens.End();
-  for (TokenIterator it = tokens.Begin(); it != end; ++it) {
-    if (IsKeptTextCode(it->Code())) packedLength += it->Length();
-  }
   char *packed = static_cast<char *>(
       PoolAllocBuffer(kPackedTextSlot, static_cast<uint32_t>(packedLength + 1)));
   if (packed == nullptr) return Fail(kMsgNoMemoryForModel, 0);

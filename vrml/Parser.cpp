@@ -193,17 +193,11 @@ bool CSceneConverter::ReserveParseArrays() {
 }
 
 bool CSceneConverter::CountStatements(uint32_t *protoTokens, uint32_t *externProtoTokens) {
-  *protoTokens = 0;
-  *externProtoTokens = 0;
-  uint32_t firstExternLine = 0;
-  const TokenIterator end = tokens.End();
-  for (TokenIterator it = tokens.Begin(); it != end; ++it) {
-    if (it->Code() == kStmtProto) ++*protoTokens;
-    if (it->Code() != kStmtExternProto) continue;
-    if (*externProtoTokens == 0) firstExternLine = it->Line();
-    ++*externProtoTokens;
+  *protoTokens = lexedCounts.protoTokens;
+  *externProtoTokens = lexedCounts.externProtoTokens;
+  if (*externProtoTokens > 0) {
+    return Fail(kMsgExternProtoNotSupported, lexedCounts.firstExternProtoLine);
   }
-  if (*externProtoTokens > 0) return Fail(kMsgExternProtoNotSupported, firstExternLine);
   return true;
 }
 
@@ -280,25 +274,46 @@ bool CSceneConverter::AddNodeRecord(TokenRecord *type) {
   return true;
 }
 
+namespace {
+
+// What the node pass does with a token of each code, decided once per code rather than per token.
+enum TokenAction : uint8_t { kActNone, kActUse, kActNode, kActOpen, kActClose, kActField, kActProto };
+
+constexpr TokenAction ActionOf(uint32_t code) {
+  if (code == kStmtUse) return kActUse;
+  if (IsNodeTypeCode(code)) return kActNode;
+  if (code == kTokOpenBrace) return kActOpen;
+  if (code == kTokCloseBrace) return kActClose;
+  if (TokenClass(code) == kClassFieldName && code != kFieldChildren) return kActField;
+  if (code == kStmtProto) return kActProto;
+  return kActNone;
+}
+
+struct TokenActions {
+  TokenAction of[256];
+  constexpr TokenActions() : of() {
+    for (uint32_t code = 0; code < 256; ++code) of[code] = ActionOf(code);
+  }
+};
+
+constexpr TokenActions kTokenActions;
+
+}  // namespace
+
 bool CSceneConverter::BuildNodeRecords(uint32_t passOneValue) {
   const TokenIterator end = tokens.End();
   FieldScan fieldScan;
   for (TokenIterator it = tokens.Begin(); it != end; ++it) {
     TokenRecord *token = *it;
-    const uint32_t code = token->Code();
     bool ok = true;
-    if (code == kStmtUse) {
-      ok = ResolveUse(it, end);
-    } else if (IsNodeTypeCode(code)) {
-      ok = AddNodeRecord(token);
-    } else if (code == kTokOpenBrace) {
-      ok = OpenNode(token);
-    } else if (code == kTokCloseBrace) {
-      ok = CloseNode(token);
-    } else if (TokenClass(code) == kClassFieldName && code != kFieldChildren) {
-      ok = AddFieldRecord(it, end, &fieldScan);
-    } else if (code == kStmtProto) {
-      ok = SkipProtoDeclaration(&it, end);
+    switch (kTokenActions.of[token->Code()]) {
+      case kActUse: ok = ResolveUse(it, end); break;
+      case kActNode: ok = AddNodeRecord(token); break;
+      case kActOpen: ok = OpenNode(token); break;
+      case kActClose: ok = CloseNode(token); break;
+      case kActField: ok = AddFieldRecord(it, end, &fieldScan); break;
+      case kActProto: ok = SkipProtoDeclaration(&it, end); break;
+      case kActNone: break;
     }
     if (!ok) return false;
     if (it.index % kTokensPerProgressStep == 0) {

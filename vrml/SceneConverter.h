@@ -6,6 +6,7 @@
 
 #include "foundation/BlockList.h"
 #include "foundation/Matrix4f.h"
+#include "foundation/NumberParser.h"
 #include "foundation/PoolArray.h"
 #include "foundation/Vectors.h"
 #include "vrml/ProgressSink.h"
@@ -51,10 +52,13 @@ public:
   bool Import(bool *lineFlag, ProgressSink *sink);
 
   /// Returns 2 accepted, 1 a VRML 1.x file (code 32 recorded), 0 refused or unreadable (26 or 31).
+  /// A path that names no regular file (a directory, a FIFO, a device) is refused with 26 before
+  /// anything is read or reported, like one that cannot be opened.
   int CheckHeader();
 
   /// Reads the whole import file into a pool buffer of slot 2, zero-terminated. Returns false with
-  /// code 26 (size lookup or open failed) or 27 (no buffer, or a file too large) recorded.
+  /// code 26 (size lookup or open failed, or no regular file) or 27 (no buffer, or a file too
+  /// large) recorded.
   bool LoadFile();
 
   // ---- Lexer (vrml/) ---------------------------------------------------------------------------
@@ -86,8 +90,8 @@ public:
   /// Turns the token list into node and field records. Returns false with its code and line.
   bool Parse();
 
-  /// Counts the PROTO and EXTERNPROTO tokens of the whole list; false with 36 (at the first
-  /// EXTERNPROTO's line) when there is one.
+  /// The PROTO and EXTERNPROTO tokens of the whole list, as the lexer counted them; false with 36
+  /// (at the first EXTERNPROTO's line) when there is one.
   bool CountStatements(uint32_t *protoTokens, uint32_t *externProtoTokens);
   /// True when a PROTO declared before `identifier` has an identifier name of its text.
   bool IsProtoName(const TokenRecord *identifier);
@@ -313,9 +317,18 @@ public:
   // The I/O block: cleared as one block by the writer at the start of an export.
   FILE *file;
   uint32_t lineCounter;
-  /// The lexer's memory of its last failed number: ParseNumber is known to find no number from any
-  /// start after that failure up to this byte, so a run of signs is not read again from each sign.
-  const char *noNumberUntil = nullptr;
+  /// The lexer's memory of the number scans that found no number, so that a long run of signs and
+  /// digits is not read again from each of its bytes.
+  NumberFailures numberFailures;
+  /// Counted by the lexer as it makes the tokens, so that no later pass walks the whole list for
+  /// them: the bytes of the kept texts, the PROTO and EXTERNPROTO tokens and the first
+  /// EXTERNPROTO's line.
+  struct LexedCounts {
+    uint64_t keptTextBytes;
+    uint32_t protoTokens;
+    uint32_t externProtoTokens;
+    uint32_t firstExternProtoLine;
+  } lexedCounts = {0, 0, 0, 0};
   char *text;
   uint32_t textLength;
   float boundBox[6];

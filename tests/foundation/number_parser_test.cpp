@@ -172,10 +172,11 @@ TEST(TextScanning, SkipQuotedString) {
 TEST(TextScanning, IdentifiersAndLines) {
   for (unsigned c = 0; c < 256; ++c) {
     const bool printable = c >= 33 && c <= 126;
-    const bool excluded = strchr("\"#[]{}", static_cast<int>(c)) != nullptr;
+    const bool excluded = strchr("\"#,[]{}", static_cast<int>(c)) != nullptr;
     EXPECT_EQ(IsIdentifierChar(static_cast<unsigned char>(c)), printable && !excluded) << c;
   }
-  for (char c : {',', '.', '+', '-', '\'', '\\'}) EXPECT_TRUE(IsIdentifierChar(c)) << c;
+  for (char c : {'.', '+', '-', '\'', '\\'}) EXPECT_TRUE(IsIdentifierChar(c)) << c;
+  EXPECT_FALSE(IsIdentifierChar(','));
   for (char c : {'$', '%', '_', 'q', 'A', 'z'}) EXPECT_TRUE(IsIdentifierStart(c)) << c;
   for (char c : {'7', '-', '.', ' ', '@', '[', '`', '{'}) EXPECT_FALSE(IsIdentifierStart(c)) << c;
   EXPECT_FALSE(IsIdentifierStart(static_cast<unsigned char>(0xC4)));

@@ -83,6 +83,126 @@ TEST(Sort, OrdersEveryShapeOfInput) {
   }
 }
 
+namespace {
+
+// The sort's steps with no depth limit: the order every range gets that never reaches the limit.
+template <class T, class Less>
+void UnboundedSort(T *first, T *last) {
+  if (last - first <= SortSteps::kThreshold) {
+    SortSteps::InsertionSort<T, Less>(first, last);
+    return;
+  }
+  SortSteps::QuickSortLoop<T, Less>(first, last, UINT32_MAX);
+  SortSteps::InsertionSort<T, Less>(first, first + SortSteps::kThreshold);
+  for (T *p = first + SortSteps::kThreshold; p < last; ++p) SortSteps::InsertAt<T, Less>(first, p);
+}
+
+// McIlroy's adversary: values are fixed only when a comparison needs them, always so that the
+// pivot candidate ends up small. Sorting the values it fixed repeats the run it forced.
+struct Adversary {
+  static inline std::vector<int> value;
+  static inline int gas = 0, solid = 0, candidate = -1;
+  static inline uint64_t comparisons = 0;
+  static void Start(int n) {
+    value.assign(n, n);
+    gas = n;
+    solid = 0;
+    candidate = -1;
+  }
+};
+
+struct AdversaryLess {
+  bool operator()(int x, int y) const {
+    std::vector<int> &v = Adversary::value;
+    if (v[x] == Adversary::gas && v[y] == Adversary::gas) {
+      v[x == Adversary::candidate ? x : y] = Adversary::solid++;
+    }
+    if (v[x] == Adversary::gas) {
+      Adversary::candidate = x;
+    } else if (v[y] == Adversary::gas) {
+      Adversary::candidate = y;
+    }
+    return v[x] < v[y];
+  }
+};
+
+struct CountingLess {
+  bool operator()(int a, int b) const {
+    ++Adversary::comparisons;
+    return a < b;
+  }
+};
+
+// The input order that drives `sort` hardest, found by running it against the adversary.
+std::vector<int> AdversaryInput(int n, void (*sort)(int *, int *)) {
+  Adversary::Start(n);
+  std::vector<int> order(n);
+  for (int i = 0; i < n; ++i) order[i] = i;
+  sort(order.data(), order.data() + n);
+  for (int &v : Adversary::value) {
+    if (v == Adversary::gas) v = Adversary::solid++;
+  }
+  return Adversary::value;
+}
+
+uint64_t ComparisonsToSort(std::vector<int> values) {
+  Adversary::comparisons = 0;
+  Sort<int, CountingLess>(values.data(), values.data() + values.size());
+  EXPECT_TRUE(std::is_sorted(values.begin(), values.end()));
+  return Adversary::comparisons;
+}
+
+}  // namespace
+
+// A file chooses the order of the tables the reader sorts. The adversary made against the sort
+// itself must cost it n log n comparisons; made against the steps without a depth limit, it
+// shows what that would cost (n^2 / 4 and more).
+TEST(Sort, AdversaryOrderStaysNLogN) {
+  const int n = 20000;
+  const double nLogN = n * std::log2(static_cast<double>(n));
+  const uint64_t bounded = ComparisonsToSort(AdversaryInput(n, Sort<int, AdversaryLess>));
+  EXPECT_LT(static_cast<double>(bounded), 6 * nLogN);
+  const int small = 4000;
+  Adversary::comparisons = 0;
+  std::vector<int> unboundedInput = AdversaryInput(small, UnboundedSort<int, AdversaryLess>);
+  UnboundedSort<int, CountingLess>(unboundedInput.data(), unboundedInput.data() + small);
+  EXPECT_GT(Adversary::comparisons, static_cast<uint64_t>(small) * small / 4);
+}
+
+// Siblings as the child-link sort meets them: distinct keys, ascending runs of one block each,
+// with the first element moved last. Blocks placed in either order must both stay n log n.
+TEST(Sort, NearlySortedRunsStayNLogN) {
+  const int n = 300000, block = 630;
+  const double nLogN = n * std::log2(static_cast<double>(n));
+  for (bool descendingBlocks : {false, true}) {
+    SCOPED_TRACE(descendingBlocks);
+    std::vector<int> keys;
+    for (int i = 1; i < n; ++i) {
+      const int b = i / block;
+      keys.push_back((descendingBlocks ? n / block - b : b) * block + i % block);
+    }
+    keys.push_back(0);
+    EXPECT_LT(static_cast<double>(ComparisonsToSort(keys)), 6 * nLogN);
+  }
+}
+
+// The limit changes nothing where it is not reached: equal keys end exactly as the steps without
+// a limit leave them, on random tables with few distinct keys.
+TEST(Sort, EqualKeysKeepTheOrderOfTheUnlimitedSteps) {
+  std::mt19937 random(3);
+  for (int round = 0; round < 200; ++round) {
+    const int count = 17 + static_cast<int>(random() % 5000);
+    const int distinct = 1 + static_cast<int>(random() % 50);
+    std::vector<Item> items;
+    for (int i = 0; i < count; ++i) items.push_back({static_cast<int>(random() % distinct), i});
+    std::vector<Item> unlimited = items;
+    UnboundedSort<Item, KeyLess>(unlimited.data(), unlimited.data() + count);
+    std::vector<int> expected;
+    for (const Item &item : unlimited) expected.push_back(item.id);
+    ASSERT_EQ(SortedIds(items), expected) << count << " items, " << distinct << " keys";
+  }
+}
+
 // With NaN the order is no strict weak order: the leftmost part may lack the smallest element,
 // and an unguarded final pass would then walk below the range. Guards around the range catch
 // any write there (and AddressSanitizer any read).

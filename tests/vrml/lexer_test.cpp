@@ -29,15 +29,19 @@ const CodeCase kCodeCases[] = {
     {"commas part numbers", "1,2,3\n", {kTokNumber, kTokNumber, kTokNumber}},
     {"failed number skips its digit", "5abc ", {kTokIdentifier}},
     {"identifier characters continue a keyword",
-     "Shape_1 Shape.x Shapes Shape, url",
-     {kTokIdentifier, kTokIdentifier, kTokIdentifier, kTokIdentifier, kFieldUrl}},
+     "Shape_1 Shape.x Shapes url",
+     {kTokIdentifier, kTokIdentifier, kTokIdentifier, kFieldUrl}},
+    // A comma ends a name as a blank would.
+    {"comma ends keywords", "Shape, FALSE,TRUE,url", {kNodeShape, kTokFalse, kTokTrue, kFieldUrl}},
+    {"comma ends names", "USE o2,USE o2, a,b", {kStmtUse, kTokIdentifier, kStmtUse,
+                                                 kTokIdentifier, kTokIdentifier, kTokIdentifier}},
     {"control and high bytes end a keyword",
      "Shape\tGroup\rBox\x80"
      "Cone",
      {kNodeShape, kNodeGroup, kNodeBox, kNodeCone}},
     {"comment runs to the line end", "# a comment { }\nShape", {kTokComment, kNodeShape}},
     {"identifier starts",
-     "$a %b _c a,b T.rotation",
+     "$a %b _c a.b T.rotation",
      {kTokIdentifier, kTokIdentifier, kTokIdentifier, kTokIdentifier, kTokIdentifier}},
     {"number ending the text makes no token", "Shape 9", {kNodeShape}},
     {"keyword ending the text", "Shape", {kNodeShape}},
@@ -106,6 +110,22 @@ TEST(Lexer, NumberValuesAndSpans) {
     EXPECT_FLOAT_EQ(tokens[0]->Number(), c.value);
     EXPECT_EQ(tokens[0]->Length(), c.length);
   }
+}
+
+// A number that runs over newlines after its sign or point is made on its first line; the lines it
+// spans count for what follows.
+TEST(Lexer, NewlinesInsideANumberAreCounted) {
+  ReaderFixture reader;
+  ASSERT_TRUE(reader.Tokenize("radius -\n 5\n+\n\n.\n2 a\n- x\n7 b"));
+  const std::vector<TokenRecord *> tokens = reader.Tokens();
+  ASSERT_EQ(tokens.size(), 7u);
+  const uint32_t lines[] = {1, 1, 3, 6, 7, 8, 8};
+  const float values[] = {-5.0f, 0.2f};
+  for (size_t i = 0; i < tokens.size(); ++i) EXPECT_EQ(tokens[i]->Line(), lines[i]) << i;
+  EXPECT_EQ(tokens[1]->Number(), values[0]);
+  EXPECT_EQ(tokens[2]->Number(), values[1]);
+  EXPECT_EQ(tokens[4]->Code(), kTokIdentifier);
+  EXPECT_EQ(reader.importer->lineCounter, 8u);
 }
 
 TEST(Lexer, StringsKeepEscapesAndTakeTheClosingLine) {

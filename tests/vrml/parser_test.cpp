@@ -47,6 +47,8 @@ const ErrorCase kErrorCases[] = {
     // The DEF inside a PROTO declaration has no node.
     {"PROTO P [ ] { DEF W Shape { } }\nUSE W", kMsgUseBeforeDef, 2},
     {"Shape { url \"abc }", kMsgStringParsing, 1},
+    // The newline inside "-\n 5" counts for the lines after it.
+    {"DEF X Group { }\nCylinder { radius -\n 5 }\n\n\n\nUSE Y", kMsgUseNameNotFound, 7},
     // An identifier before the declaration of its PROTO is no instance.
     {"Wheel { }\nPROTO Wheel [ ] { }", kMsgOpenBraceBeforeNode, 1},
 };
@@ -238,6 +240,17 @@ TEST(Parser, UseTakesTheLastDefBeforeIt) {
   }
   // Instances stand in the order of their links: by container address.
   EXPECT_EQ(chosen, (std::vector<uint32_t>{kNodeGroup, kNodeShape, kNodeCone}));
+}
+
+// Exporters write "USE o2," in node lists; the comma is no part of the name.
+TEST(Parser, CommaAfterAUseNameIsASeparator) {
+  ReaderFixture reader;
+  ASSERT_TRUE(reader.Read("Group { children [ DEF o2 Group { children Shape { } }, USE o2,"
+                          "USE o2, Group { } ] }"));
+  NodeRecord *o2 = reader.Named("o2");
+  ASSERT_NE(o2, nullptr);
+  EXPECT_EQ(reader.Instances(o2).size(), 2u);
+  EXPECT_EQ(ReaderFixture::Name(o2), "o2");
 }
 
 TEST(Parser, ProtoDeclarationsAreSkipped) {
