@@ -5,6 +5,7 @@
 #include <new>
 
 #include "foundation/ErrorState.h"
+#include "foundation/Sort.h"
 #include "tessellator/TessMesh.h"
 #include "tessellator/TessSweep.h"
 #include "tessellator/Tessellator.h"
@@ -207,6 +208,63 @@ double NextMeeting(PlanePoint a, PlanePoint b, PlanePoint p, PlanePoint q, doubl
   return next;
 }
 
+/// An edge's reach in t: from its lower to its upper end, widened by more than the rounding of a
+/// crossing place computed on it, so that every place the edge can offer lies inside.
+struct EdgeSpan {
+  double low, high;
+  uint32_t edge;
+};
+
+struct EdgeSpanLowLess {
+  bool operator()(const EdgeSpan &a, const EdgeSpan &b) const {
+    return a.low < b.low || (a.low == b.low && a.edge < b.edge);
+  }
+};
+
+constexpr double kSpanMargin = 1e-12;
+
+// The check's working memory, for the largest polygon the input list holds.
+PlanePoint gPlanePoints[kTessCornerLimit];
+EdgeSpan gSpans[kTessCornerLimit];
+uint32_t gActiveSpans[kTessCornerLimit];
+uint32_t gNearEdges[kTessCornerLimit];
+double gEdgeAreas[kTessCornerLimit];
+
+/// The contribution of edge `e` to the odd-rule area, with `near` holding (besides, perhaps, `e`
+/// itself) every edge whose reach meets e's; no other edge can cut e or lie across a line of it.
+double EdgeArea(uint32_t e, uint32_t n, const uint32_t *near, uint32_t nearCount, double origin,
+                double tie) {
+  const PlanePoint a = gPlanePoints[e];
+  const PlanePoint b = gPlanePoints[e + 1 == n ? 0 : e + 1];
+  const double low = a.t < b.t ? a.t : b.t;
+  const double high = a.t < b.t ? b.t : a.t;
+  double area = 0;
+  for (double from = low; from < high;) {
+    double to = high;
+    for (uint32_t k = 0; k < nearCount; ++k) {
+      const uint32_t f = near[k];
+      if (f == e) continue;
+      to = NextMeeting(a, b, gPlanePoints[f], gPlanePoints[f + 1 == n ? 0 : f + 1], from, to, tie);
+    }
+    const double tm = (from + to) * 0.5;
+    const double sm = a.s + (tm - a.t) * (b.s - a.s) / (b.t - a.t);
+    uint64_t left = 0;
+    for (uint32_t k = 0; k < nearCount; ++k) {
+      const uint32_t f = near[k];
+      if (f == e) continue;
+      const PlanePoint p = gPlanePoints[f];
+      const PlanePoint q = gPlanePoints[f + 1 == n ? 0 : f + 1];
+      // Half-open in t, so that a line through a corner meets its two edges once or not at all.
+      if ((p.t <= tm) == (q.t <= tm)) continue;
+      const double sf = p.s + (tm - p.t) * (q.s - p.s) / (q.t - p.t);
+      if (sf < sm - tie || (sf <= sm + tie && f < e)) ++left;
+    }
+    area += (left % 2 == 1 ? sm - origin : origin - sm) * (to - from);
+    from = to;
+  }
+  return area;
+}
+
 /// The area that the odd winding rule gives the polygon's contour in the plane frame. Along every
 /// horizontal line the inside lies between the 1st and 2nd, the 3rd and 4th ... crossing, so each
 /// edge adds or subtracts its s by the parity of the edges left of it. That parity can change
@@ -214,39 +272,45 @@ double NextMeeting(PlanePoint a, PlanePoint b, PlanePoint p, PlanePoint q, doubl
 /// taken in the middle of each piece. Places are measured from `origin`; places and lines closer
 /// than `tie` count as meeting, and equal places are ordered by edge, so that edges overlapping
 /// along one line cancel even when rounding has moved them apart.
-double OddRuleArea(const Tessellator *tess, VertexRecord *const *corners, uint64_t n, double origin,
+/// Only edges whose reaches in t meet can cut one another, so the edges are taken in the order of
+/// their lower ends, each against those still reaching it and those starting within it: the cost
+/// follows the pairs of edges that share a stretch of t, not the square of the corner count.
+double OddRuleArea(const Tessellator *tess, VertexRecord *const *corners, uint32_t n, double origin,
                    double tie) {
-  double area = 0;
-  for (uint64_t e = 0; e < n; ++e) {
-    const PlanePoint a = Project(tess, corners[e]);
-    const PlanePoint b = Project(tess, corners[e + 1 == n ? 0 : e + 1]);
-    if (a.t == b.t) continue;
-    const double low = a.t < b.t ? a.t : b.t;
-    const double high = a.t < b.t ? b.t : a.t;
-    for (double from = low; from < high;) {
-      double to = high;
-      for (uint64_t f = 0; f < n; ++f) {
-        if (f == e) continue;
-        const PlanePoint p = Project(tess, corners[f]);
-        const PlanePoint q = Project(tess, corners[f + 1 == n ? 0 : f + 1]);
-        to = NextMeeting(a, b, p, q, from, to, tie);
-      }
-      const double tm = (from + to) * 0.5;
-      const double sm = a.s + (tm - a.t) * (b.s - a.s) / (b.t - a.t);
-      uint64_t left = 0;
-      for (uint64_t f = 0; f < n; ++f) {
-        if (f == e) continue;
-        const PlanePoint p = Project(tess, corners[f]);
-        const PlanePoint q = Project(tess, corners[f + 1 == n ? 0 : f + 1]);
-        // Half-open in t, so that a line through a corner meets its two edges once or not at all.
-        if ((p.t <= tm) == (q.t <= tm)) continue;
-        const double sf = p.s + (tm - p.t) * (q.s - p.s) / (q.t - p.t);
-        if (sf < sm - tie || (sf <= sm + tie && f < e)) ++left;
-      }
-      area += (left % 2 == 1 ? sm - origin : origin - sm) * (to - from);
-      from = to;
-    }
+  for (uint32_t i = 0; i < n; ++i) gPlanePoints[i] = Project(tess, corners[i]);
+  for (uint32_t f = 0; f < n; ++f) {
+    const PlanePoint p = gPlanePoints[f];
+    const PlanePoint q = gPlanePoints[f + 1 == n ? 0 : f + 1];
+    const double low = p.t < q.t ? p.t : q.t;
+    const double high = p.t < q.t ? q.t : p.t;
+    const double margin = kSpanMargin * ((low < 0 ? -low : low) + (high < 0 ? -high : high));
+    gSpans[f] = EdgeSpan{low - margin, high + margin, f};
   }
+  Sort<EdgeSpan, EdgeSpanLowLess>(gSpans, gSpans + n);
+  uint32_t activeCount = 0;
+  for (uint32_t k = 0; k < n; ++k) {
+    const EdgeSpan &span = gSpans[k];
+    // An edge that ends below this one's start ends below every later start too.
+    uint32_t kept = 0;
+    for (uint32_t i = 0; i < activeCount; ++i) {
+      if (gSpans[gActiveSpans[i]].high >= span.low) gActiveSpans[kept++] = gActiveSpans[i];
+    }
+    activeCount = kept;
+    const uint32_t e = span.edge;
+    const PlanePoint a = gPlanePoints[e];
+    const PlanePoint b = gPlanePoints[e + 1 == n ? 0 : e + 1];
+    gEdgeAreas[e] = 0;
+    if (a.t != b.t) {
+      const double high = a.t < b.t ? b.t : a.t;
+      uint32_t nearCount = 0;
+      for (uint32_t i = 0; i < activeCount; ++i) gNearEdges[nearCount++] = gSpans[gActiveSpans[i]].edge;
+      for (uint32_t j = k + 1; j < n && gSpans[j].low <= high; ++j) gNearEdges[nearCount++] = gSpans[j].edge;
+      gEdgeAreas[e] = EdgeArea(e, n, gNearEdges, nearCount, origin, tie);
+    }
+    gActiveSpans[activeCount++] = k;
+  }
+  double area = 0;
+  for (uint32_t e = 0; e < n; ++e) area += gEdgeAreas[e];
   return area;
 }
 
@@ -261,6 +325,8 @@ static bool TrianglesMatchPolygon(PolygonTessellation *holder) {
   VertexRecord *const *corners = holder->inputCorners.Begin();
   const uint64_t n = holder->inputCorners.Size();
   if (n == 0) return true;
+  // The input list holds at most kTessCornerLimit corners; the check's memory is sized by it.
+  if (n > kTessCornerLimit) return false;
   PlanePoint low = Project(tess, corners[0]);
   PlanePoint high = low;
   for (uint64_t i = 1; i < n; ++i) {
@@ -281,7 +347,8 @@ static bool TrianglesMatchPolygon(PolygonTessellation *holder) {
     if (twice < -rounding) return false;
     twiceArea += twice;
   }
-  const double polygonArea = OddRuleArea(tess, corners, n, low.s, kTessCheckTie * extent);
+  const double polygonArea =
+      OddRuleArea(tess, corners, static_cast<uint32_t>(n), low.s, kTessCheckTie * extent);
   const double difference = twiceArea * 0.5 - polygonArea;
   const double magnitude = difference < 0 ? -difference : difference;
   // Both sums gather rounding from every corner and every triangle.
