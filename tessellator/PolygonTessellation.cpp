@@ -17,27 +17,38 @@ PolygonTessellation *gHolder = nullptr;
 /// Hands out the next record of a pool, zeroed. A pool that cannot grow stays as it was (its
 /// records may still be linked into the mesh) and makes every allocation fail until the reset.
 template <class T, uint32_t S>
-T *AllocRecord(PoolArray<T, S> *pool) {
-  PolygonTessellation *holder = GetPolygonTessellation();
+T *AllocRecord(PolygonTessellation *holder, PoolArray<T, S> *pool) {
   if (holder->poolsExhausted) return nullptr;
-  const uint64_t n = pool->Size();
-  T *record = nullptr;
-  if (pool->begin != nullptr && n < pool->capacity && n < pool->committedCapacity) {
+  T *record = pool->end;
+  const uint64_t n = static_cast<uint64_t>(record - pool->begin);
+  if (record != nullptr && n < pool->capacity && n < pool->committedCapacity) {
     // Room that is reserved and committed already: growing by one moves only the end, as
     // Resize would.
-    record = pool->end;
     pool->end = record + 1;
   } else {
-    pool->Resize(static_cast<uint32_t>(n + 1));
-    if (pool->Size() != n + 1) {
-      pool->Resize(static_cast<uint32_t>(n));
+    const uint64_t size = pool->Size();
+    pool->Resize(static_cast<uint32_t>(size + 1));
+    if (pool->Size() != size + 1) {
+      pool->Resize(static_cast<uint32_t>(size));
       holder->poolsExhausted = true;
       return nullptr;
     }
-    record = pool->Begin() + n;
+    record = pool->Begin() + size;
   }
   memset(static_cast<void *>(record), 0, sizeof(T));
   return record;
+}
+
+/// Empties a record pool. Over a static slot the records stay reserved and committed, so only the
+/// end moves back and the next polygon takes them again without binding the array anew.
+template <class T, uint32_t S>
+void EmptyRecordPool(PoolArray<T, S> *pool) {
+  if (pool->begin != nullptr && pool->capacity != 0 && PoolIsStatic(pool->pool, S)) {
+    pool->end = pool->begin;
+    pool->count = 0;
+    return;
+  }
+  pool->Clear();
 }
 
 PolygonTessellation *Holder(void *polygonData) {
@@ -46,13 +57,34 @@ PolygonTessellation *Holder(void *polygonData) {
 
 }  // namespace
 
-EdgeDict *AllocTessDict() { return AllocRecord(&GetPolygonTessellation()->dictHeads); }
-EdgeDictNode *AllocTessDictNode() { return AllocRecord(&GetPolygonTessellation()->dictNodes); }
-TessVertex *AllocTessVertex() { return AllocRecord(&GetPolygonTessellation()->meshVertices); }
-TessFace *AllocTessFace() { return AllocRecord(&GetPolygonTessellation()->meshFaces); }
-TessEdgePair *AllocTessEdgePair() { return AllocRecord(&GetPolygonTessellation()->edgePairs); }
-TessMesh *AllocTessMesh() { return AllocRecord(&GetPolygonTessellation()->meshes); }
-ActiveRegion *AllocTessRegion() { return AllocRecord(&GetPolygonTessellation()->sweepRegions); }
+EdgeDict *AllocTessDict() {
+  PolygonTessellation *holder = GetPolygonTessellation();
+  return AllocRecord(holder, &holder->dictHeads);
+}
+EdgeDictNode *AllocTessDictNode() {
+  PolygonTessellation *holder = GetPolygonTessellation();
+  return AllocRecord(holder, &holder->dictNodes);
+}
+TessVertex *AllocTessVertex() {
+  PolygonTessellation *holder = GetPolygonTessellation();
+  return AllocRecord(holder, &holder->meshVertices);
+}
+TessFace *AllocTessFace() {
+  PolygonTessellation *holder = GetPolygonTessellation();
+  return AllocRecord(holder, &holder->meshFaces);
+}
+TessEdgePair *AllocTessEdgePair() {
+  PolygonTessellation *holder = GetPolygonTessellation();
+  return AllocRecord(holder, &holder->edgePairs);
+}
+TessMesh *AllocTessMesh() {
+  PolygonTessellation *holder = GetPolygonTessellation();
+  return AllocRecord(holder, &holder->meshes);
+}
+ActiveRegion *AllocTessRegion() {
+  PolygonTessellation *holder = GetPolygonTessellation();
+  return AllocRecord(holder, &holder->sweepRegions);
+}
 
 // ---- Callbacks -----------------------------------------------------------------------------------
 
@@ -123,13 +155,13 @@ void ResetTessellatorNormal(PolygonTessellation *holder) {
 static void ResetPools(PolygonTessellation *holder) {
   holder->inputCorners.Clear();
   holder->outputCorners.Clear();
-  holder->dictHeads.Clear();
-  holder->dictNodes.Clear();
-  holder->meshVertices.Clear();
-  holder->meshFaces.Clear();
-  holder->edgePairs.Clear();
-  holder->meshes.Clear();
-  holder->sweepRegions.Clear();
+  EmptyRecordPool(&holder->dictHeads);
+  EmptyRecordPool(&holder->dictNodes);
+  EmptyRecordPool(&holder->meshVertices);
+  EmptyRecordPool(&holder->meshFaces);
+  EmptyRecordPool(&holder->edgePairs);
+  EmptyRecordPool(&holder->meshes);
+  EmptyRecordPool(&holder->sweepRegions);
   holder->poolsExhausted = false;
   holder->outputOverflow = false;
 }
@@ -207,19 +239,18 @@ double NextMeeting(PlanePoint a, PlanePoint b, PlanePoint p, PlanePoint q, doubl
   return next;
 }
 
-/// The area that the odd winding rule gives the polygon's contour in the plane frame. Along every
-/// horizontal line the inside lies between the 1st and 2nd, the 3rd and 4th ... crossing, so each
-/// edge adds or subtracts its s by the parity of the edges left of it. That parity can change
-/// only where another edge meets the edge, so each edge is cut at those places and the parity is
-/// taken in the middle of each piece. Places are measured from `origin`; places and lines closer
-/// than `tie` count as meeting, and equal places are ordered by edge, so that edges overlapping
-/// along one line cancel even when rounding has moved them apart.
-double OddRuleArea(const Tessellator *tess, VertexRecord *const *corners, uint64_t n, double origin,
-                   double tie) {
+/// The area that the odd winding rule gives the polygon's contour `points` in the plane frame.
+/// Along every horizontal line the inside lies between the 1st and 2nd, the 3rd and 4th ...
+/// crossing, so each edge adds or subtracts its s by the parity of the edges left of it. That
+/// parity can change only where another edge meets the edge, so each edge is cut at those places
+/// and the parity is taken in the middle of each piece. Places are measured from `origin`; places
+/// and lines closer than `tie` count as meeting, and equal places are ordered by edge, so that
+/// edges overlapping along one line cancel even when rounding has moved them apart.
+double OddRuleArea(const PlanePoint *points, uint64_t n, double origin, double tie) {
   double area = 0;
   for (uint64_t e = 0; e < n; ++e) {
-    const PlanePoint a = Project(tess, corners[e]);
-    const PlanePoint b = Project(tess, corners[e + 1 == n ? 0 : e + 1]);
+    const PlanePoint a = points[e];
+    const PlanePoint b = points[e + 1 == n ? 0 : e + 1];
     if (a.t == b.t) continue;
     const double low = a.t < b.t ? a.t : b.t;
     const double high = a.t < b.t ? b.t : a.t;
@@ -227,17 +258,15 @@ double OddRuleArea(const Tessellator *tess, VertexRecord *const *corners, uint64
       double to = high;
       for (uint64_t f = 0; f < n; ++f) {
         if (f == e) continue;
-        const PlanePoint p = Project(tess, corners[f]);
-        const PlanePoint q = Project(tess, corners[f + 1 == n ? 0 : f + 1]);
-        to = NextMeeting(a, b, p, q, from, to, tie);
+        to = NextMeeting(a, b, points[f], points[f + 1 == n ? 0 : f + 1], from, to, tie);
       }
       const double tm = (from + to) * 0.5;
       const double sm = a.s + (tm - a.t) * (b.s - a.s) / (b.t - a.t);
       uint64_t left = 0;
       for (uint64_t f = 0; f < n; ++f) {
         if (f == e) continue;
-        const PlanePoint p = Project(tess, corners[f]);
-        const PlanePoint q = Project(tess, corners[f + 1 == n ? 0 : f + 1]);
+        const PlanePoint p = points[f];
+        const PlanePoint q = points[f + 1 == n ? 0 : f + 1];
         // Half-open in t, so that a line through a corner meets its two edges once or not at all.
         if ((p.t <= tm) == (q.t <= tm)) continue;
         const double sf = p.s + (tm - p.t) * (q.s - p.s) / (q.t - p.t);
@@ -250,6 +279,9 @@ double OddRuleArea(const Tessellator *tess, VertexRecord *const *corners, uint64
   return area;
 }
 
+/// The input corners of the polygon being checked in the sweep's frame, each projected once.
+PlanePoint gCornerPoints[kTessCornerLimit];
+
 }  // namespace
 
 /// True when the output triangles are a plausible triangulation of the input polygon: none turns
@@ -261,10 +293,14 @@ static bool TrianglesMatchPolygon(PolygonTessellation *holder) {
   VertexRecord *const *corners = holder->inputCorners.Begin();
   const uint64_t n = holder->inputCorners.Size();
   if (n == 0) return true;
-  PlanePoint low = Project(tess, corners[0]);
+  // The input list holds at most kTessCornerLimit corners.
+  if (n > kTessCornerLimit) return false;
+  PlanePoint *points = gCornerPoints;
+  for (uint64_t i = 0; i < n; ++i) points[i] = Project(tess, corners[i]);
+  PlanePoint low = points[0];
   PlanePoint high = low;
   for (uint64_t i = 1; i < n; ++i) {
-    const PlanePoint p = Project(tess, corners[i]);
+    const PlanePoint p = points[i];
     low = PlanePoint{p.s < low.s ? p.s : low.s, p.t < low.t ? p.t : low.t};
     high = PlanePoint{p.s > high.s ? p.s : high.s, p.t > high.t ? p.t : high.t};
   }
@@ -281,7 +317,7 @@ static bool TrianglesMatchPolygon(PolygonTessellation *holder) {
     if (twice < -rounding) return false;
     twiceArea += twice;
   }
-  const double polygonArea = OddRuleArea(tess, corners, n, low.s, kTessCheckTie * extent);
+  const double polygonArea = OddRuleArea(points, n, low.s, kTessCheckTie * extent);
   const double difference = twiceArea * 0.5 - polygonArea;
   const double magnitude = difference < 0 ? -difference : difference;
   // Both sums gather rounding from every corner and every triangle.
