@@ -12,32 +12,6 @@
 namespace {
 
 alignas(PolygonTessellation) unsigned char gHolderStorage[sizeof(PolygonTessellation)];
-PolygonTessellation *gHolder = nullptr;
-
-/// Hands out the next record of a pool, zeroed. A pool that cannot grow stays as it was (its
-/// records may still be linked into the mesh) and makes every allocation fail until the reset.
-template <class T, uint32_t S>
-T *AllocRecord(PolygonTessellation *holder, PoolArray<T, S> *pool) {
-  if (holder->poolsExhausted) return nullptr;
-  T *record = pool->end;
-  const uint64_t n = static_cast<uint64_t>(record - pool->begin);
-  if (record != nullptr && n < pool->capacity && n < pool->committedCapacity) {
-    // Room that is reserved and committed already: growing by one moves only the end, as
-    // Resize would.
-    pool->end = record + 1;
-  } else {
-    const uint64_t size = pool->Size();
-    pool->Resize(static_cast<uint32_t>(size + 1));
-    if (pool->Size() != size + 1) {
-      pool->Resize(static_cast<uint32_t>(size));
-      holder->poolsExhausted = true;
-      return nullptr;
-    }
-    record = pool->Begin() + size;
-  }
-  memset(static_cast<void *>(record), 0, sizeof(T));
-  return record;
-}
 
 /// Empties a record pool. Over a static slot the records stay reserved and committed, so only the
 /// end moves back and the next polygon takes them again without binding the array anew.
@@ -57,34 +31,7 @@ PolygonTessellation *Holder(void *polygonData) {
 
 }  // namespace
 
-EdgeDict *AllocTessDict() {
-  PolygonTessellation *holder = GetPolygonTessellation();
-  return AllocRecord(holder, &holder->dictHeads);
-}
-EdgeDictNode *AllocTessDictNode() {
-  PolygonTessellation *holder = GetPolygonTessellation();
-  return AllocRecord(holder, &holder->dictNodes);
-}
-TessVertex *AllocTessVertex() {
-  PolygonTessellation *holder = GetPolygonTessellation();
-  return AllocRecord(holder, &holder->meshVertices);
-}
-TessFace *AllocTessFace() {
-  PolygonTessellation *holder = GetPolygonTessellation();
-  return AllocRecord(holder, &holder->meshFaces);
-}
-TessEdgePair *AllocTessEdgePair() {
-  PolygonTessellation *holder = GetPolygonTessellation();
-  return AllocRecord(holder, &holder->edgePairs);
-}
-TessMesh *AllocTessMesh() {
-  PolygonTessellation *holder = GetPolygonTessellation();
-  return AllocRecord(holder, &holder->meshes);
-}
-ActiveRegion *AllocTessRegion() {
-  PolygonTessellation *holder = GetPolygonTessellation();
-  return AllocRecord(holder, &holder->sweepRegions);
-}
+PolygonTessellation *gPolygonTessellation = nullptr;
 
 // ---- Callbacks -----------------------------------------------------------------------------------
 
@@ -114,13 +61,13 @@ static TessCallback AsCallback(Fn function) {
 }
 
 void InitPolygonTessellation() {
-  if (gHolder != nullptr) return;
+  if (gPolygonTessellation != nullptr) return;
   // The arrays attach to their slots as they are built, in field order.
   PolygonTessellation *holder = new (gHolderStorage) PolygonTessellation;
   holder->error = -1;
   holder->poolsExhausted = false;
   holder->outputOverflow = false;
-  gHolder = holder;
+  gPolygonTessellation = holder;
   holder->tessellator = TessNew();
   Tessellator *tess = holder->tessellator;
   if (tess != nullptr) {
@@ -135,16 +82,11 @@ void InitPolygonTessellation() {
 }
 
 void DestroyPolygonTessellation() {
-  PolygonTessellation *holder = gHolder;
+  PolygonTessellation *holder = gPolygonTessellation;
   if (holder == nullptr) return;
   if (holder->tessellator != nullptr) TessDelete(holder->tessellator);
   holder->~PolygonTessellation();
-  gHolder = nullptr;
-}
-
-PolygonTessellation *GetPolygonTessellation() {
-  if (gHolder == nullptr) InitPolygonTessellation();
-  return gHolder;
+  gPolygonTessellation = nullptr;
 }
 
 void ResetTessellatorNormal(PolygonTessellation *holder) {
