@@ -160,26 +160,28 @@ double TwiceArea(PlanePoint a, PlanePoint b, PlanePoint c) {
   return (b.s - a.s) * (c.t - a.t) - (b.t - a.t) * (c.s - a.s);
 }
 
-/// The next place in t after `from` and before `to` where edge p q meets edge a b (a corner of
-/// one within `tie` of the other's line, or a crossing); `to` when there is none before it.
-double NextMeeting(PlanePoint a, PlanePoint b, PlanePoint p, PlanePoint q, double from, double to,
-                   double tie) {
-  const double dp = TwiceArea(a, b, p);
-  const double dq = TwiceArea(a, b, q);
-  const double ds = b.s - a.s;
-  const double dt = b.t - a.t;
-  const double reach = tie * ((ds < 0 ? -ds : ds) + (dt < 0 ? -dt : dt));
-  double next = to;
+/// Appends to `places` the places in t strictly between `low` and `high` where edge p q meets
+/// the edge a b whose twice areas with p and q are `dp` and `dq` and whose rounding reach is
+/// `reach`: a corner of one within reach of the other's line, or a crossing. Returns the new
+/// count.
+uint64_t AddMeetings(PlanePoint p, PlanePoint q, double dp, double dq, double reach, double low,
+                     double high, double *places, uint64_t count) {
   auto offer = [&](double t) {
-    if (t > from && t < next) next = t;
+    if (t > low && t < high) places[count++] = t;
   };
   if (dp <= reach && dp >= -reach) offer(p.t);
   if (dq <= reach && dq >= -reach) offer(q.t);
   if ((dp > reach && dq < -reach) || (dp < -reach && dq > reach)) {
     offer(p.t + dp / (dp - dq) * (q.t - p.t));
   }
-  return next;
+  return count;
 }
+
+/// Twice the areas that the corners make with one edge of the polygon being checked.
+double gCornerAreas[kTessCornerLimit];
+
+/// Where edges may meet one edge of the polygon being checked: three places per other edge.
+double gMeetingPlaces[3 * kTessCornerLimit];
 
 /// The area that the odd winding rule gives the polygon's contour `points` in the plane frame.
 /// Along every horizontal line the inside lies between the 1st and 2nd, the 3rd and 4th ...
@@ -196,11 +198,25 @@ double OddRuleArea(const PlanePoint *points, uint64_t n, double origin, double t
     if (a.t == b.t) continue;
     const double low = a.t < b.t ? a.t : b.t;
     const double high = a.t < b.t ? b.t : a.t;
+    // The places where other edges meet this one do not depend on the piece: they are found
+    // once, and each piece ends at the nearest of them past its start.
+    double *places = gMeetingPlaces;
+    double *areas = gCornerAreas;
+    for (uint64_t k = 0; k < n; ++k) areas[k] = TwiceArea(a, b, points[k]);
+    const double ds = b.s - a.s;
+    const double dt = b.t - a.t;
+    const double reach = tie * ((ds < 0 ? -ds : ds) + (dt < 0 ? -dt : dt));
+    uint64_t placeCount = 0;
+    for (uint64_t f = 0; f < n; ++f) {
+      if (f == e) continue;
+      const uint64_t g = f + 1 == n ? 0 : f + 1;
+      placeCount = AddMeetings(points[f], points[g], areas[f], areas[g], reach, low, high, places,
+                               placeCount);
+    }
     for (double from = low; from < high;) {
       double to = high;
-      for (uint64_t f = 0; f < n; ++f) {
-        if (f == e) continue;
-        to = NextMeeting(a, b, points[f], points[f + 1 == n ? 0 : f + 1], from, to, tie);
+      for (uint64_t k = 0; k < placeCount; ++k) {
+        if (places[k] > from && places[k] < to) to = places[k];
       }
       const double tm = (from + to) * 0.5;
       const double sm = a.s + (tm - a.t) * (b.s - a.s) / (b.t - a.t);
