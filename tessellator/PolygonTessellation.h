@@ -122,7 +122,14 @@ inline T *AllocTessRecord(PolygonTessellation *holder, PoolArray<T, S> *pool) {
     }
     record = pool->Begin() + size;
   }
-  memset(static_cast<void *>(record), 0, sizeof(T));
+  // Cleared in pieces of 64 bytes, which compile to plain stores: one clear of a whole larger
+  // record becomes a string instruction that costs more to start than the record takes to clear.
+  unsigned char *bytes = reinterpret_cast<unsigned char *>(record);
+  constexpr uint64_t kPiece = 64;
+  for (uint64_t i = 0; i + kPiece <= sizeof(T); i += kPiece) memset(bytes + i, 0, kPiece);
+  if constexpr (sizeof(T) % kPiece != 0) {
+    memset(bytes + sizeof(T) / kPiece * kPiece, 0, sizeof(T) % kPiece);
+  }
   return record;
 }
 
