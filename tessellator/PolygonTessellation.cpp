@@ -13,32 +13,17 @@
 namespace {
 
 alignas(PolygonTessellation) unsigned char gHolderStorage[sizeof(PolygonTessellation)];
-PolygonTessellation *gHolder = nullptr;
 
-/// Hands out the next record of a pool, zeroed. A pool that cannot grow stays as it was (its
-/// records may still be linked into the mesh) and makes every allocation fail until the reset.
+/// Empties a record pool. Over a static slot the records stay reserved and committed, so only the
+/// end moves back and the next polygon takes them again without binding the array anew.
 template <class T, uint32_t S>
-T *AllocRecord(PoolArray<T, S> *pool) {
-  PolygonTessellation *holder = GetPolygonTessellation();
-  if (holder->poolsExhausted) return nullptr;
-  const uint64_t n = pool->Size();
-  T *record = nullptr;
-  if (pool->begin != nullptr && n < pool->capacity && n < pool->committedCapacity) {
-    // Room that is reserved and committed already: growing by one moves only the end, as
-    // Resize would.
-    record = pool->end;
-    pool->end = record + 1;
-  } else {
-    pool->Resize(static_cast<uint32_t>(n + 1));
-    if (pool->Size() != n + 1) {
-      pool->Resize(static_cast<uint32_t>(n));
-      holder->poolsExhausted = true;
-      return nullptr;
-    }
-    record = pool->Begin() + n;
+void EmptyRecordPool(PoolArray<T, S> *pool) {
+  if (pool->begin != nullptr && pool->capacity != 0 && PoolIsStatic(pool->pool, S)) {
+    pool->end = pool->begin;
+    pool->count = 0;
+    return;
   }
-  memset(static_cast<void *>(record), 0, sizeof(T));
-  return record;
+  pool->Clear();
 }
 
 PolygonTessellation *Holder(void *polygonData) {
@@ -47,13 +32,7 @@ PolygonTessellation *Holder(void *polygonData) {
 
 }  // namespace
 
-EdgeDict *AllocTessDict() { return AllocRecord(&GetPolygonTessellation()->dictHeads); }
-EdgeDictNode *AllocTessDictNode() { return AllocRecord(&GetPolygonTessellation()->dictNodes); }
-TessVertex *AllocTessVertex() { return AllocRecord(&GetPolygonTessellation()->meshVertices); }
-TessFace *AllocTessFace() { return AllocRecord(&GetPolygonTessellation()->meshFaces); }
-TessEdgePair *AllocTessEdgePair() { return AllocRecord(&GetPolygonTessellation()->edgePairs); }
-TessMesh *AllocTessMesh() { return AllocRecord(&GetPolygonTessellation()->meshes); }
-ActiveRegion *AllocTessRegion() { return AllocRecord(&GetPolygonTessellation()->sweepRegions); }
+PolygonTessellation *gPolygonTessellation = nullptr;
 
 // ---- Callbacks -----------------------------------------------------------------------------------
 
@@ -83,13 +62,13 @@ static TessCallback AsCallback(Fn function) {
 }
 
 void InitPolygonTessellation() {
-  if (gHolder != nullptr) return;
+  if (gPolygonTessellation != nullptr) return;
   // The arrays attach to their slots as they are built, in field order.
   PolygonTessellation *holder = new (gHolderStorage) PolygonTessellation;
   holder->error = -1;
   holder->poolsExhausted = false;
   holder->outputOverflow = false;
-  gHolder = holder;
+  gPolygonTessellation = holder;
   holder->tessellator = TessNew();
   Tessellator *tess = holder->tessellator;
   if (tess != nullptr) {
@@ -104,16 +83,11 @@ void InitPolygonTessellation() {
 }
 
 void DestroyPolygonTessellation() {
-  PolygonTessellation *holder = gHolder;
+  PolygonTessellation *holder = gPolygonTessellation;
   if (holder == nullptr) return;
   if (holder->tessellator != nullptr) TessDelete(holder->tessellator);
   holder->~PolygonTessellation();
-  gHolder = nullptr;
-}
-
-PolygonTessellation *GetPolygonTessellation() {
-  if (gHolder == nullptr) InitPolygonTessellation();
-  return gHolder;
+  gPolygonTessellation = nullptr;
 }
 
 void ResetTessellatorNormal(PolygonTessellation *holder) {
@@ -124,13 +98,13 @@ void ResetTessellatorNormal(PolygonTessellation *holder) {
 static void ResetPools(PolygonTessellation *holder) {
   holder->inputCorners.Clear();
   holder->outputCorners.Clear();
-  holder->dictHeads.Clear();
-  holder->dictNodes.Clear();
-  holder->meshVertices.Clear();
-  holder->meshFaces.Clear();
-  holder->edgePairs.Clear();
-  holder->meshes.Clear();
-  holder->sweepRegions.Clear();
+  EmptyRecordPool(&holder->dictHeads);
+  EmptyRecordPool(&holder->dictNodes);
+  EmptyRecordPool(&holder->meshVertices);
+  EmptyRecordPool(&holder->meshFaces);
+  EmptyRecordPool(&holder->edgePairs);
+  EmptyRecordPool(&holder->meshes);
+  EmptyRecordPool(&holder->sweepRegions);
   holder->poolsExhausted = false;
   holder->outputOverflow = false;
 }
@@ -187,25 +161,22 @@ double TwiceArea(PlanePoint a, PlanePoint b, PlanePoint c) {
   return (b.s - a.s) * (c.t - a.t) - (b.t - a.t) * (c.s - a.s);
 }
 
-/// The next place in t after `from` and before `to` where edge p q meets edge a b (a corner of
-/// one within `tie` of the other's line, or a crossing); `to` when there is none before it.
-double NextMeeting(PlanePoint a, PlanePoint b, PlanePoint p, PlanePoint q, double from, double to,
-                   double tie) {
+/// Appends to `places` the places in t strictly between `low` and `high` where edge p q meets
+/// edge a b, whose rounding reach is `reach`: a corner of one within reach of the other's line, or
+/// a crossing. Returns the new count.
+uint32_t AddMeetings(PlanePoint a, PlanePoint b, PlanePoint p, PlanePoint q, double reach, double low,
+                     double high, double *places, uint32_t count) {
   const double dp = TwiceArea(a, b, p);
   const double dq = TwiceArea(a, b, q);
-  const double ds = b.s - a.s;
-  const double dt = b.t - a.t;
-  const double reach = tie * ((ds < 0 ? -ds : ds) + (dt < 0 ? -dt : dt));
-  double next = to;
   auto offer = [&](double t) {
-    if (t > from && t < next) next = t;
+    if (t > low && t < high) places[count++] = t;
   };
   if (dp <= reach && dp >= -reach) offer(p.t);
   if (dq <= reach && dq >= -reach) offer(q.t);
   if ((dp > reach && dq < -reach) || (dp < -reach && dq > reach)) {
     offer(p.t + dp / (dp - dq) * (q.t - p.t));
   }
-  return next;
+  return count;
 }
 
 /// An edge's reach in t: from its lower to its upper end, widened by more than the rounding of a
@@ -229,22 +200,35 @@ EdgeSpan gSpans[kTessCornerLimit];
 uint32_t gActiveSpans[kTessCornerLimit];
 uint32_t gNearEdges[kTessCornerLimit];
 double gEdgeAreas[kTessCornerLimit];
+double gMeetingPlaces[3 * kTessCornerLimit];  ///< three places at most per other edge
 
 /// The contribution of edge `e` to the odd-rule area, with `near` holding (besides, perhaps, `e`
 /// itself) every edge whose reach meets e's; no other edge can cut e or lie across a line of it.
 double EdgeArea(uint32_t e, uint32_t n, const uint32_t *near, uint32_t nearCount, double origin,
                 double tie) {
-  const PlanePoint a = gPlanePoints[e];
-  const PlanePoint b = gPlanePoints[e + 1 == n ? 0 : e + 1];
+  const PlanePoint *points = gPlanePoints;
+  const PlanePoint a = points[e];
+  const PlanePoint b = points[e + 1 == n ? 0 : e + 1];
   const double low = a.t < b.t ? a.t : b.t;
   const double high = a.t < b.t ? b.t : a.t;
+  const double ds = b.s - a.s;
+  const double dt = b.t - a.t;
+  const double reach = tie * ((ds < 0 ? -ds : ds) + (dt < 0 ? -dt : dt));
+  // The places where other edges meet this one do not depend on the piece: they are found once,
+  // and each piece ends at the nearest of them past its start.
+  double *places = gMeetingPlaces;
+  uint32_t placeCount = 0;
+  for (uint32_t k = 0; k < nearCount; ++k) {
+    const uint32_t f = near[k];
+    if (f == e) continue;
+    placeCount = AddMeetings(a, b, points[f], points[f + 1 == n ? 0 : f + 1], reach, low, high, places,
+                             placeCount);
+  }
   double area = 0;
   for (double from = low; from < high;) {
     double to = high;
-    for (uint32_t k = 0; k < nearCount; ++k) {
-      const uint32_t f = near[k];
-      if (f == e) continue;
-      to = NextMeeting(a, b, gPlanePoints[f], gPlanePoints[f + 1 == n ? 0 : f + 1], from, to, tie);
+    for (uint32_t k = 0; k < placeCount; ++k) {
+      if (places[k] > from && places[k] < to) to = places[k];
     }
     const double tm = (from + to) * 0.5;
     const double sm = a.s + (tm - a.t) * (b.s - a.s) / (b.t - a.t);
@@ -252,8 +236,8 @@ double EdgeArea(uint32_t e, uint32_t n, const uint32_t *near, uint32_t nearCount
     for (uint32_t k = 0; k < nearCount; ++k) {
       const uint32_t f = near[k];
       if (f == e) continue;
-      const PlanePoint p = gPlanePoints[f];
-      const PlanePoint q = gPlanePoints[f + 1 == n ? 0 : f + 1];
+      const PlanePoint p = points[f];
+      const PlanePoint q = points[f + 1 == n ? 0 : f + 1];
       // Half-open in t, so that a line through a corner meets its two edges once or not at all.
       if ((p.t <= tm) == (q.t <= tm)) continue;
       const double sf = p.s + (tm - p.t) * (q.s - p.s) / (q.t - p.t);
@@ -265,9 +249,9 @@ double EdgeArea(uint32_t e, uint32_t n, const uint32_t *near, uint32_t nearCount
   return area;
 }
 
-/// The area that the odd winding rule gives the polygon's contour in the plane frame. Along every
-/// horizontal line the inside lies between the 1st and 2nd, the 3rd and 4th ... crossing, so each
-/// edge adds or subtracts its s by the parity of the edges left of it. That parity can change
+/// The area that the odd winding rule gives the contour of the n corners in gPlanePoints. Along
+/// every horizontal line the inside lies between the 1st and 2nd, the 3rd and 4th ... crossing, so
+/// each edge adds or subtracts its s by the parity of the edges left of it. That parity can change
 /// only where another edge meets the edge, so each edge is cut at those places and the parity is
 /// taken in the middle of each piece. Places are measured from `origin`; places and lines closer
 /// than `tie` count as meeting, and equal places are ordered by edge, so that edges overlapping
@@ -275,12 +259,11 @@ double EdgeArea(uint32_t e, uint32_t n, const uint32_t *near, uint32_t nearCount
 /// Only edges whose reaches in t meet can cut one another, so the edges are taken in the order of
 /// their lower ends, each against those still reaching it and those starting within it: the cost
 /// follows the pairs of edges that share a stretch of t, not the square of the corner count.
-double OddRuleArea(const Tessellator *tess, VertexRecord *const *corners, uint32_t n, double origin,
-                   double tie) {
-  for (uint32_t i = 0; i < n; ++i) gPlanePoints[i] = Project(tess, corners[i]);
+double OddRuleArea(uint32_t n, double origin, double tie) {
+  const PlanePoint *points = gPlanePoints;
   for (uint32_t f = 0; f < n; ++f) {
-    const PlanePoint p = gPlanePoints[f];
-    const PlanePoint q = gPlanePoints[f + 1 == n ? 0 : f + 1];
+    const PlanePoint p = points[f];
+    const PlanePoint q = points[f + 1 == n ? 0 : f + 1];
     const double low = p.t < q.t ? p.t : q.t;
     const double high = p.t < q.t ? q.t : p.t;
     const double margin = kSpanMargin * ((low < 0 ? -low : low) + (high < 0 ? -high : high));
@@ -297,8 +280,8 @@ double OddRuleArea(const Tessellator *tess, VertexRecord *const *corners, uint32
     }
     activeCount = kept;
     const uint32_t e = span.edge;
-    const PlanePoint a = gPlanePoints[e];
-    const PlanePoint b = gPlanePoints[e + 1 == n ? 0 : e + 1];
+    const PlanePoint a = points[e];
+    const PlanePoint b = points[e + 1 == n ? 0 : e + 1];
     gEdgeAreas[e] = 0;
     if (a.t != b.t) {
       const double high = a.t < b.t ? b.t : a.t;
@@ -327,10 +310,12 @@ static bool TrianglesMatchPolygon(PolygonTessellation *holder) {
   if (n == 0) return true;
   // The input list holds at most kTessCornerLimit corners; the check's memory is sized by it.
   if (n > kTessCornerLimit) return false;
-  PlanePoint low = Project(tess, corners[0]);
+  PlanePoint *points = gPlanePoints;
+  for (uint64_t i = 0; i < n; ++i) points[i] = Project(tess, corners[i]);
+  PlanePoint low = points[0];
   PlanePoint high = low;
   for (uint64_t i = 1; i < n; ++i) {
-    const PlanePoint p = Project(tess, corners[i]);
+    const PlanePoint p = points[i];
     low = PlanePoint{p.s < low.s ? p.s : low.s, p.t < low.t ? p.t : low.t};
     high = PlanePoint{p.s > high.s ? p.s : high.s, p.t > high.t ? p.t : high.t};
   }
@@ -347,8 +332,7 @@ static bool TrianglesMatchPolygon(PolygonTessellation *holder) {
     if (twice < -rounding) return false;
     twiceArea += twice;
   }
-  const double polygonArea =
-      OddRuleArea(tess, corners, static_cast<uint32_t>(n), low.s, kTessCheckTie * extent);
+  const double polygonArea = OddRuleArea(static_cast<uint32_t>(n), low.s, kTessCheckTie * extent);
   const double difference = twiceArea * 0.5 - polygonArea;
   const double magnitude = difference < 0 ? -difference : difference;
   // Both sums gather rounding from every corner and every triangle.

@@ -6,8 +6,11 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 #include "foundation/PoolArray.h"
+#include "tessellator/TessMesh.h"
+#include "tessellator/TessSweep.h"
 
 struct VertexRecord;
 struct Tessellator;
@@ -52,13 +55,19 @@ public:
   bool outputOverflow;
 };
 
-/// The process-wide holder, built with InitPolygonTessellation on first use (after the pool).
-PolygonTessellation *GetPolygonTessellation();
-
 /// Builds the holder: error -1, the nine pool arrays over their static slots, the tessellator and
 /// its six data callbacks; registers DestroyPolygonTessellation to run at exit. A tessellator
 /// that cannot be created leaves `tessellator` null (every polygon then fails with 28).
 void InitPolygonTessellation();
+
+/// The holder once built, null before; read it through GetPolygonTessellation.
+extern PolygonTessellation *gPolygonTessellation;
+
+/// The process-wide holder, built with InitPolygonTessellation on first use (after the pool).
+inline PolygonTessellation *GetPolygonTessellation() {
+  if (gPolygonTessellation == nullptr) InitPolygonTessellation();
+  return gPolygonTessellation;
+}
 
 /// Deletes the tessellator and destroys the arrays in reverse order (static slots stay reserved).
 void DestroyPolygonTessellation();
@@ -92,12 +101,65 @@ void OnTessErrorData(int32_t code, void *holder);
 void OnTessCombineData(const double coordinates[3], void *data[4], const float weights[4],
                        void **outData, void *holder);
 
+/// Hands out the next record of a pool, zeroed. A pool that cannot grow stays as it was (its
+/// records may still be linked into the mesh) and makes every allocation fail until the reset.
+template <class T, uint32_t S>
+inline T *AllocTessRecord(PolygonTessellation *holder, PoolArray<T, S> *pool) {
+  if (holder->poolsExhausted) return nullptr;
+  T *record = pool->end;
+  const uint64_t n = static_cast<uint64_t>(record - pool->begin);
+  if (record != nullptr && n < pool->capacity && n < pool->committedCapacity) {
+    // Room that is reserved and committed already: growing by one moves only the end, as
+    // Resize would.
+    pool->end = record + 1;
+  } else {
+    const uint64_t size = pool->Size();
+    pool->Resize(static_cast<uint32_t>(size + 1));
+    if (pool->Size() != size + 1) {
+      pool->Resize(static_cast<uint32_t>(size));
+      holder->poolsExhausted = true;
+      return nullptr;
+    }
+    record = pool->Begin() + size;
+  }
+  // Cleared in pieces of 64 bytes, which compile to plain stores: one clear of a whole larger
+  // record becomes a string instruction that costs more to start than the record takes to clear.
+  unsigned char *bytes = reinterpret_cast<unsigned char *>(record);
+  constexpr uint64_t kPiece = 64;
+  for (uint64_t i = 0; i + kPiece <= sizeof(T); i += kPiece) memset(bytes + i, 0, kPiece);
+  if constexpr (sizeof(T) % kPiece != 0) {
+    memset(bytes + sizeof(T) / kPiece * kPiece, 0, sizeof(T) % kPiece);
+  }
+  return record;
+}
+
 // Record allocators of the tessellator: each hands out the next whole record of its pool, or null
 // when the pool is full (or was found full earlier in this polygon). The records hold zeros.
-EdgeDict *AllocTessDict();
-EdgeDictNode *AllocTessDictNode();
-TessVertex *AllocTessVertex();
-TessFace *AllocTessFace();
-TessEdgePair *AllocTessEdgePair();
-TessMesh *AllocTessMesh();
-ActiveRegion *AllocTessRegion();
+inline EdgeDict *AllocTessDict() {
+  PolygonTessellation *holder = GetPolygonTessellation();
+  return AllocTessRecord(holder, &holder->dictHeads);
+}
+inline EdgeDictNode *AllocTessDictNode() {
+  PolygonTessellation *holder = GetPolygonTessellation();
+  return AllocTessRecord(holder, &holder->dictNodes);
+}
+inline TessVertex *AllocTessVertex() {
+  PolygonTessellation *holder = GetPolygonTessellation();
+  return AllocTessRecord(holder, &holder->meshVertices);
+}
+inline TessFace *AllocTessFace() {
+  PolygonTessellation *holder = GetPolygonTessellation();
+  return AllocTessRecord(holder, &holder->meshFaces);
+}
+inline TessEdgePair *AllocTessEdgePair() {
+  PolygonTessellation *holder = GetPolygonTessellation();
+  return AllocTessRecord(holder, &holder->edgePairs);
+}
+inline TessMesh *AllocTessMesh() {
+  PolygonTessellation *holder = GetPolygonTessellation();
+  return AllocTessRecord(holder, &holder->meshes);
+}
+inline ActiveRegion *AllocTessRegion() {
+  PolygonTessellation *holder = GetPolygonTessellation();
+  return AllocTessRecord(holder, &holder->sweepRegions);
+}

@@ -4,41 +4,6 @@
 
 #include "tessellator/Tessellator.h"
 
-double EdgeOffsetAt(const TessVertex *u, const TessVertex *v, const TessVertex *w) {
-  const double gapL = v->s - u->s;
-  const double gapR = w->s - v->s;
-  if (gapL + gapR > 0) {
-    // Interpolate from the nearer end, so the value stays between those at the two ends.
-    if (gapL < gapR) return (v->t - u->t) + (u->t - w->t) * gapL / (gapL + gapR);
-    return (v->t - w->t) + (w->t - u->t) * gapR / (gapL + gapR);
-  }
-  return 0;
-}
-
-double EdgeSideOf(const TessVertex *u, const TessVertex *v, const TessVertex *w) {
-  const double gapL = v->s - u->s;
-  const double gapR = w->s - v->s;
-  if (gapL + gapR > 0) return (v->t - w->t) * gapL + (v->t - u->t) * gapR;
-  return 0;
-}
-
-double EdgeOffsetAlongT(const TessVertex *u, const TessVertex *v, const TessVertex *w) {
-  const double gapL = v->t - u->t;
-  const double gapR = w->t - v->t;
-  if (gapL + gapR > 0) {
-    if (gapL < gapR) return (v->s - u->s) + (u->s - w->s) * gapL / (gapL + gapR);
-    return (v->s - w->s) + (w->s - u->s) * gapR / (gapL + gapR);
-  }
-  return 0;
-}
-
-double EdgeSideAlongT(const TessVertex *u, const TessVertex *v, const TessVertex *w) {
-  const double gapL = v->t - u->t;
-  const double gapR = w->t - v->t;
-  if (gapL + gapR > 0) return (v->s - w->s) * gapL + (v->s - u->s) * gapR;
-  return 0;
-}
-
 /// A value between x and y, weighted towards the one whose weight is smaller; negative weights
 /// count as 0, and two zero weights give the midpoint.
 static double Interpolate(double a, double x, double b, double y) {

@@ -29,16 +29,43 @@ inline bool EdgeGoesRight(const TessHalfEdge *e) { return VertexLessOrEqual(e->o
 
 /// For u <= v <= w in the sweep order: the signed t-distance from edge uw to v at v's s
 /// (positive: v above the edge); 0 for a vertical edge.
-double EdgeOffsetAt(const TessVertex *u, const TessVertex *v, const TessVertex *w);
+inline double EdgeOffsetAt(const TessVertex *u, const TessVertex *v, const TessVertex *w) {
+  const double gapL = v->s - u->s;
+  const double gapR = w->s - v->s;
+  if (gapL + gapR > 0) {
+    // Interpolate from the nearer end, so the value stays between those at the two ends.
+    if (gapL < gapR) return (v->t - u->t) + (u->t - w->t) * gapL / (gapL + gapR);
+    return (v->t - w->t) + (w->t - u->t) * gapR / (gapL + gapR);
+  }
+  return 0;
+}
 
 /// A value of the sign of EdgeOffsetAt, cheaper to compute.
-double EdgeSideOf(const TessVertex *u, const TessVertex *v, const TessVertex *w);
+inline double EdgeSideOf(const TessVertex *u, const TessVertex *v, const TessVertex *w) {
+  const double gapL = v->s - u->s;
+  const double gapR = w->s - v->s;
+  if (gapL + gapR > 0) return (v->t - w->t) * gapL + (v->t - u->t) * gapR;
+  return 0;
+}
 
 /// EdgeOffsetAt with s and t exchanged, for u <= v <= w in the transposed order.
-double EdgeOffsetAlongT(const TessVertex *u, const TessVertex *v, const TessVertex *w);
+inline double EdgeOffsetAlongT(const TessVertex *u, const TessVertex *v, const TessVertex *w) {
+  const double gapL = v->t - u->t;
+  const double gapR = w->t - v->t;
+  if (gapL + gapR > 0) {
+    if (gapL < gapR) return (v->s - u->s) + (u->s - w->s) * gapL / (gapL + gapR);
+    return (v->s - w->s) + (w->s - u->s) * gapR / (gapL + gapR);
+  }
+  return 0;
+}
 
 /// EdgeSideOf with s and t exchanged.
-double EdgeSideAlongT(const TessVertex *u, const TessVertex *v, const TessVertex *w);
+inline double EdgeSideAlongT(const TessVertex *u, const TessVertex *v, const TessVertex *w) {
+  const double gapL = v->t - u->t;
+  const double gapR = w->t - v->t;
+  if (gapL + gapR > 0) return (v->s - w->s) * gapL + (v->s - u->s) * gapR;
+  return 0;
+}
 
 /// Writes into result's s and t the intersection of edges o1d1 and o2d2; the point always lies
 /// inside both edges' bounding boxes.

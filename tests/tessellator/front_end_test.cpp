@@ -175,6 +175,23 @@ TEST(TessellatePolygon, FullPoolStaysFullAndKeepsItsRecords) {
   EXPECT_EQ(Tessellate(Flat({{0, 0}, {2, 0}, {2, 2}, {0, 2}})).Triangles(), 2u);
 }
 
+TEST(TessellatePolygon, EachPolygonTakesItsRecordsFromThePoolsStartAgain) {
+  PolygonTessellation *holder = StartTessellation();
+  const std::vector<Vec3f> square = Flat({{0, 0}, {2, 0}, {2, 2}, {0, 2}});
+  Tessellate(square);
+  const uint64_t vertices = holder->meshVertices.Size();
+  const uint64_t edges = holder->edgePairs.Size();
+  TessVertex *firstVertex = holder->meshVertices.Begin();
+  TessEdgePair *firstEdge = holder->edgePairs.Begin();
+  Tessellate(Saw(200));
+  EXPECT_GT(holder->meshVertices.Size(), vertices);
+  EXPECT_EQ(Tessellate(square).Triangles(), 2u);
+  EXPECT_EQ(holder->meshVertices.Size(), vertices);
+  EXPECT_EQ(holder->edgePairs.Size(), edges);
+  EXPECT_EQ(holder->meshVertices.Begin(), firstVertex);
+  EXPECT_EQ(holder->edgePairs.Begin(), firstEdge);
+}
+
 TEST(TessellatePolygon, MissingTessellatorGivesCode28) {
   PolygonTessellation *holder = StartTessellation();
   Tessellator *saved = holder->tessellator;
