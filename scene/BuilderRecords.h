@@ -128,6 +128,13 @@ struct PointPositionLess {
   }
 };
 
+/// Orders points by point index, as unsigned 32-bit numbers.
+struct PointIndexLess {
+  bool operator()(const CoordPointRecord &a, const CoordPointRecord &b) const {
+    return a.pointIndex < b.pointIndex;
+  }
+};
+
 static_assert(sizeof(ShapeExtRecord) == kShapeExtRecordSize, "slot 20 holds 80-byte records");
 static_assert(sizeof(MaterialExtRecord) == 104, "630 material ext records to a block");
 static_assert(sizeof(FaceSetExtRecord) == 80, "819 face-set ext records to a block");

@@ -84,13 +84,7 @@ bool CSceneConverter::MergeDuplicatePoints() {
       head = p;
     }
   }
-  // Back into point order. The indices are 0 to count - 1, each once, so the order that sorting
-  // by index gives is each record at its own index: a placement, without comparisons.
-  for (uint64_t i = 0; i < count; ++i) {
-    while (first[i].pointIndex != i && first[i].pointIndex < count) {
-      SwapValues(first[i], first[first[i].pointIndex]);
-    }
-  }
+  Sort<CoordPointRecord, PointIndexLess>(first, first + count);
   return true;
 }
 
