@@ -195,10 +195,19 @@ bool VmCommit(void *base, uint64_t offset, uint64_t bytes) {
   const uint64_t added = end > m->committed ? end - m->committed : 0;
   if (HookRefuses(kVmCallCommit, added)) return false;
   const uint64_t keptEnd = m->accessible;
-  // Access always runs from the base, so that one count says which pages are usable.
+  // Access always runs from the base, so that one count says which pages are usable. A large
+  // mapping opens up to the next 2 MB boundary: the system gives a huge page only where the
+  // whole 2 MB lies open, and a commit is often a single 64 KB unit. Pages appear when touched,
+  // so what lies open past the commitment costs nothing until the commitment reaches it.
   if (end > m->accessible) {
-    if (mprotect(m->base + keptEnd, end - keptEnd, PROT_READ | PROT_WRITE) != 0) return false;
-    m->accessible = end;
+    uint64_t open = end;
+    if (m->length >= kHugeMappingBytes) {
+      const uint64_t start = reinterpret_cast<uint64_t>(m->base);
+      const uint64_t boundary = ((start + end + kHugePageBytes - 1) & ~(kHugePageBytes - 1)) - start;
+      open = boundary < m->length ? boundary : m->length;
+    }
+    if (mprotect(m->base + keptEnd, open - keptEnd, PROT_READ | PROT_WRITE) != 0) return false;
+    m->accessible = open;
   }
   // Pages kept through a small decommit read as zeros once committed again: what a previous use
   // wrote there is cleared now.

@@ -111,6 +111,13 @@ struct CoordPointRecord {
       : used(isUsed), pointIndex(index), duplicate(-1), vertex(nullptr), x(px), y(py), z(pz) {}
 };
 
+/// A used point's position and index: what the merge of equal positions sorts, so that the point
+/// records themselves stay in point order. 16 bytes; lives in a pool array (slot 44).
+struct PointSortKey {
+  float x, y, z;
+  uint32_t pointIndex;
+};
+
 /// The triangles of a corner's polygon that contain the corner's vertex: the first such triangle
 /// and the last one after it (equal when only one does; both null when none does). 16 bytes.
 struct CornerTrianglePair {
@@ -121,7 +128,8 @@ struct CornerTrianglePair {
 /// Orders points by x, then y, then z; at each level unequal or unordered values decide by `<`
 /// (false when either is NaN), so equal positions are not before one another.
 struct PointPositionLess {
-  bool operator()(const CoordPointRecord &a, const CoordPointRecord &b) const {
+  template <class Point>
+  bool operator()(const Point &a, const Point &b) const {
     if (a.x != b.x || a.x != a.x || b.x != b.x) return a.x < b.x;
     if (a.y != b.y || a.y != a.y || b.y != b.y) return a.y < b.y;
     return a.z < b.z;
@@ -140,4 +148,5 @@ static_assert(sizeof(MaterialExtRecord) == 104, "630 material ext records to a b
 static_assert(sizeof(FaceSetExtRecord) == 80, "819 face-set ext records to a block");
 static_assert(sizeof(LineSetExtRecord) == 48, "1365 line-set ext records to a block");
 static_assert(sizeof(CoordPointRecord) == kCoordPointRecordSize, "slot 24 holds 40-byte records");
+static_assert(sizeof(PointSortKey) == 16, "slot 44 holds 16-byte keys");
 static_assert(sizeof(CornerTrianglePair) == 16, "4095 corner triangle pairs to a block");

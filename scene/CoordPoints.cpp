@@ -5,10 +5,18 @@
 #include "foundation/Sort.h"
 #include "scene/BuilderRecords.h"
 #include "scene/FieldReaders.h"
+#include "scene/PointMerge.h"
 #include "scene/SceneModel.h"
 #include "vrml/ParseRecords.h"
 #include "vrml/SceneConverter.h"
 #include "vrml/Tokens.h"
+
+namespace {
+
+/// Key arrays up to this many keys (1 MB) stay reserved and committed between face sets.
+constexpr uint64_t kKeptPointKeys = 65536;
+
+}  // namespace
 
 /// Appends one record per whole group of three numbers of `coord`, numbered from 0. Returns false
 /// with 28 at the point field name when the array cannot hold a record: a point lost there would
@@ -62,16 +70,14 @@ bool CSceneConverter::MarkUsedPoints(FaceSetExtRecord *faceSet) {
   return true;
 }
 
-bool CSceneConverter::MergeDuplicatePoints() {
-  CoordPointRecord *first = points.Begin();
-  const uint64_t count = points.Size();
+void MergePointsInPlace(CoordPointRecord *first, uint64_t count) {
   uint64_t used = 0;
   for (uint64_t r = 0; r < count; ++r) {
     if (first[r].used == 0) continue;
     SwapValues(first[r], first[used]);
     ++used;
   }
-  if (used == 0) return true;
+  if (used == 0) return;
   Sort<CoordPointRecord, PointPositionLess>(first, first + used);
   // Each point is compared with the head of its run, never with its neighbour.
   const CoordPointRecord *head = first;
@@ -85,7 +91,60 @@ bool CSceneConverter::MergeDuplicatePoints() {
     }
   }
   Sort<CoordPointRecord, PointIndexLess>(first, first + count);
+}
+
+void MergePointsByKeys(CoordPointRecord *first, uint64_t count, PointSortKey *keys) {
+  // The keys of the used points in point order: the order in which the in-place merge moves
+  // them to the front, so that the sort sees the same sequence and cuts it the same way.
+  uint64_t used = 0;
+  for (uint64_t r = 0; r < count; ++r) {
+    const CoordPointRecord &p = first[r];
+    if (p.used == 0) continue;
+    keys[used++] = PointSortKey{p.x, p.y, p.z, p.pointIndex};
+  }
+  if (used == 0) return;
+  Sort<PointSortKey, PointPositionLess>(keys, keys + used);
+  const PointSortKey *head = keys;
+  for (uint64_t i = 1; i < used; ++i) {
+    const PointSortKey *p = keys + i;
+    if (NearEqualVec3(Vec3f{head->x, head->y, head->z}, Vec3f{p->x, p->y, p->z})) {
+      first[p->pointIndex].duplicate = static_cast<int32_t>(head->pointIndex);
+    } else {
+      head = p;
+    }
+  }
+}
+
+bool CSceneConverter::MergeDuplicatePoints() {
+  const uint64_t count = points.Size();
+  PointSortKey *keys = TakePointKeys(count);
+  if (keys == nullptr) {
+    MergePointsInPlace(points.Begin(), count);
+    return true;
+  }
+  MergePointsByKeys(points.Begin(), count, keys);
+  // Large key arrays go back at once; a small one stays for the next face set.
+  if (pointKeys.Size() > kKeptPointKeys) {
+    pointKeys.Release();
+  } else {
+    pointKeys.Clear();
+  }
   return true;
+}
+
+PointSortKey *CSceneConverter::TakePointKeys(uint64_t n) {
+  if (n == 0 || n > UINT32_MAX) return nullptr;
+  uint32_t elementSize = 0;
+  uint32_t capacity = 0;
+  const void *base = PoolQuery(GetMemoryPool(), 44, &elementSize, nullptr, &capacity);
+  // The slot's start-up reservation has a layout of pointers: the keys take one of their own.
+  if (base == nullptr || elementSize != sizeof(PointSortKey) || capacity < n) {
+    if (base != nullptr) pointKeys.Release();
+    const uint64_t reserved = n > kKeptPointKeys ? n : kKeptPointKeys;
+    if (!pointKeys.Reserve(static_cast<uint32_t>(reserved))) return nullptr;
+  }
+  pointKeys.Resize(static_cast<uint32_t>(n));
+  return pointKeys.Size() == n ? pointKeys.Begin() : nullptr;
 }
 
 bool CSceneConverter::CreateVertices(ShapeRecord *shape, const TokenRecord *pointName) {

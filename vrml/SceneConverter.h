@@ -25,6 +25,7 @@ struct FaceSetExtRecord;
 struct LineSetExtRecord;
 struct ShapeExtRecord;
 struct CoordPointRecord;
+struct PointSortKey;
 struct VertexRecord;
 struct TriangleRecord;
 struct CornerTrianglePair;
@@ -199,6 +200,9 @@ public:
   bool MarkUsedPoints(FaceSetExtRecord *faceSet);
   /// Links every used point to the first point of its run of equal positions; always true.
   bool MergeDuplicatePoints();
+  /// The point sort keys' array with room for `n` keys, committed; null when the pool cannot
+  /// give it (the merge then sorts the point records themselves, to the same result).
+  PointSortKey *TakePointKeys(uint64_t n);
   /// Makes the vertices and gives every used point its vertex. False with 28 (a vertex cannot be
   /// stored), 72 or 73, at the line of `pointName`, the "point" field's name token.
   bool CreateVertices(ShapeRecord *shape, const TokenRecord *pointName);
@@ -305,6 +309,7 @@ public:
   PoolArray<VertexRecord *, 22> polygonCorners;
   PoolArray<NodeRecord *, 23> transformStack;
   PoolArray<CoordPointRecord, 24> points;
+  PoolArray<PointSortKey, 44> pointKeys;
   PoolArray<int, 25> polygonIndices;
   PoolArray<TriangleRecord *, 3> polygonTriangles;
   PoolArray<VertexRecord *, 26> faceSetCorners;

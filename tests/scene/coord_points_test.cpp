@@ -1,7 +1,13 @@
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "SceneFixture.h"
 #include "platform/VirtualMemory.h"
+#include "scene/PointMerge.h"
 
 namespace {
 
@@ -178,6 +184,74 @@ TEST_F(SceneTest, OverflowingNumbersImportWithoutACrash) {
 TEST_F(SceneTest, HugeIndexFailsAsANegativeOneDoes) {
   EXPECT_FALSE(Import(ShapeWith("0 0 0, 1 0 0, 0 1 0", "0 1 3e9 -1")));
   EXPECT_EQ(Code(), kMsgNegativeCoordIndex);
+}
+
+// The two forms of the merge must agree on every record, ties and unordered values included:
+// the key form sorts copies with the same steps and never moves a record.
+struct MergeFormCase {
+  const char *name;
+  uint32_t count;
+  uint32_t distinct;   // positions drawn from this many values per axis
+  bool specials;       // NaN, both zeros, infinities, denormals near zero
+};
+
+std::vector<CoordPointRecord> MergeInput(const MergeFormCase &c, uint32_t seed) {
+  std::mt19937 random(seed);
+  const float specials[] = {std::numeric_limits<float>::quiet_NaN(), 0.0f, -0.0f,
+                            std::numeric_limits<float>::infinity(), 1e-45f, -1e-45f, 1e-13f};
+  auto value = [&]() -> float {
+    if (c.specials && random() % 4 == 0) return specials[random() % 7];
+    return static_cast<float>(random() % c.distinct) * 0.5f;
+  };
+  std::vector<CoordPointRecord> points;
+  for (uint32_t i = 0; i < c.count; ++i) {
+    const float x = value(), y = value(), z = value();
+    points.emplace_back(static_cast<uint8_t>(random() % 5 != 0), i, x, y, z);
+  }
+  return points;
+}
+
+class MergeForms : public ::testing::TestWithParam<MergeFormCase> {};
+
+TEST_P(MergeForms, KeysGiveTheRecordsTheInPlaceMergeGives) {
+  for (uint32_t seed = 1; seed <= 20; ++seed) {
+    std::vector<CoordPointRecord> inPlace = MergeInput(GetParam(), seed);
+    std::vector<CoordPointRecord> keyed = inPlace;
+    std::vector<PointSortKey> keys(keyed.size() + 1);
+    MergePointsInPlace(inPlace.data(), inPlace.size());
+    MergePointsByKeys(keyed.data(), keyed.size(), keys.data());
+    for (size_t i = 0; i < inPlace.size(); ++i) {
+      const CoordPointRecord &a = inPlace[i], &b = keyed[i];
+      ASSERT_EQ(a.pointIndex, b.pointIndex) << "seed " << seed << " record " << i;
+      ASSERT_EQ(a.used, b.used) << "seed " << seed << " record " << i;
+      ASSERT_EQ(a.duplicate, b.duplicate) << "seed " << seed << " record " << i;
+      ASSERT_EQ(std::memcmp(&a.x, &b.x, 3 * sizeof(float)), 0) << "seed " << seed << " record " << i;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Points, MergeForms,
+    ::testing::Values(MergeFormCase{"Empty", 0, 1, false}, MergeFormCase{"One", 1, 1, false},
+                      MergeFormCase{"InsertionOnly", 16, 3, false}, MergeFormCase{"JustPastInsertion", 17, 3, false},
+                      MergeFormCase{"AllEqual", 3000, 1, false}, MergeFormCase{"FewValues", 5000, 4, false},
+                      MergeFormCase{"ManyValues", 20000, 1000, false}, MergeFormCase{"Specials", 5000, 3, true},
+                      MergeFormCase{"SpecialsMostlyDistinct", 20000, 500, true}),
+    [](const auto &param) { return std::string(param.param.name); });
+
+TEST_F(SceneTest, PointsMergeInPlaceWhenNoKeyArrayCanBeHad) {
+  ASSERT_TRUE(Convert(ShapeWith("5 5 5, 0 0 0, 5 5 5, 0 0 0, 5 5 5", "4 3 2 -1 1 0 4 -1")));
+  ASSERT_TRUE(importer->ReserveGeometryArrays());
+  ShapeRecord *s = AddShape(model, ShapeRecord());
+  // The key array's reservation is the only one of the step.
+  VmFailAtCall(1, kVmCallReserve);
+  EXPECT_TRUE(importer->CollectPoints(importer->faceSetExts.At(0), s));
+  EXPECT_EQ(VmCountedCalls(), 1u);
+  VmResetFailureHooks();
+  EXPECT_EQ(importer->points.At(2).duplicate, 0);
+  EXPECT_EQ(importer->points.At(4).duplicate, 0);
+  EXPECT_EQ(importer->points.At(3).duplicate, 1);
+  EXPECT_EQ(VertexPositions().size(), 2u);
 }
 
 }  // namespace
