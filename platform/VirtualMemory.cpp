@@ -15,6 +15,7 @@ constexpr uint32_t kMaxMappings = 1024;
 struct Mapping {
   unsigned char *base;
   uint64_t length;
+  uint64_t mapped;      // the address space mapped from the base: the length, or more
   uint64_t committed;   // committed bytes from the base (commits grow from the base)
   uint64_t accessible;  // bytes from the base that are readable and writable in fact
   uint64_t dirty;       // bytes from the base past which every accessible page reads as zeros
@@ -26,10 +27,13 @@ struct Mapping {
 constexpr uint64_t kLazyDecommitLimit = 2u << 20;
 
 // Huge pages save a page fault per 4 KB where the system offers them (the advice is only
-// advice). Mappings of this size or more take them; a list tag takes them for the rest of its
-// part once it holds kHugeAdviceBlocks blocks (2 MB), so small lists never round up to 2 MB.
-constexpr uint64_t kHugeMappingBytes = 4u << 20;
-constexpr uint32_t kHugeAdviceBlocks = 32;
+// advice), and a fault is dear: on a virtual machine it can cost more than clearing the page.
+// Mappings of this size or more take them. A list tag's first kSmallBlocks blocks lie at the
+// start of its part in small pages, so that small lists never round up to 2 MB; its later
+// blocks start at the next 2 MB boundary, in a range advised for huge pages, so that no 2 MB
+// of a long list is split by small pages. Addresses still rise with the block index.
+constexpr uint64_t kHugeMappingBytes = 2u << 20;
+constexpr uint32_t kSmallBlocks = 4;
 constexpr uint64_t kHugePageBytes = 2u << 20;
 
 Mapping gMappings[kMaxMappings];
@@ -55,7 +59,9 @@ struct TagState {
 
 struct Arena {
   unsigned char *base;
-  uint32_t blocksPerTag;
+  uint64_t partBytes;        // address space of one tag's part
+  uint64_t largeOffset;      // where block kSmallBlocks lies in a part: a 2 MB boundary
+  uint32_t blocksPerTag;     // blocks that fit in a part from there on
   bool protectEachBlock;  // the arena is reserved without access; each new block is opened
   TagState tags[kArenaTags];
 };
@@ -96,6 +102,22 @@ Mapping *FindMapping(const void *base) {
   return nullptr;
 }
 
+// The system places a huge page only where a whole aligned 2 MB lies inside a mapping, so a
+// large mapping starts on a 2 MB boundary and covers whole 2 MB: `bytes` must be a multiple. It
+// is mapped 2 MB longer, and the pieces before the boundary and past the end are given back.
+void *MapHugeAligned(uint64_t bytes, int protection, int flags) {
+  const uint64_t padded = bytes + kHugePageBytes;
+  void *raw = mmap(nullptr, padded, protection, flags | MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (raw == MAP_FAILED) return MAP_FAILED;
+  const uint64_t start = reinterpret_cast<uint64_t>(raw);
+  const uint64_t aligned = (start + kHugePageBytes - 1) & ~(kHugePageBytes - 1);
+  const uint64_t head = aligned - start;
+  const uint64_t tail = padded - head - bytes;
+  if (head > 0) (void)munmap(raw, head);
+  if (tail > 0) (void)munmap(reinterpret_cast<void *>(aligned + bytes), tail);
+  return reinterpret_cast<void *>(aligned);
+}
+
 void *MapAndRecord(uint64_t bytes, int protection, int flags, uint64_t committed) {
   Mapping *slot = nullptr;
   for (Mapping &m : gMappings) {
@@ -105,12 +127,17 @@ void *MapAndRecord(uint64_t bytes, int protection, int flags, uint64_t committed
     }
   }
   if (slot == nullptr || bytes == 0) return nullptr;
-  void *base = mmap(nullptr, bytes, protection, flags | MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (base == MAP_FAILED) return nullptr;
   // Large mappings take huge pages where the system offers them: a page fault per 2 MB instead
-  // of per 4 KB. Pages appear only where the mapping is accessible, so nothing more is committed.
-  if (bytes >= kHugeMappingBytes) (void)madvise(base, bytes, MADV_HUGEPAGE);
-  *slot = Mapping{static_cast<unsigned char *>(base), bytes, committed, committed, committed};
+  // of per 4 KB. Pages appear only where the mapping is accessible and touched, so the address
+  // space past the length costs nothing until a commit opens it.
+  const bool huge = bytes >= kHugeMappingBytes;
+  const uint64_t mapped = huge ? (bytes + kHugePageBytes - 1) & ~(kHugePageBytes - 1) : bytes;
+  void *base = huge ? MapHugeAligned(mapped, protection, flags)
+                    : mmap(nullptr, bytes, protection, flags | MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (base == MAP_FAILED) return nullptr;
+  if (huge) (void)madvise(base, mapped, MADV_HUGEPAGE);
+  unsigned char *start = static_cast<unsigned char *>(base);
+  *slot = Mapping{start, bytes, mapped, committed, committed, committed};
   gCommitted += committed;
   return base;
 }
@@ -129,7 +156,14 @@ bool MapArena(int protection) {
     void *base = mmap(nullptr, bytes, protection, flags, -1, 0);
     if (base != MAP_FAILED) {
       gArena.base = static_cast<unsigned char *>(base);
-      gArena.blocksPerTag = blocks;
+      gArena.partBytes = static_cast<uint64_t>(blocks) * kVmUnit;
+      // Parts are whole 2 MB multiples, so each part's boundaries sit alike; the skip up to the
+      // boundary costs only address space.
+      const uint64_t start = reinterpret_cast<uint64_t>(base);
+      const uint64_t small = start + kSmallBlocks * kVmUnit;
+      gArena.largeOffset = ((small + kHugePageBytes - 1) & ~(kHugePageBytes - 1)) - start;
+      const uint64_t largeBlocks = (gArena.partBytes - gArena.largeOffset) / kVmUnit;
+      gArena.blocksPerTag = kSmallBlocks + static_cast<uint32_t>(largeBlocks);
       gArena.protectEachBlock = protection == PROT_NONE;
       return true;
     }
@@ -145,20 +179,20 @@ bool EnsureArena() {
   return MapArena(PROT_READ | PROT_WRITE) || MapArena(PROT_NONE);
 }
 
-unsigned char *BlockAddress(uint32_t tag, uint32_t index) {
-  const uint64_t block = static_cast<uint64_t>(tag) * gArena.blocksPerTag + index;
-  return gArena.base + block * kVmUnit;
+// Offset of block `index` in its tag's part.
+uint64_t BlockOffset(uint32_t index) {
+  if (index < kSmallBlocks) return static_cast<uint64_t>(index) * kVmUnit;
+  return gArena.largeOffset + static_cast<uint64_t>(index - kSmallBlocks) * kVmUnit;
 }
 
-// Advises the part of `tag` from its first 2 MB boundary past kHugeAdviceBlocks to its end.
+unsigned char *BlockAddress(uint32_t tag, uint32_t index) {
+  return gArena.base + static_cast<uint64_t>(tag) * gArena.partBytes + BlockOffset(index);
+}
+
+// Advises the large range of `tag`'s part, from its 2 MB boundary to the part's end.
 void AdviseHugePages(uint32_t tag) {
-  unsigned char *start = BlockAddress(tag, kHugeAdviceBlocks);
-  unsigned char *end = BlockAddress(tag, gArena.blocksPerTag);
-  const uint64_t aligned =
-      (reinterpret_cast<uint64_t>(start) + kHugePageBytes - 1) & ~(kHugePageBytes - 1);
-  if (aligned >= reinterpret_cast<uint64_t>(end)) return;
-  (void)madvise(reinterpret_cast<void *>(aligned), reinterpret_cast<uint64_t>(end) - aligned,
-                MADV_HUGEPAGE);
+  unsigned char *start = gArena.base + static_cast<uint64_t>(tag) * gArena.partBytes + gArena.largeOffset;
+  (void)madvise(start, gArena.partBytes - gArena.largeOffset, MADV_HUGEPAGE);
 }
 
 bool IsLive(const TagState &state, uint32_t index) {
@@ -201,10 +235,9 @@ bool VmCommit(void *base, uint64_t offset, uint64_t bytes) {
   // so what lies open past the commitment costs nothing until the commitment reaches it.
   if (end > m->accessible) {
     uint64_t open = end;
-    if (m->length >= kHugeMappingBytes) {
-      const uint64_t start = reinterpret_cast<uint64_t>(m->base);
-      const uint64_t boundary = ((start + end + kHugePageBytes - 1) & ~(kHugePageBytes - 1)) - start;
-      open = boundary < m->length ? boundary : m->length;
+    if (m->mapped >= kHugeMappingBytes) {
+      const uint64_t boundary = (end + kHugePageBytes - 1) & ~(kHugePageBytes - 1);
+      open = boundary < m->mapped ? boundary : m->mapped;
     }
     if (mprotect(m->base + keptEnd, open - keptEnd, PROT_READ | PROT_WRITE) != 0) return false;
     m->accessible = open;
@@ -249,9 +282,9 @@ bool VmRelease(void *base) {
   Mapping *m = FindMapping(base);
   if (m == nullptr) return false;
   if (HookRefuses(kVmCallRelease, 0)) return false;
-  if (munmap(m->base, m->length) != 0) return false;
+  if (munmap(m->base, m->mapped) != 0) return false;
   gCommitted -= m->committed;
-  *m = Mapping{nullptr, 0, 0, 0, 0};
+  *m = Mapping{nullptr, 0, 0, 0, 0, 0};
   return true;
 }
 
@@ -270,8 +303,8 @@ void *VmAllocBlock(uint32_t tag) {
     if (gArena.protectEachBlock && mprotect(block, kVmUnit, PROT_READ | PROT_WRITE) != 0) {
       return nullptr;
     }
+    if (state.next == kSmallBlocks) AdviseHugePages(tag);
     state.touched = state.next + 1;
-    if (state.touched == kHugeAdviceBlocks) AdviseHugePages(tag);
   }
   SetLive(state, state.next, true);
   ++state.next;
@@ -282,11 +315,15 @@ void *VmAllocBlock(uint32_t tag) {
 bool VmFreeBlock(void *block, uint64_t dirtyBytes) {
   if (gArena.base == nullptr || block < gArena.base) return false;
   const uint64_t offset = static_cast<uint64_t>(static_cast<unsigned char *>(block) - gArena.base);
-  const uint64_t index = offset / kVmUnit;
-  const uint64_t arenaBlocks = static_cast<uint64_t>(kArenaTags) * gArena.blocksPerTag;
-  if (offset % kVmUnit != 0 || index >= arenaBlocks) return false;
-  TagState &state = gArena.tags[index / gArena.blocksPerTag];
-  const uint32_t inTag = static_cast<uint32_t>(index % gArena.blocksPerTag);
+  const uint64_t tag = offset / gArena.partBytes;
+  const uint64_t inPart = offset % gArena.partBytes;
+  if (offset % kVmUnit != 0 || tag >= kArenaTags) return false;
+  // Between the small blocks and the 2 MB boundary no block lies.
+  const uint64_t smallEnd = static_cast<uint64_t>(kSmallBlocks) * kVmUnit;
+  if (inPart >= smallEnd && inPart < gArena.largeOffset) return false;
+  const uint32_t inTag = static_cast<uint32_t>(
+      inPart < smallEnd ? inPart / kVmUnit : kSmallBlocks + (inPart - gArena.largeOffset) / kVmUnit);
+  TagState &state = gArena.tags[tag];
   if (!IsLive(state, inTag)) return false;
   if (HookRefuses(kVmCallFreeBlock, 0)) return false;
   SetLive(state, inTag, false);

@@ -177,4 +177,52 @@ TEST(VirtualMemory, BudgetRefusesCommitsBeyondIt) {
   EXPECT_TRUE(VmRelease(base));
 }
 
+constexpr uintptr_t kTwoMegabytes = uintptr_t{2} << 20;
+
+TEST(VirtualMemory, LargeReservationStartsOnA2MBBoundaryAndCountsOnlyItsCommits) {
+  // 3 MB and a unit: the last 2 MB is only partly the reservation's.
+  const uint64_t bytes = 3 * (1u << 20) + kVmUnit;
+  unsigned char *base = static_cast<unsigned char *>(VmReserve(bytes));
+  ASSERT_NE(base, nullptr);
+  EXPECT_EQ(reinterpret_cast<uintptr_t>(base) % kTwoMegabytes, 0u);
+  ASSERT_TRUE(VmCommit(base, 0, kVmUnit));
+  EXPECT_EQ(VmCommittedBytes(), kVmUnit);
+  base[kVmUnit - 1] = 1;
+  EXPECT_FALSE(VmCommit(base, 0, bytes + 1));  // the bound is the reservation, not the 2 MB
+  ASSERT_TRUE(VmCommit(base, kVmUnit, bytes - kVmUnit));
+  EXPECT_EQ(VmCommittedBytes(), bytes);
+  base[bytes - 1] = 2;
+  EXPECT_EQ(base[kVmUnit - 1], 1);
+  // Decommitted and committed again, it reads as zeros.
+  ASSERT_TRUE(VmDecommit(base, bytes, bytes));
+  EXPECT_EQ(VmCommittedBytes(), 0u);
+  ASSERT_TRUE(VmCommit(base, 0, bytes));
+  EXPECT_EQ(base[kVmUnit - 1], 0);
+  EXPECT_EQ(base[bytes - 1], 0);
+  EXPECT_TRUE(VmRelease(base));
+  EXPECT_EQ(VmCommittedBytes(), 0u);
+}
+
+TEST(VirtualMemory, BlocksPastTheSmallOnesStartOnA2MBBoundaryAndFreeAlike) {
+  unsigned char *blocks[6];
+  for (unsigned char *&b : blocks) {
+    b = static_cast<unsigned char *>(VmAllocBlock(11));
+    ASSERT_NE(b, nullptr);
+  }
+  for (int i = 1; i < 6; ++i) EXPECT_LT(blocks[i - 1], blocks[i]);
+  EXPECT_EQ(blocks[3] - blocks[0], 3 * static_cast<ptrdiff_t>(kVmUnit));
+  EXPECT_EQ(reinterpret_cast<uintptr_t>(blocks[4]) % kTwoMegabytes, 0u);
+  EXPECT_EQ(blocks[5] - blocks[4], static_cast<ptrdiff_t>(kVmUnit));
+  // Between the small blocks and the boundary no block lies.
+  EXPECT_FALSE(VmFreeBlock(blocks[3] + kVmUnit));
+  blocks[5][7] = 9;
+  ASSERT_TRUE(VmFreeBlock(blocks[5], 8));
+  EXPECT_FALSE(VmFreeBlock(blocks[5]));
+  unsigned char *again = static_cast<unsigned char *>(VmAllocBlock(11));
+  EXPECT_EQ(again, blocks[5]);
+  EXPECT_EQ(again[7], 0);
+  for (int i = 5; i >= 0; --i) EXPECT_TRUE(VmFreeBlock(blocks[i]));
+  EXPECT_EQ(VmAllocBlock(11), blocks[0]);
+}
+
 }  // namespace
