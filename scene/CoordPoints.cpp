@@ -1,5 +1,7 @@
 // The points of a face set's Coordinate node become vertices of the scene model: only the points
 // that coordIndex names, equal positions merged, placed in world space by the shape matrix.
+#include <cstring>
+
 #include "foundation/ErrorState.h"
 #include "foundation/Matrix4f.h"
 #include "foundation/Sort.h"
@@ -93,26 +95,97 @@ void MergePointsInPlace(CoordPointRecord *first, uint64_t count) {
   Sort<CoordPointRecord, PointIndexLess>(first, first + count);
 }
 
+namespace {
+
+/// A point's position as one ordered integer, when no coordinate is NaN: x, y and z each mapped
+/// so that unsigned order is float order (both zeros as one), x in the top bits. The low word
+/// of `low` holds the point index and takes no part in the order.
+struct PointOrderKey {
+  uint64_t high;  // x, then y
+  uint64_t low;   // z, then the point index
+};
+static_assert(sizeof(PointOrderKey) == sizeof(PointSortKey), "both forms share the key array");
+
+/// The order PointPositionLess gives positions without NaN: lexicographic on the mapped words,
+/// the index left out, so that equal positions stay equivalent.
+struct PointOrderLess {
+  bool operator()(const PointOrderKey &a, const PointOrderKey &b) const {
+    const unsigned __int128 ka = static_cast<unsigned __int128>(a.high) << 64 | (a.low >> 32);
+    const unsigned __int128 kb = static_cast<unsigned __int128>(b.high) << 64 | (b.low >> 32);
+    return ka < kb;
+  }
+};
+
+uint32_t OrderedBits(float value) {
+  uint32_t bits = 0;
+  const float canonical = value == 0.0f ? 0.0f : value;
+  memcpy(&bits, &canonical, sizeof bits);
+  return (bits & 0x80000000u) != 0 ? ~bits : bits | 0x80000000u;
+}
+
+float FromOrderedBits(uint32_t ordered) {
+  const uint32_t bits = (ordered & 0x80000000u) != 0 ? ordered & 0x7fffffffu : ~ordered;
+  float value = 0;
+  memcpy(&value, &bits, sizeof value);
+  return value;
+}
+
+Vec3f OrderKeyPosition(const PointOrderKey &k) {
+  const uint32_t x = static_cast<uint32_t>(k.high >> 32);
+  const uint32_t y = static_cast<uint32_t>(k.high);
+  const uint32_t z = static_cast<uint32_t>(k.low >> 32);
+  return Vec3f{FromOrderedBits(x), FromOrderedBits(y), FromOrderedBits(z)};
+}
+
+/// Links each run of near-equal positions in the sorted keys to its first point; each point is
+/// compared with the head of its run, never with its neighbour.
+template <class Key, class Position, class Index>
+void LinkRuns(CoordPointRecord *first, const Key *keys, uint64_t used, Position position, Index index) {
+  uint32_t head = index(keys[0]);
+  Vec3f headPosition = position(keys[0]);
+  for (uint64_t i = 1; i < used; ++i) {
+    const Vec3f p = position(keys[i]);
+    if (NearEqualVec3(headPosition, p)) {
+      first[index(keys[i])].duplicate = static_cast<int32_t>(head);
+    } else {
+      head = index(keys[i]);
+      headPosition = p;
+    }
+  }
+}
+
+}  // namespace
+
 void MergePointsByKeys(CoordPointRecord *first, uint64_t count, PointSortKey *keys) {
   // The keys of the used points in point order: the order in which the in-place merge moves
   // them to the front, so that the sort sees the same sequence and cuts it the same way.
   uint64_t used = 0;
+  bool unordered = false;
   for (uint64_t r = 0; r < count; ++r) {
     const CoordPointRecord &p = first[r];
     if (p.used == 0) continue;
     keys[used++] = PointSortKey{p.x, p.y, p.z, p.pointIndex};
+    unordered = unordered || p.x != p.x || p.y != p.y || p.z != p.z;
   }
   if (used == 0) return;
-  Sort<PointSortKey, PointPositionLess>(keys, keys + used);
-  const PointSortKey *head = keys;
-  for (uint64_t i = 1; i < used; ++i) {
-    const PointSortKey *p = keys + i;
-    if (NearEqualVec3(Vec3f{head->x, head->y, head->z}, Vec3f{p->x, p->y, p->z})) {
-      first[p->pointIndex].duplicate = static_cast<int32_t>(head->pointIndex);
-    } else {
-      head = p;
-    }
+  if (unordered) {
+    // NaN makes the order depend on which coordinate it sits in: the floats decide as they are.
+    Sort<PointSortKey, PointPositionLess>(keys, keys + used);
+    LinkRuns(
+        first, keys, used, [](const PointSortKey &k) { return Vec3f{k.x, k.y, k.z}; },
+        [](const PointSortKey &k) { return k.pointIndex; });
+    return;
   }
+  // The same answers to every comparison, from integers: the sort takes the same steps.
+  PointOrderKey *order = reinterpret_cast<PointOrderKey *>(keys);
+  for (uint64_t i = 0; i < used; ++i) {
+    const PointSortKey k = keys[i];
+    order[i].high = static_cast<uint64_t>(OrderedBits(k.x)) << 32 | OrderedBits(k.y);
+    order[i].low = static_cast<uint64_t>(OrderedBits(k.z)) << 32 | k.pointIndex;
+  }
+  Sort<PointOrderKey, PointOrderLess>(order, order + used);
+  LinkRuns(first, order, used, OrderKeyPosition,
+           [](const PointOrderKey &k) { return static_cast<uint32_t>(k.low); });
 }
 
 bool CSceneConverter::MergeDuplicatePoints() {

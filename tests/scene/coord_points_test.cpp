@@ -192,7 +192,7 @@ struct MergeFormCase {
   const char *name;
   uint32_t count;
   uint32_t distinct;   // positions drawn from this many values per axis
-  bool specials;       // NaN, both zeros, infinities, denormals near zero
+  int specials;        // 0: none; 1: both zeros, infinities, denormals near zero; 2: NaN too
 };
 
 std::vector<CoordPointRecord> MergeInput(const MergeFormCase &c, uint32_t seed) {
@@ -200,8 +200,11 @@ std::vector<CoordPointRecord> MergeInput(const MergeFormCase &c, uint32_t seed) 
   const float specials[] = {std::numeric_limits<float>::quiet_NaN(), 0.0f, -0.0f,
                             std::numeric_limits<float>::infinity(), 1e-45f, -1e-45f, 1e-13f};
   auto value = [&]() -> float {
-    if (c.specials && random() % 4 == 0) return specials[random() % 7];
-    return static_cast<float>(random() % c.distinct) * 0.5f;
+    if (c.specials != 0 && random() % 4 == 0) {
+      return specials[c.specials == 2 ? random() % 7 : 1 + random() % 6];
+    }
+    // Negative values too, and steps that are exact in float.
+    return (static_cast<float>(random() % c.distinct) - static_cast<float>(c.distinct / 3)) * 0.5f;
   };
   std::vector<CoordPointRecord> points;
   for (uint32_t i = 0; i < c.count; ++i) {
@@ -232,11 +235,12 @@ TEST_P(MergeForms, KeysGiveTheRecordsTheInPlaceMergeGives) {
 
 INSTANTIATE_TEST_SUITE_P(
     Points, MergeForms,
-    ::testing::Values(MergeFormCase{"Empty", 0, 1, false}, MergeFormCase{"One", 1, 1, false},
-                      MergeFormCase{"InsertionOnly", 16, 3, false}, MergeFormCase{"JustPastInsertion", 17, 3, false},
-                      MergeFormCase{"AllEqual", 3000, 1, false}, MergeFormCase{"FewValues", 5000, 4, false},
-                      MergeFormCase{"ManyValues", 20000, 1000, false}, MergeFormCase{"Specials", 5000, 3, true},
-                      MergeFormCase{"SpecialsMostlyDistinct", 20000, 500, true}),
+    ::testing::Values(MergeFormCase{"Empty", 0, 1, 0}, MergeFormCase{"One", 1, 1, 0},
+                      MergeFormCase{"InsertionOnly", 16, 3, 0}, MergeFormCase{"JustPastInsertion", 17, 3, 0},
+                      MergeFormCase{"AllEqual", 3000, 1, 0}, MergeFormCase{"FewValues", 5000, 4, 0},
+                      MergeFormCase{"ManyValues", 20000, 1000, 0}, MergeFormCase{"Zeros", 5000, 3, 1},
+                      MergeFormCase{"ZerosMostlyDistinct", 20000, 500, 1}, MergeFormCase{"NaN", 5000, 3, 2},
+                      MergeFormCase{"NaNMostlyDistinct", 20000, 500, 2}),
     [](const auto &param) { return std::string(param.param.name); });
 
 TEST_F(SceneTest, PointsMergeInPlaceWhenNoKeyArrayCanBeHad) {
