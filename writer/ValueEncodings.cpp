@@ -25,27 +25,6 @@ QuantizationFrame MakeQuantizationFrame(const float boundBox[6]) {
   return frame;
 }
 
-int EncodeInteger(float t) {
-  double value = t;
-  // A NaN fails the test and is moved down, as every negative value is.
-  value = value >= 0.0 ? value + 0.5 : value - 0.5;
-  int32_t whole = INT32_MIN;
-  // Only values whose truncation fits 32 bits convert; the rest take the sentinel, never UB.
-  if (value > -2147483649.0 && value < 2147483648.0) whole = static_cast<int32_t>(value);
-  return static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint32_t>(whole) & 0xFFFFu));
-}
-
-int EncodePosition(const QuantizationFrame &frame, int axis, float p) {
-  const float t = (p - frame.centre[axis]) * frame.scale;
-  // The single-precision frame can put a corner on the box's side just past 32767.5, which would
-  // wrap to -32768; finite values keep to the range a reader expects.
-  if (std::isfinite(t)) {
-    if (t > 32767.0f) return 32767;
-    if (t < -32767.0f) return -32767;
-  }
-  return EncodeInteger(t);
-}
-
 int EncodeNormalComponent(float n) {
   const float t = n * 32767.0f;
   return EncodeInteger(t);

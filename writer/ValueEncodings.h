@@ -2,6 +2,7 @@
 // texture coordinates as short decimal texts, and the texture matrix of a material.
 #pragma once
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 
@@ -23,12 +24,29 @@ QuantizationFrame MakeQuantizationFrame(const float boundBox[6]);
 /// The integer encoding of a scaled value: rounded half away from zero in double precision,
 /// truncated to 32 bits (a value outside that range, an infinity or a NaN gives the most negative
 /// 32-bit integer) and read back as the signed 16-bit number of its low 16 bits.
-int EncodeInteger(float t);
+inline int EncodeInteger(float t) {
+  double value = t;
+  // A NaN fails the test and is moved down, as every negative value is.
+  value = value >= 0.0 ? value + 0.5 : value - 0.5;
+  int32_t whole = INT32_MIN;
+  // Only values whose truncation fits 32 bits convert; the rest take the sentinel, never UB.
+  if (value > -2147483649.0 && value < 2147483648.0) whole = static_cast<int32_t>(value);
+  return static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint32_t>(whole) & 0xFFFFu));
+}
 
 /// The encoded position component `p` on `axis` (0 x, 1 y, 2 z): the integer encoding of the
 /// scaled offset from the centre, a finite offset beyond the box clamped to -32767 or 32767.
 /// Positions within the bound box give -32767 to 32767; a box without extent gives 0.
-int EncodePosition(const QuantizationFrame &frame, int axis, float p);
+inline int EncodePosition(const QuantizationFrame &frame, int axis, float p) {
+  const float t = (p - frame.centre[axis]) * frame.scale;
+  // The single-precision frame can put a corner on the box's side just past 32767.5, which would
+  // wrap to -32768; finite values keep to the range a reader expects.
+  if (std::isfinite(t)) {
+    if (t > 32767.0f) return 32767;
+    if (t < -32767.0f) return -32767;
+  }
+  return EncodeInteger(t);
+}
 
 /// The encoded normal component `n` (already rotated and normalised): n x 32767, then the integer
 /// encoding. The unset value FLT_MAX comes out as 0.
