@@ -139,14 +139,6 @@ void *PoolQuery(MemoryPool *pool, uint32_t slotNumber, uint32_t *elementSize,
   return slot.base;
 }
 
-bool PoolIsStatic(MemoryPool *pool, uint32_t slotNumber) {
-  return slotNumber < kPoolSlotCount && (pool->slots[slotNumber].flags & kSlotStatic) != 0;
-}
-
-bool PoolReleaseOnFree(MemoryPool *pool, uint32_t slotNumber) {
-  return slotNumber < kPoolSlotCount && (pool->slots[slotNumber].flags & kSlotReleaseOnFree) != 0;
-}
-
 void *PoolAllocBlock(MemoryPool *, uint32_t slotNumber) {
   if (slotNumber >= kPoolSlotCount) return nullptr;
   return VmAllocBlock(slotNumber);

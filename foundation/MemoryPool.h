@@ -159,9 +159,13 @@ void *PoolQuery(MemoryPool *pool, uint32_t slot, uint32_t *elementSize,
                 uint32_t *committedCapacity, uint32_t *capacity);
 
 /// True when the slot is static (reserved at start-up).
-bool PoolIsStatic(MemoryPool *pool, uint32_t slot);
+inline bool PoolIsStatic(MemoryPool *pool, uint32_t slot) {
+  return slot < kPoolSlotCount && (pool->slots[slot].flags & kSlotStatic) != 0;
+}
 /// True when an array's destructor is to release the slot.
-bool PoolReleaseOnFree(MemoryPool *pool, uint32_t slot);
+inline bool PoolReleaseOnFree(MemoryPool *pool, uint32_t slot) {
+  return slot < kPoolSlotCount && (pool->slots[slot].flags & kSlotReleaseOnFree) != 0;
+}
 
 /// A fresh committed, zeroed 64 KB block for the block list tagged `slot`; the slot record is not
 /// touched. Later blocks of one tag lie at higher addresses. Returns null on failure.

@@ -103,12 +103,12 @@ public:
     capacity = 0;
   }
 
-  /// Appends a copy of `value`. When the slot cannot commit room for it (capacity reached, no
-  /// reservation, commit refused), stores nothing and leaves the stored elements as they were;
-  /// callers that must not lose data compare Size() before and after.
-  void PushBack(const T &value) {
+  /// Appends a copy of `value` and returns true. When the slot cannot commit room for it
+  /// (capacity reached, no reservation, commit refused), stores nothing, leaves the stored
+  /// elements as they were and returns false: callers that must not lose data check.
+  bool PushBack(const T &value) {
     if (end == limit) {
-      if (end != nullptr) return;
+      if (end != nullptr) return false;
       Attach();
       committedCapacity = 0;
     }
@@ -117,12 +117,13 @@ public:
       committedCapacity = PoolCommit(pool, S, static_cast<uint32_t>(i + 1));
       begin = static_cast<T *>(PoolQuery(pool, S, &elementSize, nullptr, &capacity));
       end = begin == nullptr ? nullptr : begin + i;
-      if (begin == nullptr || i >= committedCapacity) return;
+      if (begin == nullptr || i >= committedCapacity) return false;
     }
     memcpy(static_cast<void *>(end), &value, sizeof(T));
     ++end;
     if (written != nullptr && written < end) written = end;
     count = static_cast<uint32_t>(i + 1);
+    return true;
   }
 
   /// Drops the last element; its memory keeps its contents. The array must not be empty.

@@ -33,9 +33,9 @@ static bool ReadPoints(PoolArray<CoordPointRecord, 24> *points, const FieldRecor
     xyz[have++] = token->Number();
     if (have < 3) continue;
     have = 0;
-    const uint64_t before = points->Size();
-    points->PushBack(CoordPointRecord(used ? 1 : 0, index, xyz[0], xyz[1], xyz[2]));
-    if (points->Size() == before) return Fail(kMsgNoMemoryForModel, coord->nameToken->Line());
+    if (!points->PushBack(CoordPointRecord(used ? 1 : 0, index, xyz[0], xyz[1], xyz[2]))) {
+      return Fail(kMsgNoMemoryForModel, coord->nameToken->Line());
+    }
     ++index;
   }
   return true;

@@ -46,10 +46,8 @@ int CSceneConverter::BuildPolygons(FaceSetExtRecord *faceSet, ShapeRecord *shape
       continue;
     }
     if (i < -1) return FailPolygons(kMsgNegativeCoordIndex, walk.Line());
-    const uint64_t before = polygonIndices.Size();
-    polygonIndices.PushBack(i);
     // A polygon too long for the index list must not lose corners silently.
-    if (polygonIndices.Size() == before) {
+    if (!polygonIndices.PushBack(i)) {
       return FailPolygons(kMsgNoMemoryForModel, PolygonEndLine(walk, coordIndex));
     }
   }
@@ -75,9 +73,7 @@ bool CSceneConverter::AddPolygonTriangle(ShapeRecord *shape, VertexRecord *a, Ve
   t.polygon = polygonOrdinal;
   TriangleRecord *stored = AddTriangle(GetSceneModel(), t);
   if (stored == nullptr) return Fail(kMsgNoMemoryForModel, line);
-  const uint64_t before = polygonTriangles.Size();
-  polygonTriangles.PushBack(stored);
-  if (polygonTriangles.Size() == before) return Fail(kMsgNoMemoryForModel, line);
+  if (!polygonTriangles.PushBack(stored)) return Fail(kMsgNoMemoryForModel, line);
   return true;
 }
 
@@ -85,9 +81,9 @@ bool CSceneConverter::CollectPolygonCorners(uint32_t line) {
   const uint64_t pointCount = points.Size();
   for (const int *i = polygonIndices.Begin(); i != polygonIndices.End(); ++i) {
     if (static_cast<uint32_t>(*i) >= pointCount) return Fail(kMsgCoordIndexTooLarge, line);
-    const uint64_t before = polygonCorners.Size();
-    polygonCorners.PushBack(points.At(static_cast<uint32_t>(*i)).vertex);
-    if (polygonCorners.Size() == before) return Fail(kMsgNoMemoryForModel, line);
+    if (!polygonCorners.PushBack(points.At(static_cast<uint32_t>(*i)).vertex)) {
+      return Fail(kMsgNoMemoryForModel, line);
+    }
   }
   return true;
 }
@@ -132,9 +128,7 @@ bool CSceneConverter::TriangulatePolygon(FaceSetExtRecord *faceSet, ShapeRecord 
   // The face-set corners stay in file order whatever the orientation of the triangles.
   if ((faceSet->flags & kFaceSetCcw) == 0) ReverseRange(polygonCorners.Begin(), polygonCorners.End());
   for (VertexRecord **v = polygonCorners.Begin(); v != polygonCorners.End(); ++v) {
-    const uint64_t before = faceSetCorners.Size();
-    faceSetCorners.PushBack(*v);
-    if (faceSetCorners.Size() == before) return Fail(kMsgNoMemoryForModel, line);
+    if (!faceSetCorners.PushBack(*v)) return Fail(kMsgNoMemoryForModel, line);
   }
   if (!MapCornersToTriangles(&polygonCorners, &polygonTriangles)) {
     return Fail(kMsgNoMemoryForModel, line);

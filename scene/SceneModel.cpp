@@ -10,21 +10,6 @@ VertexRecord::VertexRecord(const Vec3f &where, ShapeRecord *owner)
     : position(where), index(-1), flags(kVertexInUse), shape(owner), triangle(nullptr),
       texCoord{0.0f, 0.0f}, color(0) {}
 
-TriangleRecord::TriangleRecord(ShapeRecord *owner)
-    : index(-1), flags(kTriangleInUse), shape(owner), corners{}, colors{}, polygon(0) {
-  for (int i = 0; i < 3; ++i) {
-    FillVec2(&texCoords[i], FLT_MAX);
-    FillVec3(&normals[i], FLT_MAX);
-  }
-}
-
-int TriangleRecord::CornerOf(const VertexRecord *vertex) const {
-  for (int i = 0; i < 3; ++i) {
-    if (corners[i] == vertex) return i;
-  }
-  return -1;
-}
-
 bool TriangleRecord::SetCornerColor(uint32_t color, const VertexRecord *vertex) {
   const int corner = CornerOf(vertex);
   if (corner < 0) return false;
@@ -199,17 +184,6 @@ Vec3f GetCornerNormal(const TriangleRecord *triangle, const Vec3f &n) {
 }
 
 // ---- Conversions -------------------------------------------------------------------------------
-
-int32_t TruncateToInt32(double value) {
-  // The comparison is false for NaN too.
-  if (!(value > -2147483649.0 && value < 2147483648.0)) return INT32_MIN;
-  return static_cast<int32_t>(value);
-}
-
-int64_t TruncateToInt64(double value) {
-  if (!(value >= -9223372036854775808.0 && value < 9223372036854775808.0)) return INT64_MIN;
-  return static_cast<int64_t>(value);
-}
 
 int32_t QuantizeCoordinate(float centre, float halfExtent, float value) {
   const float s = halfExtent == 0.0f ? 0.0f : 32767.0f / halfExtent;

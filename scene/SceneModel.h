@@ -73,10 +73,21 @@ struct TriangleRecord {
 
   TriangleRecord() = default;
   /// A triangle of `shape` with the creation values: index -1, in use, no corners, attributes unset.
-  explicit TriangleRecord(ShapeRecord *shape);
+  explicit TriangleRecord(ShapeRecord *owner)
+      : index(-1), flags(kTriangleInUse), shape(owner), corners{}, colors{}, polygon(0) {
+    for (int i = 0; i < 3; ++i) {
+      texCoords[i].x = texCoords[i].y = FLT_MAX;
+      normals[i].x = normals[i].y = normals[i].z = FLT_MAX;
+    }
+  }
 
   /// 0, 1 or 2: the first corner whose pointer is `vertex`; -1 when none is.
-  int CornerOf(const VertexRecord *vertex) const;
+  int CornerOf(const VertexRecord *vertex) const {
+    for (int i = 0; i < 3; ++i) {
+      if (corners[i] == vertex) return i;
+    }
+    return -1;
+  }
   /// Stores `color` at the corner of `vertex` and sets kTriangleColors; false, and nothing
   /// changed, when `vertex` is no corner.
   bool SetCornerColor(uint32_t color, const VertexRecord *vertex);
@@ -218,11 +229,18 @@ Vec3f GetCornerNormal(const TriangleRecord *triangle, const Vec3f &n);
 
 /// `value` truncated toward zero; NaN, infinities and values outside the 32-bit range give the
 /// most negative 32-bit integer.
-int32_t TruncateToInt32(double value);
+inline int32_t TruncateToInt32(double value) {
+  // The comparison is false for NaN too.
+  if (!(value > -2147483649.0 && value < 2147483648.0)) return INT32_MIN;
+  return static_cast<int32_t>(value);
+}
 
 /// `value` truncated toward zero; NaN, infinities and values outside the 64-bit range give the
 /// most negative 64-bit integer.
-int64_t TruncateToInt64(double value);
+inline int64_t TruncateToInt64(double value) {
+  if (!(value >= -9223372036854775808.0 && value < 9223372036854775808.0)) return INT64_MIN;
+  return static_cast<int64_t>(value);
+}
 
 /// The 32-bit integer of a coordinate relative to `centre` and scaled so that `halfExtent` maps
 /// to 32767, rounded half away from zero; 0 for every value when `halfExtent` is 0.
