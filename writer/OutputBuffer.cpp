@@ -71,6 +71,14 @@ bool OutputBuffer::Append(const char *bytes, size_t size) {
   return true;
 }
 
+char *OutputBuffer::Room(size_t size) {
+  if (failed || !held) return nullptr;
+  if (size > kOutputBufferSize - owner->textLength && !Flush()) return nullptr;
+  return owner->text + owner->textLength;
+}
+
+void OutputBuffer::Commit(size_t size) { owner->textLength += static_cast<uint32_t>(size); }
+
 bool OutputBuffer::AppendRepeated(char c, size_t count) {
   char chunk[256];
   memset(chunk, c, sizeof chunk);

@@ -39,6 +39,14 @@ public:
   /// Adds `size` bytes. Returns false (code 26 recorded) when a flush fails.
   bool Append(const char *bytes, size_t size);
 
+  /// Room for `size` bytes (at most the whole buffer) at the end of the waiting bytes, flushing
+  /// first when fewer are free; null (code 26 recorded) when that flush fails. Nothing is added
+  /// until Commit.
+  char *Room(size_t size);
+
+  /// Adds the first `size` bytes written at the last Room, which asked for at least as many.
+  void Commit(size_t size);
+
   /// Adds `count` copies of `c`.
   bool AppendRepeated(char c, size_t count);
 

@@ -151,13 +151,15 @@ char *FormatCornerLine(char *line, const CornerFormat &format, const TriangleRec
                       EncodePosition(format.frame, 2, p.z), '\n');
 }
 
-// The three corner lines of a triangle, added to the buffer as one piece.
+// The three corner lines of a triangle, written straight into the buffer as one piece.
 bool WriteTriangleLines(OutputBuffer &out, const CornerFormat &format,
                         const TriangleRecord &triangle) {
-  char lines[3 * kCornerLineRoom];
+  char *lines = out.Room(3 * kCornerLineRoom);
+  if (lines == nullptr) return false;
   char *end = lines;
   for (int corner = 0; corner < 3; ++corner) end = FormatCornerLine(end, format, triangle, corner);
-  return out.Append(lines, static_cast<size_t>(end - lines));
+  out.Commit(static_cast<size_t>(end - lines));
+  return true;
 }
 
 // "SHAPE Shape-number", for shapes without a group name.
