@@ -14,17 +14,35 @@ namespace {
 
 alignas(PolygonTessellation) unsigned char gHolderStorage[sizeof(PolygonTessellation)];
 
+/// PoolIsStatic read in place: the reset asks it nine times per polygon.
+bool SlotIsStatic(const MemoryPool *pool, uint32_t slot) {
+  return (pool->slots[slot].flags & kSlotStatic) != 0;
+}
+
 /// Empties a record pool. Over a static slot the records stay reserved and committed, so only the
 /// end moves back and the next polygon takes them again without binding the array anew.
 template <class T, uint32_t S>
 void EmptyRecordPool(PoolArray<T, S> *pool) {
-  if (pool->begin != nullptr && pool->capacity != 0 && PoolIsStatic(pool->pool, S)) {
+  if (pool->begin != nullptr && pool->capacity != 0 && SlotIsStatic(pool->pool, S)) {
     pool->end = pool->begin;
     pool->count = 0;
     return;
   }
   pool->Clear();
 }
+
+/// Empties a corner list as Clear does, without a call for the slot's flags when it is static.
+template <class T, uint32_t S>
+void EmptyCornerList(PoolArray<T, S> *list) {
+  if (!SlotIsStatic(list->pool, S)) return list->Clear();
+  list->end = list->begin;
+  list->count = 0;
+  list->capacity = 0;
+}
+
+/// Per output corner, the index of its input corner, so that the result check takes the corner's
+/// projection from the input corners instead of projecting it again.
+uint32_t gOutputIndices[kTessCornerLimit];
 
 PolygonTessellation *Holder(void *polygonData) {
   return static_cast<PolygonTessellation *>(polygonData);
@@ -45,7 +63,11 @@ void OnTessVertexData(void *data, void *polygonData) {
   const uint32_t index = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(data));
   const uint64_t before = holder->outputCorners.Size();
   holder->outputCorners.PushBack(holder->inputCorners.At(index));
-  if (holder->outputCorners.Size() == before) holder->outputOverflow = true;
+  if (holder->outputCorners.Size() == before) {
+    holder->outputOverflow = true;
+  } else if (before < kTessCornerLimit) {
+    gOutputIndices[before] = index;
+  }
 }
 
 void OnTessErrorData(int32_t code, void *polygonData) {
@@ -57,7 +79,7 @@ void OnTessCombineData(const double *, void **, const float *, void **, void *) 
 // ---- Holder --------------------------------------------------------------------------------------
 
 template <class Fn>
-static TessCallback AsCallback(Fn function) {
+static TessCallback AsTessCallback(Fn function) {
   return reinterpret_cast<TessCallback>(function);
 }
 
@@ -72,12 +94,12 @@ void InitPolygonTessellation() {
   holder->tessellator = TessNew();
   Tessellator *tess = holder->tessellator;
   if (tess != nullptr) {
-    TessSetCallback(tess, kTessBeginData, AsCallback(OnTessBeginData));
-    TessSetCallback(tess, kTessEdgeFlagData, AsCallback(OnTessEdgeFlagData));
-    TessSetCallback(tess, kTessVertexData, AsCallback(OnTessVertexData));
-    TessSetCallback(tess, kTessEndData, AsCallback(OnTessEndData));
-    TessSetCallback(tess, kTessErrorData, AsCallback(OnTessErrorData));
-    TessSetCallback(tess, kTessCombineData, AsCallback(OnTessCombineData));
+    TessSetCallback(tess, kTessBeginData, AsTessCallback(OnTessBeginData));
+    TessSetCallback(tess, kTessEdgeFlagData, AsTessCallback(OnTessEdgeFlagData));
+    TessSetCallback(tess, kTessVertexData, AsTessCallback(OnTessVertexData));
+    TessSetCallback(tess, kTessEndData, AsTessCallback(OnTessEndData));
+    TessSetCallback(tess, kTessErrorData, AsTessCallback(OnTessErrorData));
+    TessSetCallback(tess, kTessCombineData, AsTessCallback(OnTessCombineData));
   }
   atexit(DestroyPolygonTessellation);
 }
@@ -96,8 +118,8 @@ void ResetTessellatorNormal(PolygonTessellation *holder) {
 
 /// Reclaims every record of the previous polygon and empties both corner lists.
 static void ResetPools(PolygonTessellation *holder) {
-  holder->inputCorners.Clear();
-  holder->outputCorners.Clear();
+  EmptyCornerList(&holder->inputCorners);
+  EmptyCornerList(&holder->outputCorners);
   EmptyRecordPool(&holder->dictHeads);
   EmptyRecordPool(&holder->dictNodes);
   EmptyRecordPool(&holder->meshVertices);
@@ -194,8 +216,9 @@ struct EdgeSpanLowLess {
 
 constexpr double kSpanMargin = 1e-12;
 
-// The check's working memory, for the largest polygon the input list holds.
-PlanePoint gPlanePoints[kTessCornerLimit];
+// The check's working memory, for the largest polygon the input list holds. The plane points
+// repeat the first corner after the last, so that every edge f runs from point f to point f + 1.
+PlanePoint gPlanePoints[kTessCornerLimit + 1];
 EdgeSpan gSpans[kTessCornerLimit];
 uint32_t gActiveSpans[kTessCornerLimit];
 uint32_t gNearEdges[kTessCornerLimit];
@@ -204,11 +227,11 @@ double gMeetingPlaces[3 * kTessCornerLimit];  ///< three places at most per othe
 
 /// The contribution of edge `e` to the odd-rule area, with `near` holding (besides, perhaps, `e`
 /// itself) every edge whose reach meets e's; no other edge can cut e or lie across a line of it.
-double EdgeArea(uint32_t e, uint32_t n, const uint32_t *near, uint32_t nearCount, double origin,
+double EdgeArea(uint32_t e, const uint32_t *near, uint32_t nearCount, double origin,
                 double tie) {
   const PlanePoint *points = gPlanePoints;
   const PlanePoint a = points[e];
-  const PlanePoint b = points[e + 1 == n ? 0 : e + 1];
+  const PlanePoint b = points[e + 1];
   const double low = a.t < b.t ? a.t : b.t;
   const double high = a.t < b.t ? b.t : a.t;
   const double ds = b.s - a.s;
@@ -221,8 +244,7 @@ double EdgeArea(uint32_t e, uint32_t n, const uint32_t *near, uint32_t nearCount
   for (uint32_t k = 0; k < nearCount; ++k) {
     const uint32_t f = near[k];
     if (f == e) continue;
-    placeCount = AddMeetings(a, b, points[f], points[f + 1 == n ? 0 : f + 1], reach, low, high, places,
-                             placeCount);
+    placeCount = AddMeetings(a, b, points[f], points[f + 1], reach, low, high, places, placeCount);
   }
   double area = 0;
   for (double from = low; from < high;) {
@@ -237,7 +259,7 @@ double EdgeArea(uint32_t e, uint32_t n, const uint32_t *near, uint32_t nearCount
       const uint32_t f = near[k];
       if (f == e) continue;
       const PlanePoint p = points[f];
-      const PlanePoint q = points[f + 1 == n ? 0 : f + 1];
+      const PlanePoint q = points[f + 1];
       // Half-open in t, so that a line through a corner meets its two edges once or not at all.
       if ((p.t <= tm) == (q.t <= tm)) continue;
       const double sf = p.s + (tm - p.t) * (q.s - p.s) / (q.t - p.t);
@@ -263,7 +285,7 @@ double OddRuleArea(uint32_t n, double origin, double tie) {
   const PlanePoint *points = gPlanePoints;
   for (uint32_t f = 0; f < n; ++f) {
     const PlanePoint p = points[f];
-    const PlanePoint q = points[f + 1 == n ? 0 : f + 1];
+    const PlanePoint q = points[f + 1];
     const double low = p.t < q.t ? p.t : q.t;
     const double high = p.t < q.t ? q.t : p.t;
     const double margin = kSpanMargin * ((low < 0 ? -low : low) + (high < 0 ? -high : high));
@@ -281,20 +303,28 @@ double OddRuleArea(uint32_t n, double origin, double tie) {
     activeCount = kept;
     const uint32_t e = span.edge;
     const PlanePoint a = points[e];
-    const PlanePoint b = points[e + 1 == n ? 0 : e + 1];
+    const PlanePoint b = points[e + 1];
     gEdgeAreas[e] = 0;
     if (a.t != b.t) {
       const double high = a.t < b.t ? b.t : a.t;
       uint32_t nearCount = 0;
       for (uint32_t i = 0; i < activeCount; ++i) gNearEdges[nearCount++] = gSpans[gActiveSpans[i]].edge;
       for (uint32_t j = k + 1; j < n && gSpans[j].low <= high; ++j) gNearEdges[nearCount++] = gSpans[j].edge;
-      gEdgeAreas[e] = EdgeArea(e, n, gNearEdges, nearCount, origin, tie);
+      gEdgeAreas[e] = EdgeArea(e, gNearEdges, nearCount, origin, tie);
     }
     gActiveSpans[activeCount++] = k;
   }
   double area = 0;
   for (uint32_t e = 0; e < n; ++e) area += gEdgeAreas[e];
   return area;
+}
+
+/// Output corner k in the plane: the projection of its input corner, computed once per corner.
+PlanePoint OutputPoint(const Tessellator *tess, VertexRecord *const *corners, uint64_t n,
+                       VertexRecord *const *out, uint64_t k) {
+  const uint32_t index = gOutputIndices[k];
+  if (index < n && corners[index] == out[k]) return gPlanePoints[index];
+  return Project(tess, out[k]);
 }
 
 }  // namespace
@@ -312,6 +342,7 @@ static bool TrianglesMatchPolygon(PolygonTessellation *holder) {
   if (n > kTessCornerLimit) return false;
   PlanePoint *points = gPlanePoints;
   for (uint64_t i = 0; i < n; ++i) points[i] = Project(tess, corners[i]);
+  points[n] = points[0];
   PlanePoint low = points[0];
   PlanePoint high = low;
   for (uint64_t i = 1; i < n; ++i) {
@@ -325,9 +356,9 @@ static bool TrianglesMatchPolygon(PolygonTessellation *holder) {
   VertexRecord *const *out = holder->outputCorners.Begin();
   const uint64_t count = holder->outputCorners.Size() / 3 * 3;
   for (uint64_t k = 0; k < count; k += 3) {
-    const PlanePoint a = Project(tess, out[k]);
-    const PlanePoint b = Project(tess, out[k + 1]);
-    const PlanePoint c = Project(tess, out[k + 2]);
+    const PlanePoint a = OutputPoint(tess, corners, n, out, k);
+    const PlanePoint b = OutputPoint(tess, corners, n, out, k + 1);
+    const PlanePoint c = OutputPoint(tess, corners, n, out, k + 2);
     const double twice = TwiceArea(a, b, c);
     if (twice < -rounding) return false;
     twiceArea += twice;

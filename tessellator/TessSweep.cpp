@@ -21,6 +21,7 @@ EdgeDict *EdgeDictCreate(Tessellator *tess) {
   dict->head.next = &dict->head;
   dict->head.prev = &dict->head;
   dict->context = tess;
+  // The order is always SweepRegionLeq; the walks call it directly, so it inlines.
   dict->function = SweepRegionLeq;
   return dict;
 }
@@ -28,7 +29,7 @@ EdgeDict *EdgeDictCreate(Tessellator *tess) {
 EdgeDictNode *EdgeDictInsertAt(EdgeDict *dict, EdgeDictNode *node, ActiveRegion *key) {
   do {
     node = node->prev;
-  } while (node->key != nullptr && !dict->function(dict->context, node->key, key));
+  } while (node->key != nullptr && !SweepRegionLeq(dict->context, node->key, key));
   EdgeDictNode *added = AllocTessDictNode();
   if (added == nullptr) return nullptr;
   added->key = key;
@@ -48,7 +49,7 @@ EdgeDictNode *EdgeDictFind(EdgeDict *dict, ActiveRegion *key) {
   EdgeDictNode *node = &dict->head;
   do {
     node = node->next;
-  } while (node->key != nullptr && !dict->function(dict->context, key, node->key));
+  } while (node->key != nullptr && !SweepRegionLeq(dict->context, key, node->key));
   return node;
 }
 
