@@ -90,6 +90,7 @@ void InitPolygonTessellation() {
   holder->error = -1;
   holder->poolsExhausted = false;
   holder->outputOverflow = false;
+  for (void *&end : holder->roomEnd) end = nullptr;
   gPolygonTessellation = holder;
   holder->tessellator = TessNew();
   Tessellator *tess = holder->tessellator;
@@ -129,6 +130,13 @@ static void ResetPools(PolygonTessellation *holder) {
   EmptyRecordPool(&holder->sweepRegions);
   holder->poolsExhausted = false;
   holder->outputOverflow = false;
+  holder->roomEnd[kTessRoomDictHeads] = TessRecordRoomEnd(&holder->dictHeads);
+  holder->roomEnd[kTessRoomDictNodes] = TessRecordRoomEnd(&holder->dictNodes);
+  holder->roomEnd[kTessRoomVertices] = TessRecordRoomEnd(&holder->meshVertices);
+  holder->roomEnd[kTessRoomFaces] = TessRecordRoomEnd(&holder->meshFaces);
+  holder->roomEnd[kTessRoomEdgePairs] = TessRecordRoomEnd(&holder->edgePairs);
+  holder->roomEnd[kTessRoomMeshes] = TessRecordRoomEnd(&holder->meshes);
+  holder->roomEnd[kTessRoomRegions] = TessRecordRoomEnd(&holder->sweepRegions);
 }
 
 /// Copies the corners up to the first null into the input list. Returns false when they do not
@@ -271,6 +279,25 @@ double EdgeArea(uint32_t e, const uint32_t *near, uint32_t nearCount, double ori
   return area;
 }
 
+/// Up to this many corners every edge is taken against every other: ordering the reaches costs
+/// more than the pairs it would leave out.
+constexpr uint32_t kAllPairsCorners = 8;
+
+/// OddRuleArea for a few corners. An edge whose reach does not meet e's lies wholly above or below
+/// e's stretch of t, beyond the rounding of any place computed on it, so it offers no place and
+/// never counts as left of e: taking it as well gives the same places, parities and sums.
+double SmallOddRuleArea(uint32_t n, double origin, double tie) {
+  const PlanePoint *points = gPlanePoints;
+  uint32_t edges[kAllPairsCorners];
+  for (uint32_t f = 0; f < n; ++f) edges[f] = f;
+  double area = 0;
+  for (uint32_t e = 0; e < n; ++e) {
+    gEdgeAreas[e] = points[e].t != points[e + 1].t ? EdgeArea(e, edges, n, origin, tie) : 0;
+  }
+  for (uint32_t e = 0; e < n; ++e) area += gEdgeAreas[e];
+  return area;
+}
+
 /// The area that the odd winding rule gives the contour of the n corners in gPlanePoints. Along
 /// every horizontal line the inside lies between the 1st and 2nd, the 3rd and 4th ... crossing, so
 /// each edge adds or subtracts its s by the parity of the edges left of it. That parity can change
@@ -282,6 +309,7 @@ double EdgeArea(uint32_t e, const uint32_t *near, uint32_t nearCount, double ori
 /// their lower ends, each against those still reaching it and those starting within it: the cost
 /// follows the pairs of edges that share a stretch of t, not the square of the corner count.
 double OddRuleArea(uint32_t n, double origin, double tie) {
+  if (n <= kAllPairsCorners) return SmallOddRuleArea(n, origin, tie);
   const PlanePoint *points = gPlanePoints;
   for (uint32_t f = 0; f < n; ++f) {
     const PlanePoint p = points[f];

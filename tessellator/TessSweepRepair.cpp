@@ -205,7 +205,10 @@ bool SweepResolveCrossing(Tessellator *tess, ActiveRegion *regUp) {
   c.dstUp = Destination(c.eUp);
   c.orgLo = c.eLo->origin;
   c.dstLo = Destination(c.eLo);
-  TessVertex point{};
+  // Only the point's s and t are ever read or written.
+  TessVertex point;
+  point.s = 0;
+  point.t = 0;
   if (!FindCrossing(tess, c, &point)) return false;
   if (VertexCoincides(&point, c.orgUp) || VertexCoincides(&point, c.orgLo)) {
     SweepFixRightOrder(tess, regUp);
