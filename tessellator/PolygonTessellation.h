@@ -124,7 +124,8 @@ void OnTessCombineData(const double coordinates[3], void *data[4], const float w
 
 /// Hands out the next record of a pool, zeroed. A pool that cannot grow stays as it was (its
 /// records may still be linked into the mesh) and makes every allocation fail until the reset.
-template <class T, uint32_t S>
+/// With `kClear` false the record keeps what its memory holds, for callers that set every field.
+template <class T, uint32_t S, bool kClear = true>
 inline T *AllocTessRecord(PolygonTessellation *holder, PoolArray<T, S> *pool, uint32_t room) {
   T *record = pool->end;
   if (record != nullptr && record < static_cast<T *>(holder->roomEnd[room])) {
@@ -144,6 +145,7 @@ inline T *AllocTessRecord(PolygonTessellation *holder, PoolArray<T, S> *pool, ui
     record = pool->Begin() + size;
     holder->roomEnd[room] = TessRecordRoomEnd(pool);
   }
+  if constexpr (!kClear) return record;
   // Cleared in pieces of 64 bytes, which compile to plain stores: one clear of a whole larger
   // record becomes a string instruction that costs more to start than the record takes to clear.
   unsigned char *bytes = reinterpret_cast<unsigned char *>(record);
@@ -184,4 +186,23 @@ inline TessMesh *AllocTessMesh() {
 inline ActiveRegion *AllocTessRegion() {
   PolygonTessellation *holder = GetPolygonTessellation();
   return AllocTessRecord(holder, &holder->sweepRegions, kTessRoomRegions);
+}
+
+// The same allocators for the mesh and dictionary operations that set every field of the new
+// record at once: their records are not cleared first.
+inline EdgeDictNode *AllocTessDictNodeToFill() {
+  PolygonTessellation *holder = GetPolygonTessellation();
+  return AllocTessRecord<EdgeDictNode, 54, false>(holder, &holder->dictNodes, kTessRoomDictNodes);
+}
+inline TessFace *AllocTessFaceToFill() {
+  PolygonTessellation *holder = GetPolygonTessellation();
+  return AllocTessRecord<TessFace, 56, false>(holder, &holder->meshFaces, kTessRoomFaces);
+}
+inline TessEdgePair *AllocTessEdgePairToFill() {
+  PolygonTessellation *holder = GetPolygonTessellation();
+  return AllocTessRecord<TessEdgePair, 57, false>(holder, &holder->edgePairs, kTessRoomEdgePairs);
+}
+inline TessMesh *AllocTessMeshToFill() {
+  PolygonTessellation *holder = GetPolygonTessellation();
+  return AllocTessRecord<TessMesh, 58, false>(holder, &holder->meshes, kTessRoomMeshes);
 }

@@ -30,7 +30,7 @@ EdgeDictNode *EdgeDictInsertAt(EdgeDict *dict, EdgeDictNode *node, ActiveRegion 
   do {
     node = node->prev;
   } while (node->key != nullptr && !SweepRegionLeq(dict->context, node->key, key));
-  EdgeDictNode *added = AllocTessDictNode();
+  EdgeDictNode *added = AllocTessDictNodeToFill();
   if (added == nullptr) return nullptr;
   added->key = key;
   added->next = node->next;

@@ -320,16 +320,6 @@ void TessAddVertex(Tessellator *tess, float x, float y, float z, void *data) {
 
 void TessJumpOutOfMemory(Tessellator *tess) { longjmp(tess->jumpBuffer, 1); }
 
-/// After clamping, huge coordinates can overflow the plane normal and the frame: such a
-/// projection cannot be swept.
-static bool ProjectionIsFinite(const TessMesh *mesh) {
-  const TessVertex *head = &mesh->vertexHead;
-  for (const TessVertex *v = head->next; v != head; v = v->next) {
-    if (!std::isfinite(v->s) || !std::isfinite(v->t)) return false;
-  }
-  return true;
-}
-
 /// Triangulates (or keeps the boundary of) the swept mesh and emits it; hands the mesh to the
 /// mesh callback when one is set.
 static void TessEmitPolygon(Tessellator *tess) {
@@ -355,8 +345,9 @@ static void TessRunPolygon(Tessellator *tess) {
     if (!tess->flagBoundary && !TessHasMeshCallback(tess) && TessRenderCache(tess)) return;
     if (!TessFlushCache(tess)) TessJumpOutOfMemory(tess);
   }
-  TessProjectPolygon(tess);
-  if (!ProjectionIsFinite(tess->mesh)) {
+  // After clamping, huge coordinates can overflow the plane normal and the frame: such a
+  // projection cannot be swept.
+  if (!TessProjectPolygon(tess)) {
     TessReportError(tess, kTessCoordinateTooLarge);
     return;
   }
