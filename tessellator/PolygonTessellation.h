@@ -79,14 +79,14 @@ inline T *TessRecordRoomEnd(const PoolArray<T, S> *pool) {
 /// Builds the holder: error -1, the nine pool arrays over their static slots, the tessellator and
 /// its six data callbacks; registers DestroyPolygonTessellation to run at exit. A tessellator
 /// that cannot be created leaves `tessellator` null (every polygon then fails with 28).
-void InitPolygonTessellation();
+[[gnu::cold]] void InitPolygonTessellation();
 
 /// The holder once built, null before; read it through GetPolygonTessellation.
 extern PolygonTessellation *gPolygonTessellation;
 
 /// The process-wide holder, built with InitPolygonTessellation on first use (after the pool).
 inline PolygonTessellation *GetPolygonTessellation() {
-  if (gPolygonTessellation == nullptr) InitPolygonTessellation();
+  if (gPolygonTessellation == nullptr) [[unlikely]] InitPolygonTessellation();
   return gPolygonTessellation;
 }
 
@@ -125,25 +125,35 @@ void OnTessCombineData(const double coordinates[3], void *data[4], const float w
 /// Hands out the next record of a pool, zeroed. A pool that cannot grow stays as it was (its
 /// records may still be linked into the mesh) and makes every allocation fail until the reset.
 /// With `kClear` false the record keeps what its memory holds, for callers that set every field.
+/// AllocTessRecord past the committed room: grows the pool by one record, or marks the pools
+/// exhausted and returns null. Kept out of line, so that the hand-out stays a few instructions
+/// in the mesh operations that inline it.
+template <class T, uint32_t S>
+[[gnu::noinline, gnu::cold]] T *GrowTessRecordPool(PolygonTessellation *holder, PoolArray<T, S> *pool,
+                                                   uint32_t room) {
+  if (holder->poolsExhausted) return nullptr;
+  const uint64_t size = pool->Size();
+  pool->Resize(static_cast<uint32_t>(size + 1));
+  if (pool->Size() != size + 1) {
+    pool->Resize(static_cast<uint32_t>(size));
+    holder->poolsExhausted = true;
+    for (void *&end : holder->roomEnd) end = nullptr;
+    return nullptr;
+  }
+  holder->roomEnd[room] = TessRecordRoomEnd(pool);
+  return pool->Begin() + size;
+}
+
 template <class T, uint32_t S, bool kClear = true>
 inline T *AllocTessRecord(PolygonTessellation *holder, PoolArray<T, S> *pool, uint32_t room) {
   T *record = pool->end;
-  if (record != nullptr && record < static_cast<T *>(holder->roomEnd[room])) {
+  if (record != nullptr && record < static_cast<T *>(holder->roomEnd[room])) [[likely]] {
     // Room that is reserved and committed already: growing by one moves only the end, as
     // Resize would.
     pool->end = record + 1;
   } else {
-    if (holder->poolsExhausted) return nullptr;
-    const uint64_t size = pool->Size();
-    pool->Resize(static_cast<uint32_t>(size + 1));
-    if (pool->Size() != size + 1) {
-      pool->Resize(static_cast<uint32_t>(size));
-      holder->poolsExhausted = true;
-      for (void *&end : holder->roomEnd) end = nullptr;
-      return nullptr;
-    }
-    record = pool->Begin() + size;
-    holder->roomEnd[room] = TessRecordRoomEnd(pool);
+    record = GrowTessRecordPool(holder, pool, room);
+    if (record == nullptr) return nullptr;
   }
   if constexpr (!kClear) return record;
   // Cleared in pieces of 64 bytes, which compile to plain stores: one clear of a whole larger

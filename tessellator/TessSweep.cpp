@@ -115,7 +115,7 @@ static bool BoundsRegion(const TessHalfEdge *e) {
 
 /// Gives the polygon up as one whose edges cross: reports kTessNeedCombine once and leaves through
 /// the out-of-memory exit, which keeps that code.
-[[noreturn]] static void GiveUpAsCrossing(Tessellator *tess) {
+[[noreturn, gnu::cold]] static void GiveUpAsCrossing(Tessellator *tess) {
   if (!tess->fatalError) TessReportError(tess, kTessNeedCombine);
   tess->fatalError = 1;
   TessJumpOutOfMemory(tess);
