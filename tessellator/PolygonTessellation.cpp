@@ -21,14 +21,18 @@ bool SlotIsStatic(const MemoryPool *pool, uint32_t slot) {
 
 /// Empties a record pool. Over a static slot the records stay reserved and committed, so only the
 /// end moves back and the next polygon takes them again without binding the array anew.
+/// `roomEnd` is the pool's entry of PolygonTessellation::roomEnd: it stays right while the room
+/// stays, and is worked out again when the pool is cleared or the pools were exhausted.
 template <class T, uint32_t S>
-void EmptyRecordPool(PoolArray<T, S> *pool) {
+void EmptyRecordPool(PoolArray<T, S> *pool, void **roomEnd, bool exhausted) {
   if (pool->begin != nullptr && pool->capacity != 0 && SlotIsStatic(pool->pool, S)) {
     pool->end = pool->begin;
     pool->count = 0;
-    return;
+  } else {
+    pool->Clear();
+    exhausted = true;
   }
-  pool->Clear();
+  if (exhausted) *roomEnd = TessRecordRoomEnd(pool);
 }
 
 /// Empties a corner list as Clear does, without a call for the slot's flags when it is static.
@@ -121,22 +125,18 @@ void ResetTessellatorNormal(PolygonTessellation *holder) {
 static void ResetPools(PolygonTessellation *holder) {
   EmptyCornerList(&holder->inputCorners);
   EmptyCornerList(&holder->outputCorners);
-  EmptyRecordPool(&holder->dictHeads);
-  EmptyRecordPool(&holder->dictNodes);
-  EmptyRecordPool(&holder->meshVertices);
-  EmptyRecordPool(&holder->meshFaces);
-  EmptyRecordPool(&holder->edgePairs);
-  EmptyRecordPool(&holder->meshes);
-  EmptyRecordPool(&holder->sweepRegions);
+  // Exhausted pools have lost their room ends.
+  const bool exhausted = holder->poolsExhausted;
+  void **room = holder->roomEnd;
+  EmptyRecordPool(&holder->dictHeads, &room[kTessRoomDictHeads], exhausted);
+  EmptyRecordPool(&holder->dictNodes, &room[kTessRoomDictNodes], exhausted);
+  EmptyRecordPool(&holder->meshVertices, &room[kTessRoomVertices], exhausted);
+  EmptyRecordPool(&holder->meshFaces, &room[kTessRoomFaces], exhausted);
+  EmptyRecordPool(&holder->edgePairs, &room[kTessRoomEdgePairs], exhausted);
+  EmptyRecordPool(&holder->meshes, &room[kTessRoomMeshes], exhausted);
+  EmptyRecordPool(&holder->sweepRegions, &room[kTessRoomRegions], exhausted);
   holder->poolsExhausted = false;
   holder->outputOverflow = false;
-  holder->roomEnd[kTessRoomDictHeads] = TessRecordRoomEnd(&holder->dictHeads);
-  holder->roomEnd[kTessRoomDictNodes] = TessRecordRoomEnd(&holder->dictNodes);
-  holder->roomEnd[kTessRoomVertices] = TessRecordRoomEnd(&holder->meshVertices);
-  holder->roomEnd[kTessRoomFaces] = TessRecordRoomEnd(&holder->meshFaces);
-  holder->roomEnd[kTessRoomEdgePairs] = TessRecordRoomEnd(&holder->edgePairs);
-  holder->roomEnd[kTessRoomMeshes] = TessRecordRoomEnd(&holder->meshes);
-  holder->roomEnd[kTessRoomRegions] = TessRecordRoomEnd(&holder->sweepRegions);
 }
 
 /// Copies the corners up to the first null into the input list. Returns false when they do not
@@ -281,7 +281,7 @@ double EdgeArea(uint32_t e, const uint32_t *near, uint32_t nearCount, double ori
 
 /// Up to this many corners every edge is taken against every other: ordering the reaches costs
 /// more than the pairs it would leave out.
-constexpr uint32_t kAllPairsCorners = 8;
+constexpr uint32_t kAllPairsCorners = 6;
 
 /// OddRuleArea for a few corners. An edge whose reach does not meet e's lies wholly above or below
 /// e's stretch of t, beyond the rounding of any place computed on it, so it offers no place and
