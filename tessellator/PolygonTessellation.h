@@ -72,7 +72,8 @@ constexpr uint32_t kTessRoomRegions = 6;
 template <class T, uint32_t S>
 inline T *TessRecordRoomEnd(const PoolArray<T, S> *pool) {
   if (pool->begin == nullptr || pool->end == nullptr) return nullptr;
-  const uint32_t room = pool->capacity < pool->committedCapacity ? pool->capacity : pool->committedCapacity;
+  const uint32_t room =
+      pool->capacity < pool->committedCapacity ? pool->capacity : pool->committedCapacity;
   return pool->begin + room;
 }
 
@@ -122,9 +123,6 @@ void OnTessErrorData(int32_t code, void *holder);
 void OnTessCombineData(const double coordinates[3], void *data[4], const float weights[4],
                        void **outData, void *holder);
 
-/// Hands out the next record of a pool, zeroed. A pool that cannot grow stays as it was (its
-/// records may still be linked into the mesh) and makes every allocation fail until the reset.
-/// With `kClear` false the record keeps what its memory holds, for callers that set every field.
 /// AllocTessRecord past the committed room: grows the pool by one record, or marks the pools
 /// exhausted and returns null. Kept out of line, so that the hand-out stays a few instructions
 /// in the mesh operations that inline it.
@@ -144,6 +142,9 @@ template <class T, uint32_t S>
   return pool->Begin() + size;
 }
 
+/// Hands out the next record of a pool, zeroed. A pool that cannot grow stays as it was (its
+/// records may still be linked into the mesh) and makes every allocation fail until the reset.
+/// With `kClear` false the record keeps what its memory holds, for callers that set every field.
 template <class T, uint32_t S, bool kClear = true>
 inline T *AllocTessRecord(PolygonTessellation *holder, PoolArray<T, S> *pool, uint32_t room) {
   T *record = pool->end;
