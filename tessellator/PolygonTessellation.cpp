@@ -62,9 +62,8 @@ void OnTessBeginData(int32_t, void *) {}
 void OnTessEdgeFlagData(int32_t, void *) {}
 void OnTessEndData(void *) {}
 
-void OnTessVertexData(void *data, void *polygonData) {
-  PolygonTessellation *holder = Holder(polygonData);
-  const uint32_t index = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(data));
+/// OnTessVertexData when the output list may have to grow or refuse the corner.
+[[gnu::noinline]] static void PushOutputCorner(PolygonTessellation *holder, uint32_t index) {
   const uint64_t before = holder->outputCorners.Size();
   holder->outputCorners.PushBack(holder->inputCorners.At(index));
   if (holder->outputCorners.Size() == before) {
@@ -72,6 +71,21 @@ void OnTessVertexData(void *data, void *polygonData) {
   } else if (before < kTessCornerLimit) {
     gOutputIndices[before] = index;
   }
+}
+
+void OnTessVertexData(void *data, void *polygonData) {
+  PolygonTessellation *holder = Holder(polygonData);
+  const uint32_t index = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(data));
+  PoolArray<VertexRecord *, 51> &out = holder->outputCorners;
+  const uint64_t before = out.Size();
+  if (out.end != nullptr && out.end != out.limit && before < out.committedCapacity &&
+      before < kTessCornerLimit) [[likely]] {
+    // Committed room: the push stores the corner without growing the list.
+    out.PushBack(holder->inputCorners.At(index));
+    gOutputIndices[before] = index;
+    return;
+  }
+  PushOutputCorner(holder, index);
 }
 
 void OnTessErrorData(int32_t code, void *polygonData) {
