@@ -249,8 +249,9 @@ double gMeetingPlaces[3 * kTessCornerLimit];  ///< three places at most per othe
 
 /// The contribution of edge `e` to the odd-rule area, with `near` holding (besides, perhaps, `e`
 /// itself) every edge whose reach meets e's; no other edge can cut e or lie across a line of it.
-double EdgeArea(uint32_t e, const uint32_t *near, uint32_t nearCount, double origin,
-                double tie) {
+/// Inlined in both measures of the area: for a few corners its call costs as much as its body.
+[[gnu::always_inline]] inline double EdgeArea(uint32_t e, const uint32_t *near, uint32_t nearCount,
+                                              double origin, double tie) {
   const PlanePoint *points = gPlanePoints;
   const PlanePoint a = points[e];
   const PlanePoint b = points[e + 1];
