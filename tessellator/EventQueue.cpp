@@ -38,6 +38,7 @@ EventHeap *EventHeapCreate(Tessellator *) {
   heap->nodes = static_cast<int32_t *>(CommitQueueBuffer(kNodesSlot, kEventNodesBytes));
   heap->handles = static_cast<EventHandle *>(CommitQueueBuffer(kHandlesSlot, kEventHandlesBytes));
   if (heap->nodes == nullptr || heap->handles == nullptr) return nullptr;
+  // The order is always VertexLessOrEqual; the heap and the sort call it directly, so it inlines.
   heap->orderFunction = VertexLessOrEqual;
   heap->freeList = 0;
   heap->built = 0;
@@ -63,10 +64,10 @@ void EventHeapSiftDown(EventHeap *heap, int32_t position) {
   TessVertex *key = heap->handles[handle].key;
   for (;;) {
     int32_t child = position * 2;
-    if (child < heap->size && heap->orderFunction(HeapKey(heap, child + 1), HeapKey(heap, child))) {
+    if (child < heap->size && VertexLessOrEqual(HeapKey(heap, child + 1), HeapKey(heap, child))) {
       ++child;
     }
-    if (child > heap->size || heap->orderFunction(key, HeapKey(heap, child))) {
+    if (child > heap->size || VertexLessOrEqual(key, HeapKey(heap, child))) {
       PlaceHandle(heap, position, handle);
       return;
     }
@@ -80,7 +81,7 @@ void EventHeapSiftUp(EventHeap *heap, int32_t position) {
   TessVertex *key = heap->handles[handle].key;
   for (;;) {
     const int32_t parent = position / 2;
-    if (parent == 0 || heap->orderFunction(HeapKey(heap, parent), key)) {
+    if (parent == 0 || VertexLessOrEqual(HeapKey(heap, parent), key)) {
       PlaceHandle(heap, position, handle);
       return;
     }
@@ -131,7 +132,7 @@ void EventHeapRemove(EventHeap *heap, int32_t handle) {
   PlaceHandle(heap, position, heap->nodes[heap->size]);
   if (position <= --heap->size) {
     if (position <= 1 ||
-        heap->orderFunction(HeapKey(heap, position / 2), HeapKey(heap, position))) {
+        VertexLessOrEqual(HeapKey(heap, position / 2), HeapKey(heap, position))) {
       EventHeapSiftDown(heap, position);
     } else {
       EventHeapSiftUp(heap, position);
@@ -174,11 +175,11 @@ struct SortRange {
 };
 
 // Comparisons of key entries, in the queue's order.
-bool EntryGreater(const EventQueue *q, TessVertex **x, TessVertex **y) {
-  return !q->orderFunction(*x, *y);
+bool EntryGreater(const EventQueue *, TessVertex **x, TessVertex **y) {
+  return !VertexLessOrEqual(*x, *y);
 }
-bool EntryLess(const EventQueue *q, TessVertex **x, TessVertex **y) {
-  return !q->orderFunction(*y, *x);
+bool EntryLess(const EventQueue *, TessVertex **x, TessVertex **y) {
+  return !VertexLessOrEqual(*y, *x);
 }
 
 void SwapEntries(TessVertex ***a, TessVertex ***b) {
@@ -265,7 +266,7 @@ TessVertex *EventQueueExtractMin(EventQueue *queue) {
   if (queue->size == 0) return EventHeapExtractMin(queue->heap);
   TessVertex *frontMin = *queue->order[queue->size - 1];
   EventHeap *heap = queue->heap;
-  if (heap->size > 0 && queue->orderFunction(HeapKey(heap, 1), frontMin)) {
+  if (heap->size > 0 && VertexLessOrEqual(HeapKey(heap, 1), frontMin)) {
     return EventHeapExtractMin(heap);
   }
   --queue->size;
@@ -277,7 +278,7 @@ TessVertex *EventQueueMinimum(EventQueue *queue) {
   EventHeap *heap = queue->heap;
   if (queue->size == 0) return HeapKey(heap, 1);
   TessVertex *frontMin = *queue->order[queue->size - 1];
-  if (heap->size > 0 && queue->orderFunction(HeapKey(heap, 1), frontMin)) return HeapKey(heap, 1);
+  if (heap->size > 0 && VertexLessOrEqual(HeapKey(heap, 1), frontMin)) return HeapKey(heap, 1);
   return frontMin;
 }
 

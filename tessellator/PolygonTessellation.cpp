@@ -14,17 +14,39 @@ namespace {
 
 alignas(PolygonTessellation) unsigned char gHolderStorage[sizeof(PolygonTessellation)];
 
+/// PoolIsStatic read in place: the reset asks it nine times per polygon.
+bool SlotIsStatic(const MemoryPool *pool, uint32_t slot) {
+  return (pool->slots[slot].flags & kSlotStatic) != 0;
+}
+
 /// Empties a record pool. Over a static slot the records stay reserved and committed, so only the
 /// end moves back and the next polygon takes them again without binding the array anew.
+/// `roomEnd` is the pool's entry of PolygonTessellation::roomEnd: it stays right while the room
+/// stays, and is worked out again when the pool is cleared or the pools were exhausted.
 template <class T, uint32_t S>
-void EmptyRecordPool(PoolArray<T, S> *pool) {
-  if (pool->begin != nullptr && pool->capacity != 0 && PoolIsStatic(pool->pool, S)) {
+void EmptyRecordPool(PoolArray<T, S> *pool, void **roomEnd, bool exhausted) {
+  if (pool->begin != nullptr && pool->capacity != 0 && SlotIsStatic(pool->pool, S)) {
     pool->end = pool->begin;
     pool->count = 0;
-    return;
+  } else {
+    pool->Clear();
+    exhausted = true;
   }
-  pool->Clear();
+  if (exhausted) *roomEnd = TessRecordRoomEnd(pool);
 }
+
+/// Empties a corner list as Clear does, without a call for the slot's flags when it is static.
+template <class T, uint32_t S>
+void EmptyCornerList(PoolArray<T, S> *list) {
+  if (!SlotIsStatic(list->pool, S)) return list->Clear();
+  list->end = list->begin;
+  list->count = 0;
+  list->capacity = 0;
+}
+
+/// Per output corner, the index of its input corner, so that the result check takes the corner's
+/// projection from the input corners instead of projecting it again.
+uint32_t gOutputIndices[kTessCornerLimit];
 
 PolygonTessellation *Holder(void *polygonData) {
   return static_cast<PolygonTessellation *>(polygonData);
@@ -40,12 +62,30 @@ void OnTessBeginData(int32_t, void *) {}
 void OnTessEdgeFlagData(int32_t, void *) {}
 void OnTessEndData(void *) {}
 
+/// OnTessVertexData when the output list may have to grow or refuse the corner.
+[[gnu::noinline]] static void PushOutputCorner(PolygonTessellation *holder, uint32_t index) {
+  const uint64_t before = holder->outputCorners.Size();
+  holder->outputCorners.PushBack(holder->inputCorners.At(index));
+  if (holder->outputCorners.Size() == before) {
+    holder->outputOverflow = true;
+  } else if (before < kTessCornerLimit) {
+    gOutputIndices[before] = index;
+  }
+}
+
 void OnTessVertexData(void *data, void *polygonData) {
   PolygonTessellation *holder = Holder(polygonData);
   const uint32_t index = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(data));
-  const uint64_t before = holder->outputCorners.Size();
-  holder->outputCorners.PushBack(holder->inputCorners.At(index));
-  if (holder->outputCorners.Size() == before) holder->outputOverflow = true;
+  PoolArray<VertexRecord *, 51> &out = holder->outputCorners;
+  const uint64_t before = out.Size();
+  if (out.end != nullptr && out.end != out.limit && before < out.committedCapacity &&
+      before < kTessCornerLimit) [[likely]] {
+    // Committed room: the push stores the corner without growing the list.
+    out.PushBack(holder->inputCorners.At(index));
+    gOutputIndices[before] = index;
+    return;
+  }
+  PushOutputCorner(holder, index);
 }
 
 void OnTessErrorData(int32_t code, void *polygonData) {
@@ -57,7 +97,7 @@ void OnTessCombineData(const double *, void **, const float *, void **, void *) 
 // ---- Holder --------------------------------------------------------------------------------------
 
 template <class Fn>
-static TessCallback AsCallback(Fn function) {
+static TessCallback AsTessCallback(Fn function) {
   return reinterpret_cast<TessCallback>(function);
 }
 
@@ -68,16 +108,17 @@ void InitPolygonTessellation() {
   holder->error = -1;
   holder->poolsExhausted = false;
   holder->outputOverflow = false;
+  for (void *&end : holder->roomEnd) end = nullptr;
   gPolygonTessellation = holder;
   holder->tessellator = TessNew();
   Tessellator *tess = holder->tessellator;
   if (tess != nullptr) {
-    TessSetCallback(tess, kTessBeginData, AsCallback(OnTessBeginData));
-    TessSetCallback(tess, kTessEdgeFlagData, AsCallback(OnTessEdgeFlagData));
-    TessSetCallback(tess, kTessVertexData, AsCallback(OnTessVertexData));
-    TessSetCallback(tess, kTessEndData, AsCallback(OnTessEndData));
-    TessSetCallback(tess, kTessErrorData, AsCallback(OnTessErrorData));
-    TessSetCallback(tess, kTessCombineData, AsCallback(OnTessCombineData));
+    TessSetCallback(tess, kTessBeginData, AsTessCallback(OnTessBeginData));
+    TessSetCallback(tess, kTessEdgeFlagData, AsTessCallback(OnTessEdgeFlagData));
+    TessSetCallback(tess, kTessVertexData, AsTessCallback(OnTessVertexData));
+    TessSetCallback(tess, kTessEndData, AsTessCallback(OnTessEndData));
+    TessSetCallback(tess, kTessErrorData, AsTessCallback(OnTessErrorData));
+    TessSetCallback(tess, kTessCombineData, AsTessCallback(OnTessCombineData));
   }
   atexit(DestroyPolygonTessellation);
 }
@@ -96,15 +137,18 @@ void ResetTessellatorNormal(PolygonTessellation *holder) {
 
 /// Reclaims every record of the previous polygon and empties both corner lists.
 static void ResetPools(PolygonTessellation *holder) {
-  holder->inputCorners.Clear();
-  holder->outputCorners.Clear();
-  EmptyRecordPool(&holder->dictHeads);
-  EmptyRecordPool(&holder->dictNodes);
-  EmptyRecordPool(&holder->meshVertices);
-  EmptyRecordPool(&holder->meshFaces);
-  EmptyRecordPool(&holder->edgePairs);
-  EmptyRecordPool(&holder->meshes);
-  EmptyRecordPool(&holder->sweepRegions);
+  EmptyCornerList(&holder->inputCorners);
+  EmptyCornerList(&holder->outputCorners);
+  // Exhausted pools have lost their room ends.
+  const bool exhausted = holder->poolsExhausted;
+  void **room = holder->roomEnd;
+  EmptyRecordPool(&holder->dictHeads, &room[kTessRoomDictHeads], exhausted);
+  EmptyRecordPool(&holder->dictNodes, &room[kTessRoomDictNodes], exhausted);
+  EmptyRecordPool(&holder->meshVertices, &room[kTessRoomVertices], exhausted);
+  EmptyRecordPool(&holder->meshFaces, &room[kTessRoomFaces], exhausted);
+  EmptyRecordPool(&holder->edgePairs, &room[kTessRoomEdgePairs], exhausted);
+  EmptyRecordPool(&holder->meshes, &room[kTessRoomMeshes], exhausted);
+  EmptyRecordPool(&holder->sweepRegions, &room[kTessRoomRegions], exhausted);
   holder->poolsExhausted = false;
   holder->outputOverflow = false;
 }
@@ -194,8 +238,9 @@ struct EdgeSpanLowLess {
 
 constexpr double kSpanMargin = 1e-12;
 
-// The check's working memory, for the largest polygon the input list holds.
-PlanePoint gPlanePoints[kTessCornerLimit];
+// The check's working memory, for the largest polygon the input list holds. The plane points
+// repeat the first corner after the last, so that every edge f runs from point f to point f + 1.
+PlanePoint gPlanePoints[kTessCornerLimit + 1];
 EdgeSpan gSpans[kTessCornerLimit];
 uint32_t gActiveSpans[kTessCornerLimit];
 uint32_t gNearEdges[kTessCornerLimit];
@@ -204,11 +249,12 @@ double gMeetingPlaces[3 * kTessCornerLimit];  ///< three places at most per othe
 
 /// The contribution of edge `e` to the odd-rule area, with `near` holding (besides, perhaps, `e`
 /// itself) every edge whose reach meets e's; no other edge can cut e or lie across a line of it.
-double EdgeArea(uint32_t e, uint32_t n, const uint32_t *near, uint32_t nearCount, double origin,
-                double tie) {
+/// Inlined in both measures of the area: for a few corners its call costs as much as its body.
+[[gnu::always_inline]] inline double EdgeArea(uint32_t e, const uint32_t *near, uint32_t nearCount,
+                                              double origin, double tie) {
   const PlanePoint *points = gPlanePoints;
   const PlanePoint a = points[e];
-  const PlanePoint b = points[e + 1 == n ? 0 : e + 1];
+  const PlanePoint b = points[e + 1];
   const double low = a.t < b.t ? a.t : b.t;
   const double high = a.t < b.t ? b.t : a.t;
   const double ds = b.s - a.s;
@@ -221,8 +267,7 @@ double EdgeArea(uint32_t e, uint32_t n, const uint32_t *near, uint32_t nearCount
   for (uint32_t k = 0; k < nearCount; ++k) {
     const uint32_t f = near[k];
     if (f == e) continue;
-    placeCount = AddMeetings(a, b, points[f], points[f + 1 == n ? 0 : f + 1], reach, low, high, places,
-                             placeCount);
+    placeCount = AddMeetings(a, b, points[f], points[f + 1], reach, low, high, places, placeCount);
   }
   double area = 0;
   for (double from = low; from < high;) {
@@ -237,7 +282,7 @@ double EdgeArea(uint32_t e, uint32_t n, const uint32_t *near, uint32_t nearCount
       const uint32_t f = near[k];
       if (f == e) continue;
       const PlanePoint p = points[f];
-      const PlanePoint q = points[f + 1 == n ? 0 : f + 1];
+      const PlanePoint q = points[f + 1];
       // Half-open in t, so that a line through a corner meets its two edges once or not at all.
       if ((p.t <= tm) == (q.t <= tm)) continue;
       const double sf = p.s + (tm - p.t) * (q.s - p.s) / (q.t - p.t);
@@ -246,6 +291,25 @@ double EdgeArea(uint32_t e, uint32_t n, const uint32_t *near, uint32_t nearCount
     area += (left % 2 == 1 ? sm - origin : origin - sm) * (to - from);
     from = to;
   }
+  return area;
+}
+
+/// Up to this many corners every edge is taken against every other: ordering the reaches costs
+/// more than the pairs it would leave out.
+constexpr uint32_t kAllPairsCorners = 6;
+
+/// OddRuleArea for a few corners. An edge whose reach does not meet e's lies wholly above or below
+/// e's stretch of t, beyond the rounding of any place computed on it, so it offers no place and
+/// never counts as left of e: taking it as well gives the same places, parities and sums.
+double SmallOddRuleArea(uint32_t n, double origin, double tie) {
+  const PlanePoint *points = gPlanePoints;
+  uint32_t edges[kAllPairsCorners];
+  for (uint32_t f = 0; f < n; ++f) edges[f] = f;
+  double area = 0;
+  for (uint32_t e = 0; e < n; ++e) {
+    gEdgeAreas[e] = points[e].t != points[e + 1].t ? EdgeArea(e, edges, n, origin, tie) : 0;
+  }
+  for (uint32_t e = 0; e < n; ++e) area += gEdgeAreas[e];
   return area;
 }
 
@@ -260,10 +324,11 @@ double EdgeArea(uint32_t e, uint32_t n, const uint32_t *near, uint32_t nearCount
 /// their lower ends, each against those still reaching it and those starting within it: the cost
 /// follows the pairs of edges that share a stretch of t, not the square of the corner count.
 double OddRuleArea(uint32_t n, double origin, double tie) {
+  if (n <= kAllPairsCorners) return SmallOddRuleArea(n, origin, tie);
   const PlanePoint *points = gPlanePoints;
   for (uint32_t f = 0; f < n; ++f) {
     const PlanePoint p = points[f];
-    const PlanePoint q = points[f + 1 == n ? 0 : f + 1];
+    const PlanePoint q = points[f + 1];
     const double low = p.t < q.t ? p.t : q.t;
     const double high = p.t < q.t ? q.t : p.t;
     const double margin = kSpanMargin * ((low < 0 ? -low : low) + (high < 0 ? -high : high));
@@ -281,20 +346,28 @@ double OddRuleArea(uint32_t n, double origin, double tie) {
     activeCount = kept;
     const uint32_t e = span.edge;
     const PlanePoint a = points[e];
-    const PlanePoint b = points[e + 1 == n ? 0 : e + 1];
+    const PlanePoint b = points[e + 1];
     gEdgeAreas[e] = 0;
     if (a.t != b.t) {
       const double high = a.t < b.t ? b.t : a.t;
       uint32_t nearCount = 0;
       for (uint32_t i = 0; i < activeCount; ++i) gNearEdges[nearCount++] = gSpans[gActiveSpans[i]].edge;
       for (uint32_t j = k + 1; j < n && gSpans[j].low <= high; ++j) gNearEdges[nearCount++] = gSpans[j].edge;
-      gEdgeAreas[e] = EdgeArea(e, n, gNearEdges, nearCount, origin, tie);
+      gEdgeAreas[e] = EdgeArea(e, gNearEdges, nearCount, origin, tie);
     }
     gActiveSpans[activeCount++] = k;
   }
   double area = 0;
   for (uint32_t e = 0; e < n; ++e) area += gEdgeAreas[e];
   return area;
+}
+
+/// Output corner k in the plane: the projection of its input corner, computed once per corner.
+PlanePoint OutputPoint(const Tessellator *tess, VertexRecord *const *corners, uint64_t n,
+                       VertexRecord *const *out, uint64_t k) {
+  const uint32_t index = gOutputIndices[k];
+  if (index < n && corners[index] == out[k]) return gPlanePoints[index];
+  return Project(tess, out[k]);
 }
 
 }  // namespace
@@ -312,6 +385,7 @@ static bool TrianglesMatchPolygon(PolygonTessellation *holder) {
   if (n > kTessCornerLimit) return false;
   PlanePoint *points = gPlanePoints;
   for (uint64_t i = 0; i < n; ++i) points[i] = Project(tess, corners[i]);
+  points[n] = points[0];
   PlanePoint low = points[0];
   PlanePoint high = low;
   for (uint64_t i = 1; i < n; ++i) {
@@ -325,9 +399,9 @@ static bool TrianglesMatchPolygon(PolygonTessellation *holder) {
   VertexRecord *const *out = holder->outputCorners.Begin();
   const uint64_t count = holder->outputCorners.Size() / 3 * 3;
   for (uint64_t k = 0; k < count; k += 3) {
-    const PlanePoint a = Project(tess, out[k]);
-    const PlanePoint b = Project(tess, out[k + 1]);
-    const PlanePoint c = Project(tess, out[k + 2]);
+    const PlanePoint a = OutputPoint(tess, corners, n, out, k);
+    const PlanePoint b = OutputPoint(tess, corners, n, out, k + 1);
+    const PlanePoint c = OutputPoint(tess, corners, n, out, k + 2);
     const double twice = TwiceArea(a, b, c);
     if (twice < -rounding) return false;
     twiceArea += twice;

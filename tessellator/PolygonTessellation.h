@@ -53,19 +53,41 @@ public:
   bool poolsExhausted;
   /// The output list could not take a corner: the polygon's triangles are dropped.
   bool outputOverflow;
+  /// Per record pool, in the order of kTessRoom...: the end of the room that is reserved and
+  /// committed already, below which a record is handed out by moving the pool's end alone. Null
+  /// while not known and while the pools are exhausted.
+  void *roomEnd[7];
 };
+
+// Indices of the record pools in PolygonTessellation::roomEnd.
+constexpr uint32_t kTessRoomDictHeads = 0;
+constexpr uint32_t kTessRoomDictNodes = 1;
+constexpr uint32_t kTessRoomVertices = 2;
+constexpr uint32_t kTessRoomFaces = 3;
+constexpr uint32_t kTessRoomEdgePairs = 4;
+constexpr uint32_t kTessRoomMeshes = 5;
+constexpr uint32_t kTessRoomRegions = 6;
+
+/// The end of the pool's room that is reserved and committed already; null when it has none.
+template <class T, uint32_t S>
+inline T *TessRecordRoomEnd(const PoolArray<T, S> *pool) {
+  if (pool->begin == nullptr || pool->end == nullptr) return nullptr;
+  const uint32_t room =
+      pool->capacity < pool->committedCapacity ? pool->capacity : pool->committedCapacity;
+  return pool->begin + room;
+}
 
 /// Builds the holder: error -1, the nine pool arrays over their static slots, the tessellator and
 /// its six data callbacks; registers DestroyPolygonTessellation to run at exit. A tessellator
 /// that cannot be created leaves `tessellator` null (every polygon then fails with 28).
-void InitPolygonTessellation();
+[[gnu::cold]] void InitPolygonTessellation();
 
 /// The holder once built, null before; read it through GetPolygonTessellation.
 extern PolygonTessellation *gPolygonTessellation;
 
 /// The process-wide holder, built with InitPolygonTessellation on first use (after the pool).
 inline PolygonTessellation *GetPolygonTessellation() {
-  if (gPolygonTessellation == nullptr) InitPolygonTessellation();
+  if (gPolygonTessellation == nullptr) [[unlikely]] InitPolygonTessellation();
   return gPolygonTessellation;
 }
 
@@ -101,27 +123,40 @@ void OnTessErrorData(int32_t code, void *holder);
 void OnTessCombineData(const double coordinates[3], void *data[4], const float weights[4],
                        void **outData, void *holder);
 
+/// AllocTessRecord past the committed room: grows the pool by one record, or marks the pools
+/// exhausted and returns null. Kept out of line, so that the hand-out stays a few instructions
+/// in the mesh operations that inline it.
+template <class T, uint32_t S>
+[[gnu::noinline, gnu::cold]] T *GrowTessRecordPool(PolygonTessellation *holder, PoolArray<T, S> *pool,
+                                                   uint32_t room) {
+  if (holder->poolsExhausted) return nullptr;
+  const uint64_t size = pool->Size();
+  pool->Resize(static_cast<uint32_t>(size + 1));
+  if (pool->Size() != size + 1) {
+    pool->Resize(static_cast<uint32_t>(size));
+    holder->poolsExhausted = true;
+    for (void *&end : holder->roomEnd) end = nullptr;
+    return nullptr;
+  }
+  holder->roomEnd[room] = TessRecordRoomEnd(pool);
+  return pool->Begin() + size;
+}
+
 /// Hands out the next record of a pool, zeroed. A pool that cannot grow stays as it was (its
 /// records may still be linked into the mesh) and makes every allocation fail until the reset.
-template <class T, uint32_t S>
-inline T *AllocTessRecord(PolygonTessellation *holder, PoolArray<T, S> *pool) {
-  if (holder->poolsExhausted) return nullptr;
+/// With `kClear` false the record keeps what its memory holds, for callers that set every field.
+template <class T, uint32_t S, bool kClear = true>
+inline T *AllocTessRecord(PolygonTessellation *holder, PoolArray<T, S> *pool, uint32_t room) {
   T *record = pool->end;
-  const uint64_t n = static_cast<uint64_t>(record - pool->begin);
-  if (record != nullptr && n < pool->capacity && n < pool->committedCapacity) {
+  if (record != nullptr && record < static_cast<T *>(holder->roomEnd[room])) [[likely]] {
     // Room that is reserved and committed already: growing by one moves only the end, as
     // Resize would.
     pool->end = record + 1;
   } else {
-    const uint64_t size = pool->Size();
-    pool->Resize(static_cast<uint32_t>(size + 1));
-    if (pool->Size() != size + 1) {
-      pool->Resize(static_cast<uint32_t>(size));
-      holder->poolsExhausted = true;
-      return nullptr;
-    }
-    record = pool->Begin() + size;
+    record = GrowTessRecordPool(holder, pool, room);
+    if (record == nullptr) return nullptr;
   }
+  if constexpr (!kClear) return record;
   // Cleared in pieces of 64 bytes, which compile to plain stores: one clear of a whole larger
   // record becomes a string instruction that costs more to start than the record takes to clear.
   unsigned char *bytes = reinterpret_cast<unsigned char *>(record);
@@ -137,29 +172,48 @@ inline T *AllocTessRecord(PolygonTessellation *holder, PoolArray<T, S> *pool) {
 // when the pool is full (or was found full earlier in this polygon). The records hold zeros.
 inline EdgeDict *AllocTessDict() {
   PolygonTessellation *holder = GetPolygonTessellation();
-  return AllocTessRecord(holder, &holder->dictHeads);
+  return AllocTessRecord(holder, &holder->dictHeads, kTessRoomDictHeads);
 }
 inline EdgeDictNode *AllocTessDictNode() {
   PolygonTessellation *holder = GetPolygonTessellation();
-  return AllocTessRecord(holder, &holder->dictNodes);
+  return AllocTessRecord(holder, &holder->dictNodes, kTessRoomDictNodes);
 }
 inline TessVertex *AllocTessVertex() {
   PolygonTessellation *holder = GetPolygonTessellation();
-  return AllocTessRecord(holder, &holder->meshVertices);
+  return AllocTessRecord(holder, &holder->meshVertices, kTessRoomVertices);
 }
 inline TessFace *AllocTessFace() {
   PolygonTessellation *holder = GetPolygonTessellation();
-  return AllocTessRecord(holder, &holder->meshFaces);
+  return AllocTessRecord(holder, &holder->meshFaces, kTessRoomFaces);
 }
 inline TessEdgePair *AllocTessEdgePair() {
   PolygonTessellation *holder = GetPolygonTessellation();
-  return AllocTessRecord(holder, &holder->edgePairs);
+  return AllocTessRecord(holder, &holder->edgePairs, kTessRoomEdgePairs);
 }
 inline TessMesh *AllocTessMesh() {
   PolygonTessellation *holder = GetPolygonTessellation();
-  return AllocTessRecord(holder, &holder->meshes);
+  return AllocTessRecord(holder, &holder->meshes, kTessRoomMeshes);
 }
 inline ActiveRegion *AllocTessRegion() {
   PolygonTessellation *holder = GetPolygonTessellation();
-  return AllocTessRecord(holder, &holder->sweepRegions);
+  return AllocTessRecord(holder, &holder->sweepRegions, kTessRoomRegions);
+}
+
+// The same allocators for the mesh and dictionary operations that set every field of the new
+// record at once: their records are not cleared first.
+inline EdgeDictNode *AllocTessDictNodeToFill() {
+  PolygonTessellation *holder = GetPolygonTessellation();
+  return AllocTessRecord<EdgeDictNode, 54, false>(holder, &holder->dictNodes, kTessRoomDictNodes);
+}
+inline TessFace *AllocTessFaceToFill() {
+  PolygonTessellation *holder = GetPolygonTessellation();
+  return AllocTessRecord<TessFace, 56, false>(holder, &holder->meshFaces, kTessRoomFaces);
+}
+inline TessEdgePair *AllocTessEdgePairToFill() {
+  PolygonTessellation *holder = GetPolygonTessellation();
+  return AllocTessRecord<TessEdgePair, 57, false>(holder, &holder->edgePairs, kTessRoomEdgePairs);
+}
+inline TessMesh *AllocTessMeshToFill() {
+  PolygonTessellation *holder = GetPolygonTessellation();
+  return AllocTessRecord<TessMesh, 58, false>(holder, &holder->meshes, kTessRoomMeshes);
 }

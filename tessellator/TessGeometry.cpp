@@ -179,7 +179,7 @@ static void SetAxisFrame(Tessellator *tess, const double normal[3], int i) {
   t[(i + 2) % 3] = normal[i] > 0 ? 1 : -1;
 }
 
-void TessProjectPolygon(Tessellator *tess) {
+bool TessProjectPolygon(Tessellator *tess) {
   double normal[3] = {tess->normal[0], tess->normal[1], tess->normal[2]};
   const bool computed = normal[0] == 0 && normal[1] == 0 && normal[2] == 0;
   if (computed) ComputePlaneNormal(tess, normal);
@@ -192,10 +192,14 @@ void TessProjectPolygon(Tessellator *tess) {
   const double *s = tess->sAxis;
   const double *t = tess->tAxis;
   TessVertex *head = &tess->mesh->vertexHead;
+  bool finite = true;
   for (TessVertex *v = head->next; v != head; v = v->next) {
     const double *c = v->coordinates;
     v->s = c[0] * s[0] + c[1] * s[1] + c[2] * s[2];
     v->t = c[0] * t[0] + c[1] * t[1] + c[2] * t[2];
+    // Negating t later keeps it finite or not.
+    finite = finite && std::isfinite(v->s) && std::isfinite(v->t);
   }
   if (computed) FixProjectedOrientation(tess);
+  return finite;
 }

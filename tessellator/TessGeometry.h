@@ -88,4 +88,5 @@ void FixProjectedOrientation(Tessellator *tess);
 
 /// Sets the tessellator's s and t axes and every mesh vertex's s and t: an exact orthonormal
 /// frame of the computed plane when no normal was given, else a projection along an axis.
-void TessProjectPolygon(Tessellator *tess);
+/// Returns false when some s or t is not finite (huge coordinates can overflow the frame).
+bool TessProjectPolygon(Tessellator *tess);

@@ -12,7 +12,7 @@ TessHalfEdge *FirstOfPair(TessHalfEdge *e) { return e->twin < e ? e->twin : e; }
 /// A new edge pair inserted in the edge list just before the pair of `nextEdge`; both halves
 /// form a loop of their own and have no origin or face yet. Null when no pair is left.
 static TessHalfEdge *MeshNewEdgePair(TessHalfEdge *nextEdge) {
-  TessEdgePair *pair = AllocTessEdgePair();
+  TessEdgePair *pair = AllocTessEdgePairToFill();
   if (pair == nullptr) return nullptr;
   TessHalfEdge *e = &pair->first;
   TessHalfEdge *twin = &pair->second;
@@ -123,7 +123,7 @@ static void MeshUnlinkFace(TessFace *face, TessFace *newFace) {
 }
 
 TessMesh *MeshCreate() {
-  TessMesh *mesh = AllocTessMesh();
+  TessMesh *mesh = AllocTessMeshToFill();
   if (mesh == nullptr) return nullptr;
   TessVertex *v = &mesh->vertexHead;
   TessFace *f = &mesh->faceHead;
@@ -145,7 +145,7 @@ TessMesh *MeshCreate() {
 TessHalfEdge *MeshAddIsolatedEdge(TessMesh *mesh) {
   TessVertex *v1 = AllocTessVertex();
   TessVertex *v2 = AllocTessVertex();
-  TessFace *face = AllocTessFace();
+  TessFace *face = AllocTessFaceToFill();
   if (v1 == nullptr || v2 == nullptr || face == nullptr) return nullptr;
   TessHalfEdge *e = MeshNewEdgePair(&mesh->edgeHead);
   if (e == nullptr) return nullptr;
@@ -177,7 +177,7 @@ bool MeshSpliceEdges(TessHalfEdge *a, TessHalfEdge *b) {
   }
   if (!joiningLoops) {
     // One loop has become two: b's loop gets a face of its own.
-    TessFace *face = AllocTessFace();
+    TessFace *face = AllocTessFaceToFill();
     if (face == nullptr) return false;
     MeshLinkFace(face, b, a->leftFace);
     a->leftFace->anEdge = a;
@@ -199,7 +199,7 @@ bool MeshRemoveEdge(TessHalfEdge *e) {
     e->origin->anEdge = e->originNext;
     MeshExchangeRings(e, OriginPrev(e));
     if (!joiningLoops) {
-      TessFace *face = AllocTessFace();
+      TessFace *face = AllocTessFaceToFill();
       if (face == nullptr) return false;
       MeshLinkFace(face, e, e->leftFace);
     }
@@ -260,7 +260,7 @@ TessHalfEdge *MeshAddDiagonal(TessHalfEdge *a, TessHalfEdge *b) {
   n->leftFace = twin->leftFace = a->leftFace;
   a->leftFace->anEdge = twin;
   if (!joiningLoops) {
-    TessFace *face = AllocTessFace();
+    TessFace *face = AllocTessFaceToFill();
     if (face == nullptr) return nullptr;
     MeshLinkFace(face, n, a->leftFace);
   }

@@ -21,6 +21,7 @@ EdgeDict *EdgeDictCreate(Tessellator *tess) {
   dict->head.next = &dict->head;
   dict->head.prev = &dict->head;
   dict->context = tess;
+  // The order is always SweepRegionLeq; the walks call it directly, so it inlines.
   dict->function = SweepRegionLeq;
   return dict;
 }
@@ -28,8 +29,8 @@ EdgeDict *EdgeDictCreate(Tessellator *tess) {
 EdgeDictNode *EdgeDictInsertAt(EdgeDict *dict, EdgeDictNode *node, ActiveRegion *key) {
   do {
     node = node->prev;
-  } while (node->key != nullptr && !dict->function(dict->context, node->key, key));
-  EdgeDictNode *added = AllocTessDictNode();
+  } while (node->key != nullptr && !SweepRegionLeq(dict->context, node->key, key));
+  EdgeDictNode *added = AllocTessDictNodeToFill();
   if (added == nullptr) return nullptr;
   added->key = key;
   added->next = node->next;
@@ -48,7 +49,7 @@ EdgeDictNode *EdgeDictFind(EdgeDict *dict, ActiveRegion *key) {
   EdgeDictNode *node = &dict->head;
   do {
     node = node->next;
-  } while (node->key != nullptr && !dict->function(dict->context, key, node->key));
+  } while (node->key != nullptr && !SweepRegionLeq(dict->context, key, node->key));
   return node;
 }
 
@@ -114,7 +115,7 @@ static bool BoundsRegion(const TessHalfEdge *e) {
 
 /// Gives the polygon up as one whose edges cross: reports kTessNeedCombine once and leaves through
 /// the out-of-memory exit, which keeps that code.
-[[noreturn]] static void GiveUpAsCrossing(Tessellator *tess) {
+[[noreturn, gnu::cold]] static void GiveUpAsCrossing(Tessellator *tess) {
   if (!tess->fatalError) TessReportError(tess, kTessNeedCombine);
   tess->fatalError = 1;
   TessJumpOutOfMemory(tess);

@@ -66,6 +66,31 @@ static void SpliceOrJump(Tessellator *tess, TessHalfEdge *a, TessHalfEdge *b) {
   if (!MeshSpliceEdges(a, b)) TessJumpOutOfMemory(tess);
 }
 
+/// The repair of SweepFixRightOrder when eUp's origin lies on or below eLo. Out of line, like the
+/// one below: the order is mostly right, and the test then stays small enough to inline.
+[[gnu::noinline]] static void MoveUpperOriginOntoLower(Tessellator *tess, ActiveRegion *regUp,
+                                                       ActiveRegion *regLo, TessHalfEdge *eUp,
+                                                       TessHalfEdge *eLo) {
+  if (!VertexCoincides(eUp->origin, eLo->origin)) {
+    SplitOrJump(tess, eLo->twin);
+    SpliceOrJump(tess, eUp, OriginPrev(eLo));
+    regUp->dirty = 1;
+    regLo->dirty = 1;
+  } else if (eUp->origin != eLo->origin) {
+    EventQueueRemove(tess->eventQueue, eUp->origin->queueHandle);
+    SweepMergeVertices(tess, OriginPrev(eLo), eUp);
+  }
+}
+
+/// The repair of SweepFixRightOrder when eLo's origin lies on or above eUp.
+[[gnu::noinline]] static void MoveLowerOriginOntoUpper(Tessellator *tess, ActiveRegion *regUp,
+                                                       TessHalfEdge *eUp, TessHalfEdge *eLo) {
+  MarkDirty(RegionAbove(regUp));
+  regUp->dirty = 1;
+  SplitOrJump(tess, eUp->twin);
+  SpliceOrJump(tess, OriginPrev(eLo), eUp);
+}
+
 bool SweepFixRightOrder(Tessellator *tess, ActiveRegion *regUp) {
   ActiveRegion *regLo = RegionBelow(regUp);
   TessHalfEdge *eUp = regUp->upperEdge;
@@ -73,24 +98,35 @@ bool SweepFixRightOrder(Tessellator *tess, ActiveRegion *regUp) {
   if (VertexLessOrEqual(eUp->origin, eLo->origin)) {
     if (EdgeSideOf(Destination(eLo), eUp->origin, eLo->origin) > 0) return false;
     // eUp's origin lies on or below eLo.
-    if (!VertexCoincides(eUp->origin, eLo->origin)) {
-      SplitOrJump(tess, eLo->twin);
-      SpliceOrJump(tess, eUp, OriginPrev(eLo));
-      regUp->dirty = 1;
-      regLo->dirty = 1;
-    } else if (eUp->origin != eLo->origin) {
-      EventQueueRemove(tess->eventQueue, eUp->origin->queueHandle);
-      SweepMergeVertices(tess, OriginPrev(eLo), eUp);
-    }
+    MoveUpperOriginOntoLower(tess, regUp, regLo, eUp, eLo);
     return true;
   }
   if (EdgeSideOf(Destination(eUp), eLo->origin, eUp->origin) < 0) return false;
   // eLo's origin lies on or above eUp.
+  MoveLowerOriginOntoUpper(tess, regUp, eUp, eLo);
+  return true;
+}
+
+/// The repair of SweepFixLeftOrder when eLo's destination lies above eUp; out of line as the
+/// right-end repairs are.
+[[gnu::noinline]] static void SpliceLowerDestinationIntoUpper(Tessellator *tess, ActiveRegion *regUp,
+                                                              TessHalfEdge *eUp, TessHalfEdge *eLo) {
   MarkDirty(RegionAbove(regUp));
   regUp->dirty = 1;
-  SplitOrJump(tess, eUp->twin);
-  SpliceOrJump(tess, OriginPrev(eLo), eUp);
-  return true;
+  TessHalfEdge *e = SplitOrJump(tess, eUp);
+  SpliceOrJump(tess, eLo->twin, e);
+  e->leftFace->inside = regUp->inside;
+}
+
+/// The repair of SweepFixLeftOrder when eUp's destination lies below eLo.
+[[gnu::noinline]] static void SpliceUpperDestinationIntoLower(Tessellator *tess, ActiveRegion *regUp,
+                                                              ActiveRegion *regLo, TessHalfEdge *eUp,
+                                                              TessHalfEdge *eLo) {
+  regUp->dirty = 1;
+  regLo->dirty = 1;
+  TessHalfEdge *e = SplitOrJump(tess, eLo);
+  SpliceOrJump(tess, eUp->leftNext, eLo->twin);
+  RightFace(e)->inside = regUp->inside;
 }
 
 bool SweepFixLeftOrder(Tessellator *tess, ActiveRegion *regUp) {
@@ -100,20 +136,12 @@ bool SweepFixLeftOrder(Tessellator *tess, ActiveRegion *regUp) {
   if (VertexLessOrEqual(Destination(eUp), Destination(eLo))) {
     if (EdgeSideOf(Destination(eUp), Destination(eLo), eUp->origin) < 0) return false;
     // eLo's destination lies above eUp.
-    MarkDirty(RegionAbove(regUp));
-    regUp->dirty = 1;
-    TessHalfEdge *e = SplitOrJump(tess, eUp);
-    SpliceOrJump(tess, eLo->twin, e);
-    e->leftFace->inside = regUp->inside;
+    SpliceLowerDestinationIntoUpper(tess, regUp, eUp, eLo);
     return true;
   }
   if (EdgeSideOf(Destination(eLo), Destination(eUp), eLo->origin) > 0) return false;
   // eUp's destination lies below eLo.
-  regUp->dirty = 1;
-  regLo->dirty = 1;
-  TessHalfEdge *e = SplitOrJump(tess, eLo);
-  SpliceOrJump(tess, eUp->leftNext, eLo->twin);
-  RightFace(e)->inside = regUp->inside;
+  SpliceUpperDestinationIntoLower(tess, regUp, regLo, eUp, eLo);
   return true;
 }
 
@@ -195,7 +223,8 @@ static bool SplitAtEvent(Tessellator *tess, CrossingEdges c, const TessVertex *p
   return false;
 }
 
-bool SweepResolveCrossing(Tessellator *tess, ActiveRegion *regUp) {
+/// SweepResolveCrossing past its first two tests, which it repeats.
+[[gnu::noinline]] static bool ResolveCrossingOfEdges(Tessellator *tess, ActiveRegion *regUp) {
   CrossingEdges c;
   c.regUp = regUp;
   c.regLo = RegionBelow(regUp);
@@ -205,7 +234,10 @@ bool SweepResolveCrossing(Tessellator *tess, ActiveRegion *regUp) {
   c.dstUp = Destination(c.eUp);
   c.orgLo = c.eLo->origin;
   c.dstLo = Destination(c.eLo);
-  TessVertex point{};
+  // Only the point's s and t are ever read or written.
+  TessVertex point;
+  point.s = 0;
+  point.t = 0;
   if (!FindCrossing(tess, c, &point)) return false;
   if (VertexCoincides(&point, c.orgUp) || VertexCoincides(&point, c.orgLo)) {
     SweepFixRightOrder(tess, regUp);
@@ -233,6 +265,22 @@ bool SweepResolveCrossing(Tessellator *tess, ActiveRegion *regUp) {
   regUp->dirty = 1;
   c.regLo->dirty = 1;
   return false;
+}
+
+bool SweepResolveCrossing(Tessellator *tess, ActiveRegion *regUp) {
+  // Most edge pairs tested here share their origin or lie apart in t; those are told apart
+  // before the call of the full test.
+  const TessHalfEdge *eUp = regUp->upperEdge;
+  const TessHalfEdge *eLo = RegionBelow(regUp)->upperEdge;
+  const TessVertex *orgUp = eUp->origin;
+  const TessVertex *dstUp = Destination(eUp);
+  const TessVertex *orgLo = eLo->origin;
+  const TessVertex *dstLo = Destination(eLo);
+  if (orgUp == orgLo) return false;
+  const double tMinUp = orgUp->t < dstUp->t ? orgUp->t : dstUp->t;
+  const double tMaxLo = orgLo->t > dstLo->t ? orgLo->t : dstLo->t;
+  if (tMinUp > tMaxLo) return false;
+  return ResolveCrossingOfEdges(tess, regUp);
 }
 
 /// Removes the region of a temporary edge that a left-end repair made redundant; returns the

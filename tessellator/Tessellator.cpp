@@ -295,7 +295,9 @@ static bool ClampCoordinate(float value, double *out, bool *clamped) {
   return !std::isnan(x);
 }
 
-void TessAddVertex(Tessellator *tess, float x, float y, float z, void *data) {
+/// TessAddVertex in every case but the common one below.
+[[gnu::noinline]] static void TessAddVertexInGeneral(Tessellator *tess, float x, float y, float z,
+                                                     void *data) {
   RequireState(tess, 2);
   if (tess->outOfMemory) return;
   if (tess->emptyCache) {
@@ -316,19 +318,24 @@ void TessAddVertex(Tessellator *tess, float x, float y, float z, void *data) {
   if (!TessAppendMeshVertex(tess, coordinates, data)) FailVertex(tess);
 }
 
+/// A coordinate that needs no clamp and is a number.
+static bool OrdinaryCoordinate(double x) { return x >= -kTessMaxCoordinate && x <= kTessMaxCoordinate; }
+
+void TessAddVertex(Tessellator *tess, float x, float y, float z, void *data) {
+  // The common case, a vertex of ordinary coordinates that goes into the cache of a contour in
+  // progress, takes none of the calls of the general path.
+  const double coordinates[3] = {x, y, z};
+  if (tess->state == 2 && !tess->outOfMemory && !tess->emptyCache && tess->mesh == nullptr &&
+      tess->cacheCount < kTessCacheSize && OrdinaryCoordinate(coordinates[0]) &&
+      OrdinaryCoordinate(coordinates[1]) && OrdinaryCoordinate(coordinates[2])) {
+    return TessBufferVertex(tess, coordinates, data);
+  }
+  TessAddVertexInGeneral(tess, x, y, z, data);
+}
+
 // ---- Polygon -----------------------------------------------------------------------------------
 
 void TessJumpOutOfMemory(Tessellator *tess) { longjmp(tess->jumpBuffer, 1); }
-
-/// After clamping, huge coordinates can overflow the plane normal and the frame: such a
-/// projection cannot be swept.
-static bool ProjectionIsFinite(const TessMesh *mesh) {
-  const TessVertex *head = &mesh->vertexHead;
-  for (const TessVertex *v = head->next; v != head; v = v->next) {
-    if (!std::isfinite(v->s) || !std::isfinite(v->t)) return false;
-  }
-  return true;
-}
 
 /// Triangulates (or keeps the boundary of) the swept mesh and emits it; hands the mesh to the
 /// mesh callback when one is set.
@@ -355,8 +362,9 @@ static void TessRunPolygon(Tessellator *tess) {
     if (!tess->flagBoundary && !TessHasMeshCallback(tess) && TessRenderCache(tess)) return;
     if (!TessFlushCache(tess)) TessJumpOutOfMemory(tess);
   }
-  TessProjectPolygon(tess);
-  if (!ProjectionIsFinite(tess->mesh)) {
+  // After clamping, huge coordinates can overflow the plane normal and the frame: such a
+  // projection cannot be swept.
+  if (!TessProjectPolygon(tess)) {
     TessReportError(tess, kTessCoordinateTooLarge);
     return;
   }

@@ -172,7 +172,7 @@ void TessResetToDormant(Tessellator *tess);
 void TessReportError(Tessellator *tess, int32_t code);
 
 /// Leaves TessEndPolygon through its out-of-memory exit. Only valid inside TessEndPolygon.
-[[noreturn]] void TessJumpOutOfMemory(Tessellator *tess);
+[[noreturn, gnu::cold]] void TessJumpOutOfMemory(Tessellator *tess);
 
 /// Moves the cached vertices into a new mesh. Returns false when a record is missing.
 bool TessFlushCache(Tessellator *tess);

@@ -245,3 +245,32 @@ TEST(TessellatePolygon, ResultCheckKeepsGoodTrianglesFarFromTheOrigin) {
   EXPECT_TRUE(run.ok) << run.code;
   EXPECT_EQ(run.Triangles(), 4u);
 }
+
+TEST(TessellatePolygon, ResultCheckDecidesAlikeForFewAndManyCorners) {
+  // The check measures polygons of a few corners by every pair of edges and larger ones by the
+  // edges whose reaches meet. Repeating the last corner until the polygon has many corners adds
+  // only edges of no length, so both ways must come to the same decision on the same triangles.
+  auto tilted = [](const std::vector<GridPoint> &xy) { return GridPlane(xy, 4); };
+  struct Case {
+    const char *name;
+    std::vector<Vec3f> points;
+  };
+  const Case cases[] = {
+      {"square", Flat({{0, 0}, {2, 0}, {2, 2}, {0, 2}})},
+      {"L shape in z = x + y", tilted({{0, 0}, {6, 0}, {6, 2}, {2, 2}, {2, 6}, {0, 6}})},
+      {"arrow of eight corners", Flat({{0, 0}, {4, 2}, {8, 0}, {8, 3}, {6, 4}, {8, 5}, {4, 8}, {0, 4}})},
+      {"self-touching spike in z = x + y", tilted({{11, 5}, {0, 0}, {4, 4}, {0, 4}, {8, 4}, {3, 2}})},
+      {"crossing joined on the sweep line",
+       GridPlane({{0, 1}, {1, 2}, {2, 0}, {0, 2}, {1, 0}, {0, 1}, {0, 2}, {1, 0}}, 5)},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    const TessRun few = Tessellate(c.points);
+    std::vector<Vec3f> padded = c.points;
+    while (padded.size() < 12) padded.push_back(c.points.back());
+    const TessRun many = Tessellate(padded);
+    EXPECT_EQ(few.ok, many.ok);
+    EXPECT_EQ(few.code, many.code);
+    EXPECT_EQ(few.Triangles(), many.Triangles());
+  }
+}
