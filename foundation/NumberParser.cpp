@@ -214,7 +214,7 @@ const char *ScanNumberText(const char *text, float *out, NumberFailures *known) 
 
 const char *ParseNumber(const char *text, float *out) {
   if (*text == 0) return nullptr;
-  const char *plainEnd = NumberParserDetail::ParsePlainNumber(text, out);
+  const char *plainEnd = NumberParserDetail::ParsePlainNumber(text, out, text);
   if (plainEnd != nullptr) return plainEnd;
   return ScanNumberText(text, out, nullptr);
 }

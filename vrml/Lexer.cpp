@@ -56,18 +56,21 @@ bool CSceneConverter::Tokenize() {
   const uint32_t total =
       textLength / kBytesPerProgressStep > 0 ? textLength / kBytesPerProgressStep : 1;
   progressSink->StartProgress(total);
-  uint32_t lastReported = 0;
+  // Offsets only grow, so the reported value changes exactly when a token's last byte reaches
+  // the next multiple of the step.
+  uint64_t nextReport = kBytesPerProgressStep;
   // The loop counts bytes rather than stopping at a zero byte; every scanner stops at one, and
   // the load puts one after the last byte.
-  for (uint32_t position = 0; position < textLength; ++position) {
-    const uint8_t kind = kByteClasses.of[static_cast<unsigned char>(text[position])];
+  const char *const stop = text + textLength;
+  for (const char *at = text; at < stop; ++at) {
+    const uint8_t kind = kByteClasses.of[static_cast<unsigned char>(*at)];
     if (kind == kByteSeparator) continue;
     if (kind == kByteNewline) {
       ++lineCounter;
       continue;
     }
     ScanState state = {0};
-    const char *cursor = text + position;
+    const char *cursor = at;
     if (!(kind == kByteNumber ? ScanNumber(&state, &cursor) : ScanAt(&state, &cursor))) {
       return false;
     }
@@ -76,11 +79,12 @@ bool CSceneConverter::Tokenize() {
       return false;
     }
     if (state.length == 0) continue;
-    position = OffsetIn(text, cursor);
-    const uint32_t value = position / kBytesPerProgressStep;
-    if (value != lastReported) {
+    at = cursor;
+    const uint32_t position = OffsetIn(text, cursor);
+    if (position >= nextReport) {
+      const uint32_t value = position / kBytesPerProgressStep;
       progressSink->UpdateProgress(kPhaseLexer, value);
-      lastReported = value;
+      nextReport = (static_cast<uint64_t>(value) + 1) * kBytesPerProgressStep;
     }
   }
   if (!PackTokenTexts()) return false;
@@ -209,17 +213,34 @@ bool CSceneConverter::ScanString(ScanState *state, const char **cursor) {
 inline bool CSceneConverter::ScanNumber(ScanState *state, const char **cursor) {
   const char *start = *cursor;
   float number = 0.0f;
-  const char *end = ParseNumberRemembering(start, &number, &numberFailures);
+  // Most numbers take the plain form, which holds no newline and needs no failure memory. Every
+  // byte up to the zero after the text may be read.
+  const char *end = NumberParserDetail::ParsePlainNumber(start, &number, text + textLength + 1);
+  if (end != nullptr) return AppendNumber(start, end, number, state, cursor);
+  // The cursor's byte begins a number, so it is not the terminating zero.
+  end = ScanNumberRemembering(start, &number, &numberFailures);
   // Not a number: the byte is passed over, and no error is recorded.
   if (end == nullptr) return true;
-  state->length = static_cast<uint32_t>(end - start);
-  TokenRecord token(kTokNumber, start, state->length, lineCounter, OffsetIn(text, start));
-  token.value.number = number;
-  if (!AppendToken(token, state)) return false;
+  if (!AppendNumber(start, end, number, state, cursor)) return false;
   // A sign or point may stand lines before its first digit; the token keeps its first line, and
   // the lines it spans still count for the tokens after it.
   // Only the bytes before the first digit can be newlines: after it, every other byte ends it.
   for (const char *p = start; *p < '0' || *p > '9'; ++p) lineCounter += *p == '\n';
+  return true;
+}
+
+// A number token is never a kept text nor a PROTO word, so only the side tables may need it.
+inline bool CSceneConverter::AppendNumber(const char *start, const char *end, float number,
+                                          ScanState *state, const char **cursor) {
+  state->length = static_cast<uint32_t>(end - start);
+  TokenRecord token(kTokNumber, start, state->length, lineCounter, OffsetIn(text, start));
+  token.value.number = number;
+  const bool noted = state->length <= TokenRecord::kLengthMask &&
+                     (lineCounter >> kLineStepShift) <= GetTokenSideCounts().lineSteps;
+  if (!noted && !NoteTokenSideValues(token.offset, state->length, lineCounter)) {
+    return Fail(kMsgNoMemoryForModel, lineCounter);
+  }
+  if (!tokens.PushBack(token)) return Fail(kMsgNoMemoryForModel, lineCounter);
   *cursor = end - 1;
   return true;
 }
