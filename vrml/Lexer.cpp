@@ -41,6 +41,15 @@ struct ByteClasses {
 
 constexpr ByteClasses kByteClasses;
 
+struct KeptTexts {
+  bool of[256];
+  constexpr KeptTexts() : of() {
+    for (uint32_t code = 0; code < 256; ++code) of[code] = IsKeptTextCode(code);
+  }
+};
+
+constexpr KeptTexts kKeptTexts;
+
 }  // namespace
 
 bool CSceneConverter::Tokenize() {
@@ -48,7 +57,7 @@ bool CSceneConverter::Tokenize() {
   ClearTokenSideTables();
   lineCounter = 1;
   ClearNumberFailures(&numberFailures);
-  lexedCounts = LexedCounts{0, 0, 0, 0};
+  lexedCounts = LexedCounts{0, 0, 0, 0, 0, 0, 0};
   // The input text outlives the lexer: the writer copies pieces of it, and node conversion finds
   // places in it through the tokens' byte offsets.
   inputText = text;
@@ -144,6 +153,10 @@ inline bool CSceneConverter::AppendToken(const TokenRecord &token, ScanState *st
   if (code == kStmtProto) ++lexedCounts.protoTokens;
   if (code == kStmtExternProto && lexedCounts.externProtoTokens++ == 0) {
     lexedCounts.firstExternProtoLine = lineCounter;
+  }
+  if (code == kStmtDef) {
+    if (lexedCounts.defTokens++ == 0) lexedCounts.firstDefIndex = tokens.Size() - 1;
+    lexedCounts.lastDefIndex = tokens.Size() - 1;
   }
   return true;
 }
@@ -250,20 +263,27 @@ inline bool CSceneConverter::ScanBracket(uint32_t code, ScanState *state, const 
   return AppendToken(TokenRecord(code, *cursor, 1, lineCounter, OffsetIn(text, *cursor)), state);
 }
 
-// The kept texts' total was summed as their tokens were made.
+// The kept texts' total was summed as their tokens were made. The blocks are walked one after
+// another through the block table, as plain runs of records.
 bool CSceneConverter::PackTokenTexts() {
   const uint64_t packedLength = lexedCounts.keptTextBytes;
-  const TokenIterator end = tokens.End();
   char *packed = static_cast<char *>(
       PoolAllocBuffer(kPackedTextSlot, static_cast<uint32_t>(packedLength + 1)));
   if (packed == nullptr) return Fail(kMsgNoMemoryForModel, 0);
   packed[packedLength] = '\0';
   char *write = packed;
-  for (TokenIterator it = tokens.Begin(); it != end; ++it) {
-    if (!IsKeptTextCode(it->Code())) continue;
-    memcpy(write, it->Text(), it->Length());
-    it->value.text = write;
-    write += it->Length();
+  uint32_t left = tokens.Size();
+  for (uint32_t block = 0; left > 0; ++block) {
+    const uint32_t inBlock = left < tokens.perBlock ? left : tokens.perBlock;
+    TokenRecord *const first = tokens.blockTable[block];
+    for (TokenRecord *token = first; token != first + inBlock; ++token) {
+      if (!kKeptTexts.of[token->Code()]) continue;
+      const uint32_t length = token->Length();
+      memcpy(write, token->Text(), length);
+      token->value.text = write;
+      write += length;
+    }
+    left -= inBlock;
   }
   // The file text in slot 2 is not given back: it stays readable through inputText.
   text = packed;
