@@ -110,6 +110,16 @@ inline const char *AddFractionDigits(const char *p, float *value) {
   return p;
 }
 
+/// `value` with the first `N` digits of `values` (DigitValues of a word) added as fraction
+/// digits, in the order and precision of AddFractionDigits; one straight run per digit count.
+template <uint32_t N>
+inline float AddFractionWord(float value, uint64_t values) {
+  for (uint32_t i = 0; i < N; ++i) {
+    value = static_cast<float>((values >> (8 * i)) & 0xFF) * gFractionPlaces.place[i] + value;
+  }
+  return value;
+}
+
 /// The common form "[sign]digits[.digits]" directly followed by a byte that ends it, computed
 /// with the same single-precision steps as the general scan. Returns null, having stored
 /// nothing, for every other text; the general scan then decides. Every walk is bounded by the
@@ -152,8 +162,14 @@ inline const char *ParsePlainNumber(const char *text, float *out, const char *re
     values = readable - p >= 8 ? DigitValues(LoadWord(p)) : 0;
     count = readable - p >= 8 ? LeadingDigits(values) : 7;
     if (count < 7) {
-      for (uint32_t i = 0; i < count; ++i, values >>= 8) {
-        value = static_cast<float>(values & 0xFF) * gFractionPlaces.place[i] + value;
+      switch (count) {
+        case 1: value = AddFractionWord<1>(value, values); break;
+        case 2: value = AddFractionWord<2>(value, values); break;
+        case 3: value = AddFractionWord<3>(value, values); break;
+        case 4: value = AddFractionWord<4>(value, values); break;
+        case 5: value = AddFractionWord<5>(value, values); break;
+        case 6: value = AddFractionWord<6>(value, values); break;
+        default: break;
       }
       p += count;
     } else {
