@@ -70,26 +70,41 @@ bool CSceneConverter::Tokenize() {
   uint64_t nextReport = kBytesPerProgressStep;
   // The loop counts bytes rather than stopping at a zero byte; every scanner stops at one, and
   // the load puts one after the last byte.
-  const char *const stop = text + textLength;
-  for (const char *at = text; at < stop; ++at) {
+  const char *const base = text;
+  const char *const stop = base + textLength;
+  // Every byte up to the zero after the text may be read.
+  const char *const readable = stop + 1;
+  for (const char *at = base; at < stop; ++at) {
     const uint8_t kind = kByteClasses.of[static_cast<unsigned char>(*at)];
     if (kind == kByteSeparator) continue;
     if (kind == kByteNewline) {
       ++lineCounter;
       continue;
     }
-    ScanState state = {0};
-    const char *cursor = at;
-    if (!(kind == kByteNumber ? ScanNumber(&state, &cursor) : ScanAt(&state, &cursor))) {
-      return false;
+    const char *last = at;  // the last byte of the token made at `at`
+    float number = 0.0f;
+    // Most numbers take the plain form, which holds no newline and needs no failure memory.
+    const char *plainEnd = kind == kByteNumber
+                               ? NumberParserDetail::ParsePlainNumber(at, &number, readable)
+                               : nullptr;
+    if (plainEnd != nullptr) {
+      if (!AppendNumberToken(at, plainEnd, number)) return false;
+      last = plainEnd - 1;
+    } else {
+      ScanState state = {0};
+      const char *cursor = at;
+      if (!(kind == kByteNumber ? ScanGeneralNumber(&state, &cursor) : ScanAt(&state, &cursor))) {
+        return false;
+      }
+      if (state.length == 0 && IsIdentifierStart(static_cast<unsigned char>(*cursor)) &&
+          !ScanIdentifier(&state, &cursor)) {
+        return false;
+      }
+      if (state.length == 0) continue;
+      last = cursor;
     }
-    if (state.length == 0 && IsIdentifierStart(static_cast<unsigned char>(*cursor)) &&
-        !ScanIdentifier(&state, &cursor)) {
-      return false;
-    }
-    if (state.length == 0) continue;
-    at = cursor;
-    const uint32_t position = OffsetIn(text, cursor);
+    at = last;
+    const uint32_t position = OffsetIn(base, last);
     if (position >= nextReport) {
       const uint32_t value = position / kBytesPerProgressStep;
       progressSink->UpdateProgress(kPhaseLexer, value);
@@ -224,17 +239,26 @@ bool CSceneConverter::ScanString(ScanState *state, const char **cursor) {
 }
 
 inline bool CSceneConverter::ScanNumber(ScanState *state, const char **cursor) {
+  float number = 0.0f;
+  const char *end =
+      NumberParserDetail::ParsePlainNumber(*cursor, &number, text + textLength + 1);
+  if (end == nullptr) return ScanGeneralNumber(state, cursor);
+  state->length = static_cast<uint32_t>(end - *cursor);
+  if (!AppendNumberToken(*cursor, end, number)) return false;
+  *cursor = end - 1;
+  return true;
+}
+
+inline bool CSceneConverter::ScanGeneralNumber(ScanState *state, const char **cursor) {
   const char *start = *cursor;
   float number = 0.0f;
-  // Most numbers take the plain form, which holds no newline and needs no failure memory. Every
-  // byte up to the zero after the text may be read.
-  const char *end = NumberParserDetail::ParsePlainNumber(start, &number, text + textLength + 1);
-  if (end != nullptr) return AppendNumber(start, end, number, state, cursor);
   // The cursor's byte begins a number, so it is not the terminating zero.
-  end = ScanNumberRemembering(start, &number, &numberFailures);
+  const char *end = ScanNumberRemembering(start, &number, &numberFailures);
   // Not a number: the byte is passed over, and no error is recorded.
   if (end == nullptr) return true;
-  if (!AppendNumber(start, end, number, state, cursor)) return false;
+  state->length = static_cast<uint32_t>(end - start);
+  if (!AppendNumberToken(start, end, number)) return false;
+  *cursor = end - 1;
   // A sign or point may stand lines before its first digit; the token keeps its first line, and
   // the lines it spans still count for the tokens after it.
   // Only the bytes before the first digit can be newlines: after it, every other byte ends it.
@@ -243,18 +267,16 @@ inline bool CSceneConverter::ScanNumber(ScanState *state, const char **cursor) {
 }
 
 // A number token is never a kept text nor a PROTO word, so only the side tables may need it.
-inline bool CSceneConverter::AppendNumber(const char *start, const char *end, float number,
-                                          ScanState *state, const char **cursor) {
-  state->length = static_cast<uint32_t>(end - start);
-  TokenRecord token(kTokNumber, start, state->length, lineCounter, OffsetIn(text, start));
+inline bool CSceneConverter::AppendNumberToken(const char *start, const char *end, float number) {
+  const uint32_t length = static_cast<uint32_t>(end - start);
+  TokenRecord token(kTokNumber, start, length, lineCounter, OffsetIn(text, start));
   token.value.number = number;
-  const bool noted = state->length <= TokenRecord::kLengthMask &&
+  const bool noted = length <= TokenRecord::kLengthMask &&
                      (lineCounter >> kLineStepShift) <= GetTokenSideCounts().lineSteps;
-  if (!noted && !NoteTokenSideValues(token.offset, state->length, lineCounter)) {
+  if (!noted && !NoteTokenSideValues(token.offset, length, lineCounter)) {
     return Fail(kMsgNoMemoryForModel, lineCounter);
   }
   if (!tokens.PushBack(token)) return Fail(kMsgNoMemoryForModel, lineCounter);
-  *cursor = end - 1;
   return true;
 }
 

@@ -155,8 +155,8 @@ TokenIterator FindFirstValue(FieldScan *scan, const TokenIterator &from, const T
 }
 
 // The run that starts at the value `first`: inside brackets it takes every token up to a "}",
-// "]" or node; outside brackets only values and "[". The last value is placed through the block
-// table once the run is known, which gives the position a walk would reach.
+// "]" or node; outside brackets only values and "[". Each block is read as a plain run of
+// records; the iterators that come out are those a walk with ++ would reach.
 const FieldValueRun &FindValueRun(FieldValueRun *run, const TokenIterator &first,
                                   const TokenIterator &end, bool inBrackets) {
   if (run->valid && first.index >= run->from && first.index < run->end.index) return *run;
@@ -164,15 +164,34 @@ const FieldValueRun &FindValueRun(FieldValueRun *run, const TokenIterator &first
   uint32_t lastValue = first.index;
   uint32_t quietEnd = UINT32_MAX;
   TokenIterator it = Next(first);
-  for (; it != end; ++it) {
-    const uint32_t code = it->Code();
-    const FieldToken kind = kTokenKinds.field[code];
-    if (kind == FieldToken::kValue) {
-      lastValue = it.index;
-    } else if (kind == FieldToken::kOther && inBrackets) {
-      if (quietEnd == UINT32_MAX && kTokenKinds.action[code] != kActNone) quietEnd = it.index;
-    } else if (kind != FieldToken::kOpenBracket) {
-      break;
+  bool stopped = false;
+  while (!stopped && it != end) {
+    const TokenRecord *const records = it.element;
+    const TokenRecord *const blockEnd = static_cast<const TokenRecord *>(it.blockEnd);
+    const uint32_t inBlock = static_cast<uint32_t>(blockEnd - records);
+    const uint32_t beforeEnd = end.index - it.index;
+    const uint32_t span = inBlock < beforeEnd ? inBlock : beforeEnd;
+    uint32_t k = 0;
+    for (; k < span; ++k) {
+      const uint32_t code = records[k].Code();
+      const FieldToken kind = kTokenKinds.field[code];
+      if (kind == FieldToken::kValue) {
+        lastValue = it.index + k;
+      } else if (kind == FieldToken::kOther && inBrackets) {
+        if (quietEnd == UINT32_MAX && kTokenKinds.action[code] != kActNone) quietEnd = it.index + k;
+      } else if (kind != FieldToken::kOpenBracket) {
+        stopped = true;
+        break;
+      }
+    }
+    if (k == inBlock) {
+      // The block's last record: ++ follows the link word from there.
+      it.index += k - 1;
+      it.element += k - 1;
+      ++it;
+    } else {
+      it.index += k;
+      it.element += k;
     }
   }
   run->end = it;

@@ -88,10 +88,11 @@ public:
   bool ScanAt(ScanState *state, const char **cursor);
   /// Appends `token` and stores its length in `state`; false with 28 when it cannot.
   bool AppendToken(const TokenRecord &token, ScanState *state);
-  /// Appends the number token of `number` spanning `start` to `end`, as AppendToken does, and
-  /// leaves `*cursor` on its last byte.
-  bool AppendNumber(const char *start, const char *end, float number, ScanState *state,
-                    const char **cursor);
+  /// Appends the number token of `number` spanning `start` to `end`, as AppendToken does; false
+  /// with 28 when it cannot.
+  bool AppendNumberToken(const char *start, const char *end, float number);
+  /// ScanNumber for a number that does not take the plain form "[sign]digits[.digits]".
+  bool ScanGeneralNumber(ScanState *state, const char **cursor);
   /// Copies the kept texts into the packed buffer of slot 1; false with 28 when it cannot.
   bool PackTokenTexts();
 

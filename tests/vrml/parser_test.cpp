@@ -213,15 +213,15 @@ TEST(Parser, FieldRunsMatchAPlainScan) {
   }
 }
 
-// Long value runs, with now and then a token inside the brackets that the node pass acts on: the
-// field records are those of the plain scan, and the node pass reports at every hundredth token
-// as a walk over every token would.
+// Long value runs, with now and then a token inside the brackets that the node pass acts on, some
+// across the token list's blocks (4095 records each): the field records are those of the plain
+// scan, and the node pass reports at every hundredth token as a walk over every token would.
 TEST(Parser, LongValueRunsKeepRecordsAndProgress) {
   const char *const kInside[] = {"color", "Shape { }", "# c\n", "a.b", "TRUE", "[", "NULL"};
   std::mt19937 random(3);
   for (int round = 0; round < 60; ++round) {
     std::string text = "Group {\nCoordinate { point [\n";
-    const int values = static_cast<int>(random() % 2000);
+    const int values = static_cast<int>(random() % (round % 3 == 0 ? 9000 : 2000));
     for (int v = 0; v < values; ++v) {
       text += random() % 50 == 0 ? kInside[random() % std::size(kInside)] : "1.5";
       text += random() % 8 == 0 ? "\n" : " ";
