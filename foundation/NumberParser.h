@@ -37,7 +37,8 @@ namespace NumberParserDetail {
 constexpr uint32_t kPlainMaxDigits = 100;
 
 struct FractionPlaces {
-  float place[kPlainMaxDigits];
+  /// Each digit times its place, rounded to single precision as the digit loop's product is.
+  float scaled[kPlainMaxDigits][10];
   FractionPlaces();
 };
 extern const FractionPlaces gFractionPlaces;
@@ -101,11 +102,9 @@ float SumDecimalText(const char *first, const char *last);
 /// The fraction digits from `p` on added to `value` in single precision, as the general
 /// computation does; stops at the first other byte. Returns null past kPlainMaxDigits digits.
 inline const char *AddFractionDigits(const char *p, float *value) {
-  const float *place = gFractionPlaces.place;
-  const float *const placeEnd = place + kPlainMaxDigits;
-  for (uint32_t digit = DigitOf(p); digit < 10; digit = DigitOf(++p)) {
-    if (place == placeEnd) return nullptr;
-    *value = static_cast<float>(digit) * *place++ + *value;
+  for (uint32_t digit = DigitOf(p), i = 0; digit < 10; digit = DigitOf(++p), ++i) {
+    if (i == kPlainMaxDigits) return nullptr;
+    *value = gFractionPlaces.scaled[i][digit] + *value;
   }
   return p;
 }
@@ -115,7 +114,7 @@ inline const char *AddFractionDigits(const char *p, float *value) {
 template <uint32_t N>
 inline float AddFractionWord(float value, uint64_t values) {
   for (uint32_t i = 0; i < N; ++i) {
-    value = static_cast<float>((values >> (8 * i)) & 0xFF) * gFractionPlaces.place[i] + value;
+    value = gFractionPlaces.scaled[i][(values >> (8 * i)) & 0xFF] + value;
   }
   return value;
 }
