@@ -127,12 +127,12 @@ float ComputeValue(const NumberScan &scan) {
 
 namespace NumberParserDetail {
 
-// The places of the fraction digits, 0.1 divided by 10 again for each further digit, made by the
-// same single-precision steps as the general computation.
+// The places of the fraction digits are 0.1 divided by 10 again for each further digit, made by
+// the same single-precision steps as the general computation, and so are their products.
 FractionPlaces::FractionPlaces() {
   float p = 0.1f;
   for (uint32_t i = 0; i < kPlainMaxDigits; ++i) {
-    place[i] = p;
+    for (uint32_t digit = 0; digit < 10; ++digit) scaled[i][digit] = static_cast<float>(digit) * p;
     p = p / 10.0f;
   }
 }
@@ -214,7 +214,7 @@ const char *ScanNumberText(const char *text, float *out, NumberFailures *known) 
 
 const char *ParseNumber(const char *text, float *out) {
   if (*text == 0) return nullptr;
-  const char *plainEnd = NumberParserDetail::ParsePlainNumber(text, out);
+  const char *plainEnd = NumberParserDetail::ParsePlainNumber(text, out, text);
   if (plainEnd != nullptr) return plainEnd;
   return ScanNumberText(text, out, nullptr);
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 /// Converts the VRML number that starts at or after `text` into a float. Bytes before the first
 /// digit that are not part of a number ('+', '-', '.', letters of a hexadecimal number) are
@@ -36,7 +37,8 @@ namespace NumberParserDetail {
 constexpr uint32_t kPlainMaxDigits = 100;
 
 struct FractionPlaces {
-  float place[kPlainMaxDigits];
+  /// Each digit times its place, rounded to single precision as the digit loop's product is.
+  float scaled[kPlainMaxDigits][10];
   FractionPlaces();
 };
 extern const FractionPlaces gFractionPlaces;
@@ -53,45 +55,127 @@ struct NumberBytes {
 };
 inline constexpr NumberBytes kNumberBytes;
 
-inline bool IsDecimalDigit(char c) { return c >= '0' && c <= '9'; }
+/// The value of a decimal digit byte, or a number of 10 or more for every other byte.
+inline uint32_t DigitOf(const char *p) {
+  return static_cast<uint32_t>(static_cast<unsigned char>(*p)) - '0';
+}
+
+/// The 8 bytes at `p` as one word, the first byte lowest.
+inline uint64_t LoadWord(const char *p) {
+  uint64_t word;
+  memcpy(&word, p, sizeof word);
+#if __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+  word = __builtin_bswap64(word);
+#endif
+  return word;
+}
+
+constexpr uint64_t kEachByte = 0x0101010101010101ull;
+
+/// The word with '0' taken from each byte: a digit byte becomes its value. A byte below '0'
+/// borrows from the bytes after it only, which lie after a non-digit.
+inline uint64_t DigitValues(uint64_t word) { return word - 0x30 * kEachByte; }
+
+/// How many bytes, from the first, of `values` (DigitValues of a word) are digits, when fewer
+/// than 7 are; 7 when 7 or more are.
+inline uint32_t LeadingDigits(uint64_t values) {
+  // A value of 10 or more has its top bit set after adding 0x76, one of 0x80 or more before; a
+  // carry out of a byte only changes the bytes after it, which lie after a non-digit.
+  const uint64_t other = ((values + 0x76 * kEachByte) | values) & (0x80 * kEachByte);
+  return static_cast<uint32_t>(__builtin_ctzll(other | 0x80ull << 56)) / 8;
+}
+
+/// The integer that the first `count` bytes of `values` spell; they must be digits, 1 to 8 of them.
+inline uint32_t DigitsValue(uint64_t values, uint32_t count) {
+  // The digits move to the top bytes, so that the bytes below them stand for leading zeros.
+  uint64_t digits = values << (8 * (8 - count));
+  digits = (digits * 10 + (digits >> 8)) & 0x00FF00FF00FF00FFull;
+  digits = (digits * 100 + (digits >> 16)) & 0x0000FFFF0000FFFFull;
+  digits = (digits * 10000 + (digits >> 32)) & 0xFFFFFFFFull;
+  return static_cast<uint32_t>(digits);
+}
 
 /// The integer digits from `first` to `last` (no leading zero) summed lowest place first, in
 /// single precision, as the general computation does.
 float SumDecimalText(const char *first, const char *last);
 
+/// The fraction digits from `p` on added to `value` in single precision, as the general
+/// computation does; stops at the first other byte. Returns null past kPlainMaxDigits digits.
+inline const char *AddFractionDigits(const char *p, float *value) {
+  for (uint32_t digit = DigitOf(p), i = 0; digit < 10; digit = DigitOf(++p), ++i) {
+    if (i == kPlainMaxDigits) return nullptr;
+    *value = gFractionPlaces.scaled[i][digit] + *value;
+  }
+  return p;
+}
+
+/// `value` with the first `N` digits of `values` (DigitValues of a word) added as fraction
+/// digits, in the order and precision of AddFractionDigits; one straight run per digit count.
+template <uint32_t N>
+inline float AddFractionWord(float value, uint64_t values) {
+  for (uint32_t i = 0; i < N; ++i) {
+    value = gFractionPlaces.scaled[i][(values >> (8 * i)) & 0xFF] + value;
+  }
+  return value;
+}
+
 /// The common form "[sign]digits[.digits]" directly followed by a byte that ends it, computed
 /// with the same single-precision steps as the general scan. Returns null, having stored
 /// nothing, for every other text; the general scan then decides. Every walk is bounded by the
 /// digit lists' length, so that trying every start of a long run costs a bounded walk from each.
-inline const char *ParsePlainNumber(const char *text, float *out) {
+/// Bytes before `readable` may be read 8 at a time, beyond the number's end (pass `text` when
+/// nothing past the zero byte may be read).
+inline const char *ParsePlainNumber(const char *text, float *out, const char *readable) {
   const char *p = text;
   const bool negative = *p == '-';
-  if (*p == '-' || *p == '+') ++p;
-  const char *digitsStart = p;
-  while (*p == '0' && p - digitsStart <= kPlainMaxDigits) ++p;
-  if (p - digitsStart > kPlainMaxDigits) return nullptr;
-  const char *integerStart = p;
-  // Below 2^24 every partial sum of the digit loop is an exact integer, so up to seven
-  // significant digits the loop's result is the integer itself.
-  uint32_t whole = 0;
-  for (; IsDecimalDigit(*p) && p - integerStart < 7; ++p) {
-    whole = whole * 10 + static_cast<uint32_t>(*p - '0');
-  }
-  float value = static_cast<float>(whole);
-  if (IsDecimalDigit(*p)) {
-    while (IsDecimalDigit(*p) && p - integerStart <= kPlainMaxDigits) ++p;
-    if (p - integerStart > kPlainMaxDigits) return nullptr;
-    value = SumDecimalText(integerStart, p);
+  if (negative || *p == '+') ++p;
+  const char *const digitsStart = p;
+  float value = 0.0f;
+  // Fewer than 7 integer digits, leading zeros included, spell an integer below 2^24, which the
+  // digit loop would reach exactly; so do up to seven significant digits after leading zeros.
+  uint64_t values = readable - p >= 8 ? DigitValues(LoadWord(p)) : 0;
+  uint32_t count = readable - p >= 8 ? LeadingDigits(values) : 7;
+  if (count < 7) {
+    if (count > 0) value = static_cast<float>(DigitsValue(values, count));
+    p += count;
+  } else {
+    while (*p == '0') {
+      if (++p - digitsStart > kPlainMaxDigits) return nullptr;
+    }
+    const char *const integerStart = p;
+    const char *const exactEnd = integerStart + 7;
+    uint32_t whole = 0;
+    uint32_t digit = DigitOf(p);
+    for (; digit < 10 && p != exactEnd; digit = DigitOf(++p)) whole = whole * 10 + digit;
+    value = static_cast<float>(whole);
+    if (digit < 10) {
+      while (DigitOf(p) < 10) {
+        if (++p - integerStart > kPlainMaxDigits) return nullptr;
+      }
+      value = SumDecimalText(integerStart, p);
+    }
   }
   bool seenDigit = p != digitsStart;
   if (*p == '.') {
-    ++p;
-    uint32_t i = 0;
-    for (; IsDecimalDigit(*p); ++p, ++i) {
-      if (i == kPlainMaxDigits) return nullptr;
-      value = static_cast<float>(*p - '0') * gFractionPlaces.place[i] + value;
+    const char *const fractionStart = ++p;
+    values = readable - p >= 8 ? DigitValues(LoadWord(p)) : 0;
+    count = readable - p >= 8 ? LeadingDigits(values) : 7;
+    if (count < 7) {
+      switch (count) {
+        case 1: value = AddFractionWord<1>(value, values); break;
+        case 2: value = AddFractionWord<2>(value, values); break;
+        case 3: value = AddFractionWord<3>(value, values); break;
+        case 4: value = AddFractionWord<4>(value, values); break;
+        case 5: value = AddFractionWord<5>(value, values); break;
+        case 6: value = AddFractionWord<6>(value, values); break;
+        default: break;
+      }
+      p += count;
+    } else {
+      p = AddFractionDigits(p, &value);
+      if (p == nullptr) return nullptr;
     }
-    seenDigit = seenDigit || i > 0;
+    seenDigit = seenDigit || p != fractionStart;
   }
   if (!seenDigit || kNumberBytes.continues[static_cast<unsigned char>(*p)]) return nullptr;
   *out = negative ? -value : value;
@@ -106,7 +190,7 @@ inline const char *ParsePlainNumber(const char *text, float *out) {
 /// start of a long run costs time linear in the run, not quadratic.
 inline const char *ParseNumberRemembering(const char *text, float *out, NumberFailures *known) {
   if (*text == 0) return nullptr;
-  const char *plainEnd = NumberParserDetail::ParsePlainNumber(text, out);
+  const char *plainEnd = NumberParserDetail::ParsePlainNumber(text, out, text);
   return plainEnd != nullptr ? plainEnd : ScanNumberRemembering(text, out, known);
 }
 

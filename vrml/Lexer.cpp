@@ -41,6 +41,15 @@ struct ByteClasses {
 
 constexpr ByteClasses kByteClasses;
 
+struct KeptTexts {
+  bool of[256];
+  constexpr KeptTexts() : of() {
+    for (uint32_t code = 0; code < 256; ++code) of[code] = IsKeptTextCode(code);
+  }
+};
+
+constexpr KeptTexts kKeptTexts;
+
 }  // namespace
 
 bool CSceneConverter::Tokenize() {
@@ -48,7 +57,7 @@ bool CSceneConverter::Tokenize() {
   ClearTokenSideTables();
   lineCounter = 1;
   ClearNumberFailures(&numberFailures);
-  lexedCounts = LexedCounts{0, 0, 0, 0};
+  lexedCounts = LexedCounts{0, 0, 0, 0, 0, 0, 0};
   // The input text outlives the lexer: the writer copies pieces of it, and node conversion finds
   // places in it through the tokens' byte offsets.
   inputText = text;
@@ -56,31 +65,50 @@ bool CSceneConverter::Tokenize() {
   const uint32_t total =
       textLength / kBytesPerProgressStep > 0 ? textLength / kBytesPerProgressStep : 1;
   progressSink->StartProgress(total);
-  uint32_t lastReported = 0;
+  // Offsets only grow, so the reported value changes exactly when a token's last byte reaches
+  // the next multiple of the step.
+  uint64_t nextReport = kBytesPerProgressStep;
   // The loop counts bytes rather than stopping at a zero byte; every scanner stops at one, and
   // the load puts one after the last byte.
-  for (uint32_t position = 0; position < textLength; ++position) {
-    const uint8_t kind = kByteClasses.of[static_cast<unsigned char>(text[position])];
+  const char *const base = text;
+  const char *const stop = base + textLength;
+  // Every byte up to the zero after the text may be read.
+  const char *const readable = stop + 1;
+  for (const char *at = base; at < stop; ++at) {
+    const uint8_t kind = kByteClasses.of[static_cast<unsigned char>(*at)];
     if (kind == kByteSeparator) continue;
     if (kind == kByteNewline) {
       ++lineCounter;
       continue;
     }
-    ScanState state = {0};
-    const char *cursor = text + position;
-    if (!(kind == kByteNumber ? ScanNumber(&state, &cursor) : ScanAt(&state, &cursor))) {
-      return false;
+    const char *last = at;  // the last byte of the token made at `at`
+    float number = 0.0f;
+    // Most numbers take the plain form, which holds no newline and needs no failure memory.
+    const char *plainEnd = kind == kByteNumber
+                               ? NumberParserDetail::ParsePlainNumber(at, &number, readable)
+                               : nullptr;
+    if (plainEnd != nullptr) {
+      if (!AppendNumberToken(at, plainEnd, number)) return false;
+      last = plainEnd - 1;
+    } else {
+      ScanState state = {0};
+      const char *cursor = at;
+      if (!(kind == kByteNumber ? ScanGeneralNumber(&state, &cursor) : ScanAt(&state, &cursor))) {
+        return false;
+      }
+      if (state.length == 0 && IsIdentifierStart(static_cast<unsigned char>(*cursor)) &&
+          !ScanIdentifier(&state, &cursor)) {
+        return false;
+      }
+      if (state.length == 0) continue;
+      last = cursor;
     }
-    if (state.length == 0 && IsIdentifierStart(static_cast<unsigned char>(*cursor)) &&
-        !ScanIdentifier(&state, &cursor)) {
-      return false;
-    }
-    if (state.length == 0) continue;
-    position = OffsetIn(text, cursor);
-    const uint32_t value = position / kBytesPerProgressStep;
-    if (value != lastReported) {
+    at = last;
+    const uint32_t position = OffsetIn(base, last);
+    if (position >= nextReport) {
+      const uint32_t value = position / kBytesPerProgressStep;
       progressSink->UpdateProgress(kPhaseLexer, value);
-      lastReported = value;
+      nextReport = (static_cast<uint64_t>(value) + 1) * kBytesPerProgressStep;
     }
   }
   if (!PackTokenTexts()) return false;
@@ -140,6 +168,10 @@ inline bool CSceneConverter::AppendToken(const TokenRecord &token, ScanState *st
   if (code == kStmtProto) ++lexedCounts.protoTokens;
   if (code == kStmtExternProto && lexedCounts.externProtoTokens++ == 0) {
     lexedCounts.firstExternProtoLine = lineCounter;
+  }
+  if (code == kStmtDef) {
+    if (lexedCounts.defTokens++ == 0) lexedCounts.firstDefIndex = tokens.Size() - 1;
+    lexedCounts.lastDefIndex = tokens.Size() - 1;
   }
   return true;
 }
@@ -207,20 +239,44 @@ bool CSceneConverter::ScanString(ScanState *state, const char **cursor) {
 }
 
 inline bool CSceneConverter::ScanNumber(ScanState *state, const char **cursor) {
+  float number = 0.0f;
+  const char *end =
+      NumberParserDetail::ParsePlainNumber(*cursor, &number, text + textLength + 1);
+  if (end == nullptr) return ScanGeneralNumber(state, cursor);
+  state->length = static_cast<uint32_t>(end - *cursor);
+  if (!AppendNumberToken(*cursor, end, number)) return false;
+  *cursor = end - 1;
+  return true;
+}
+
+inline bool CSceneConverter::ScanGeneralNumber(ScanState *state, const char **cursor) {
   const char *start = *cursor;
   float number = 0.0f;
-  const char *end = ParseNumberRemembering(start, &number, &numberFailures);
+  // The cursor's byte begins a number, so it is not the terminating zero.
+  const char *end = ScanNumberRemembering(start, &number, &numberFailures);
   // Not a number: the byte is passed over, and no error is recorded.
   if (end == nullptr) return true;
   state->length = static_cast<uint32_t>(end - start);
-  TokenRecord token(kTokNumber, start, state->length, lineCounter, OffsetIn(text, start));
-  token.value.number = number;
-  if (!AppendToken(token, state)) return false;
+  if (!AppendNumberToken(start, end, number)) return false;
+  *cursor = end - 1;
   // A sign or point may stand lines before its first digit; the token keeps its first line, and
   // the lines it spans still count for the tokens after it.
   // Only the bytes before the first digit can be newlines: after it, every other byte ends it.
   for (const char *p = start; *p < '0' || *p > '9'; ++p) lineCounter += *p == '\n';
-  *cursor = end - 1;
+  return true;
+}
+
+// A number token is never a kept text nor a PROTO word, so only the side tables may need it.
+inline bool CSceneConverter::AppendNumberToken(const char *start, const char *end, float number) {
+  const uint32_t length = static_cast<uint32_t>(end - start);
+  TokenRecord token(kTokNumber, start, length, lineCounter, OffsetIn(text, start));
+  token.value.number = number;
+  const bool noted = length <= TokenRecord::kLengthMask &&
+                     (lineCounter >> kLineStepShift) <= GetTokenSideCounts().lineSteps;
+  if (!noted && !NoteTokenSideValues(token.offset, length, lineCounter)) {
+    return Fail(kMsgNoMemoryForModel, lineCounter);
+  }
+  if (!tokens.PushBack(token)) return Fail(kMsgNoMemoryForModel, lineCounter);
   return true;
 }
 
@@ -229,20 +285,27 @@ inline bool CSceneConverter::ScanBracket(uint32_t code, ScanState *state, const 
   return AppendToken(TokenRecord(code, *cursor, 1, lineCounter, OffsetIn(text, *cursor)), state);
 }
 
-// The kept texts' total was summed as their tokens were made.
+// The kept texts' total was summed as their tokens were made. The blocks are walked one after
+// another through the block table, as plain runs of records.
 bool CSceneConverter::PackTokenTexts() {
   const uint64_t packedLength = lexedCounts.keptTextBytes;
-  const TokenIterator end = tokens.End();
   char *packed = static_cast<char *>(
       PoolAllocBuffer(kPackedTextSlot, static_cast<uint32_t>(packedLength + 1)));
   if (packed == nullptr) return Fail(kMsgNoMemoryForModel, 0);
   packed[packedLength] = '\0';
   char *write = packed;
-  for (TokenIterator it = tokens.Begin(); it != end; ++it) {
-    if (!IsKeptTextCode(it->Code())) continue;
-    memcpy(write, it->Text(), it->Length());
-    it->value.text = write;
-    write += it->Length();
+  uint32_t left = tokens.Size();
+  for (uint32_t block = 0; left > 0; ++block) {
+    const uint32_t inBlock = left < tokens.perBlock ? left : tokens.perBlock;
+    TokenRecord *const first = tokens.blockTable[block];
+    for (TokenRecord *token = first; token != first + inBlock; ++token) {
+      if (!kKeptTexts.of[token->Code()]) continue;
+      const uint32_t length = token->Length();
+      memcpy(write, token->Text(), length);
+      token->value.text = write;
+      write += length;
+    }
+    left -= inBlock;
   }
   // The file text in slot 2 is not given back: it stays readable through inputText.
   text = packed;

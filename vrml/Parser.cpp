@@ -49,9 +49,9 @@ TokenIterator Next(const TokenIterator &position) {
 }
 
 // How a field's scan treats a token.
-enum class FieldToken { kValue, kOpenBracket, kStop, kNode, kOther };
+enum class FieldToken : uint8_t { kValue, kOpenBracket, kStop, kNode, kOther };
 
-FieldToken FieldTokenKind(uint32_t code) {
+constexpr FieldToken FieldTokenKindOf(uint32_t code) {
   if (code == kTokFalse || code == kTokTrue || code == kTokNumber || code == kTokString) {
     return FieldToken::kValue;
   }
@@ -60,6 +60,35 @@ FieldToken FieldTokenKind(uint32_t code) {
   if (code == kStmtUse || IsNodeTypeCode(code)) return FieldToken::kNode;
   return FieldToken::kOther;
 }
+
+// What the node pass does with a token of each code, decided once per code rather than per token.
+enum TokenAction : uint8_t { kActNone, kActUse, kActNode, kActOpen, kActClose, kActField, kActProto };
+
+constexpr TokenAction ActionOf(uint32_t code) {
+  if (code == kStmtUse) return kActUse;
+  if (IsNodeTypeCode(code)) return kActNode;
+  if (code == kTokOpenBrace) return kActOpen;
+  if (code == kTokCloseBrace) return kActClose;
+  if (TokenClass(code) == kClassFieldName && code != kFieldChildren) return kActField;
+  if (code == kStmtProto) return kActProto;
+  return kActNone;
+}
+
+// Both decisions for every code, looked up rather than worked out per token.
+struct TokenKinds {
+  FieldToken field[256];
+  TokenAction action[256];
+  constexpr TokenKinds() : field(), action() {
+    for (uint32_t code = 0; code < 256; ++code) {
+      field[code] = FieldTokenKindOf(code);
+      action[code] = ActionOf(code);
+    }
+  }
+};
+
+constexpr TokenKinds kTokenKinds;
+
+FieldToken FieldTokenKind(uint32_t code) { return kTokenKinds.field[code]; }
 
 // The line of the token after `last`, the last token a scan looked at; 0 past the list's end.
 uint32_t LineAfter(const TokenIterator &last, const TokenIterator &end) {
@@ -78,6 +107,9 @@ struct FieldValueRun {
   uint32_t from = 0;
   TokenIterator end;
   TokenIterator lastValue;
+  /// The node pass has nothing to do from `from` up to this index: every token there is a value,
+  /// a "[" or, inside brackets, another token that the pass passes over.
+  uint32_t quietEnd = 0;
 };
 
 /// What the field scans of one pass have found. Field names that share the tokens before a first
@@ -123,22 +155,48 @@ TokenIterator FindFirstValue(FieldScan *scan, const TokenIterator &from, const T
 }
 
 // The run that starts at the value `first`: inside brackets it takes every token up to a "}",
-// "]" or node; outside brackets only values and "[".
+// "]" or node; outside brackets only values and "[". Each block is read as a plain run of
+// records; the iterators that come out are those a walk with ++ would reach.
 const FieldValueRun &FindValueRun(FieldValueRun *run, const TokenIterator &first,
                                   const TokenIterator &end, bool inBrackets) {
   if (run->valid && first.index >= run->from && first.index < run->end.index) return *run;
   run->from = first.index;
-  run->lastValue = first;
+  uint32_t lastValue = first.index;
+  uint32_t quietEnd = UINT32_MAX;
   TokenIterator it = Next(first);
-  for (; it != end; ++it) {
-    const FieldToken kind = FieldTokenKind(it->Code());
-    if (kind == FieldToken::kValue) {
-      run->lastValue = it;
-    } else if (kind != FieldToken::kOpenBracket && !(kind == FieldToken::kOther && inBrackets)) {
-      break;
+  bool stopped = false;
+  while (!stopped && it != end) {
+    const TokenRecord *const records = it.element;
+    const TokenRecord *const blockEnd = static_cast<const TokenRecord *>(it.blockEnd);
+    const uint32_t inBlock = static_cast<uint32_t>(blockEnd - records);
+    const uint32_t beforeEnd = end.index - it.index;
+    const uint32_t span = inBlock < beforeEnd ? inBlock : beforeEnd;
+    uint32_t k = 0;
+    for (; k < span; ++k) {
+      const uint32_t code = records[k].Code();
+      const FieldToken kind = kTokenKinds.field[code];
+      if (kind == FieldToken::kValue) {
+        lastValue = it.index + k;
+      } else if (kind == FieldToken::kOther && inBrackets) {
+        if (quietEnd == UINT32_MAX && kTokenKinds.action[code] != kActNone) quietEnd = it.index + k;
+      } else if (kind != FieldToken::kOpenBracket) {
+        stopped = true;
+        break;
+      }
+    }
+    if (k == inBlock) {
+      // The block's last record: ++ follows the link word from there.
+      it.index += k - 1;
+      it.element += k - 1;
+      ++it;
+    } else {
+      it.index += k;
+      it.element += k;
     }
   }
   run->end = it;
+  run->lastValue = lastValue == first.index ? first : first.AtIndex(lastValue);
+  run->quietEnd = quietEnd == UINT32_MAX ? it.index : quietEnd;
   run->valid = true;
   return *run;
 }
@@ -250,8 +308,12 @@ bool CSceneConverter::MarkProtoInstances(uint32_t *passOneValue) {
 // Accepts DEF name type anywhere in the list, PROTO declarations included; a DEF whose node is
 // never made (inside a declaration) stays in the table with its type token unbound.
 bool CSceneConverter::BuildDefTable() {
+  // The lexer noted where the DEF tokens lie, so only that stretch of the list is walked.
   const TokenIterator end = tokens.End();
-  for (TokenIterator it = tokens.Begin(); it != end; ++it) {
+  const uint32_t lastDef = lexedCounts.lastDefIndex;
+  const TokenIterator first =
+      lexedCounts.defTokens > 0 ? tokens.AtIndex(lexedCounts.firstDefIndex) : end;
+  for (TokenIterator it = first; it != end && it.index <= lastDef; ++it) {
     if (it->Code() != kStmtDef) continue;
     const TokenIterator name = Next(it);
     if (name == end) return Fail(kMsgUnexpectedEndOfFile, it->Line());
@@ -276,42 +338,44 @@ bool CSceneConverter::AddNodeRecord(TokenRecord *type) {
 
 namespace {
 
-// What the node pass does with a token of each code, decided once per code rather than per token.
-enum TokenAction : uint8_t { kActNone, kActUse, kActNode, kActOpen, kActClose, kActField, kActProto };
-
-constexpr TokenAction ActionOf(uint32_t code) {
-  if (code == kStmtUse) return kActUse;
-  if (IsNodeTypeCode(code)) return kActNode;
-  if (code == kTokOpenBrace) return kActOpen;
-  if (code == kTokCloseBrace) return kActClose;
-  if (TokenClass(code) == kClassFieldName && code != kFieldChildren) return kActField;
-  if (code == kStmtProto) return kActProto;
-  return kActNone;
+// Moves `*it`, at a token that needs nothing of the node pass and whose progress is reported,
+// onto the last of the tokens after it that need nothing either, staying in its block, before
+// `endIndex` and before the next index at which the pass reports progress; the pass then steps
+// on from there as from `*it`.
+void PassQuietRun(TokenIterator *it, uint32_t endIndex) {
+  const TokenRecord *const first = it->element;
+  const TokenRecord *const blockEnd = static_cast<const TokenRecord *>(it->blockEnd);
+  const uint32_t inBlock = static_cast<uint32_t>(blockEnd - first) - 1;
+  const uint32_t beforeReport = kTokensPerProgressStep - 1 - it->index % kTokensPerProgressStep;
+  const uint32_t beforeEnd = endIndex - 1 - it->index;
+  uint32_t limit = inBlock < beforeReport ? inBlock : beforeReport;
+  if (beforeEnd < limit) limit = beforeEnd;
+  uint32_t steps = 0;
+  while (steps < limit && kTokenKinds.action[first[steps + 1].Code()] == kActNone) ++steps;
+  it->index += steps;
+  it->element += steps;
 }
-
-struct TokenActions {
-  TokenAction of[256];
-  constexpr TokenActions() : of() {
-    for (uint32_t code = 0; code < 256; ++code) of[code] = ActionOf(code);
-  }
-};
-
-constexpr TokenActions kTokenActions;
 
 }  // namespace
 
 bool CSceneConverter::BuildNodeRecords(uint32_t passOneValue) {
   const TokenIterator end = tokens.End();
   FieldScan fieldScan;
+  QuietTokens quiet = {UINT32_MAX, 0};
   for (TokenIterator it = tokens.Begin(); it != end; ++it) {
+    // The values of the last field record need nothing of this pass but their progress reports,
+    // so the walk goes on at the last of them.
+    if (it.index >= quiet.from && it.index < quiet.to) {
+      it = PassQuietTokens(it, quiet, passOneValue);
+    }
     TokenRecord *token = *it;
     bool ok = true;
-    switch (kTokenActions.of[token->Code()]) {
+    switch (kTokenKinds.action[token->Code()]) {
       case kActUse: ok = ResolveUse(it, end); break;
       case kActNode: ok = AddNodeRecord(token); break;
       case kActOpen: ok = OpenNode(token); break;
       case kActClose: ok = CloseNode(token); break;
-      case kActField: ok = AddFieldRecord(it, end, &fieldScan); break;
+      case kActField: ok = AddFieldRecord(it, end, &fieldScan, &quiet); break;
       case kActProto: ok = SkipProtoDeclaration(&it, end); break;
       case kActNone: break;
     }
@@ -319,8 +383,22 @@ bool CSceneConverter::BuildNodeRecords(uint32_t passOneValue) {
     if (it.index % kTokensPerProgressStep == 0) {
       ReportParseProgress(passOneValue + 3 * (it.index / kTokensPerProgressStep));
     }
+    if (kTokenKinds.action[token->Code()] == kActNone) PassQuietRun(&it, end.index);
   }
   return true;
+}
+
+// Reports what the walk would have reported from `from`, inside `quiet`, up to the last token of
+// `quiet`, and returns the position of that last token.
+TokenIterator CSceneConverter::PassQuietTokens(const TokenIterator &from, const QuietTokens &quiet,
+                                               uint32_t passOneValue) {
+  if (quiet.to <= from.index + 1) return from;
+  const uint32_t last = quiet.to - 1;
+  uint32_t step = (from.index + kTokensPerProgressStep - 1) / kTokensPerProgressStep;
+  for (; step * kTokensPerProgressStep < last; ++step) {
+    ReportParseProgress(passOneValue + 3 * step);
+  }
+  return from.AtIndex(last);
 }
 
 // Accepts USE name. The name binds to the last DEF of that name before it in the file; the byte
@@ -383,7 +461,7 @@ bool CSceneConverter::CloseNode(TokenRecord *brace) {
 // values up to the first other token. A node value (a node type or USE) makes no record. The count
 // is the number of tokens from the first value up to the one that ends the run.
 bool CSceneConverter::AddFieldRecord(TokenIterator position, const TokenIterator &end,
-                                     FieldScan *scan) {
+                                     FieldScan *scan, QuietTokens *quiet) {
   TokenRecord *nameToken = *position;
   if (openBraces.Size() == 0) return Fail(kMsgFieldBeforeNode, nameToken->Line());
   FieldRecord record(nameToken, openBraces.Back());
@@ -401,6 +479,8 @@ bool CSceneConverter::AddFieldRecord(TokenIterator position, const TokenIterator
       record.lastValue = run.lastValue;
       record.valueCount = run.end.index - first.index;
       last = run.end;
+      // A run found by an earlier field may hold a token of the pass before this first value.
+      *quiet = QuietTokens{first.index, run.quietEnd > first.index ? run.quietEnd : first.index};
     }
   }
   if (!fields.PushBack(record)) return Fail(kMsgNoMemoryForModel, LineAfter(last, end));

@@ -34,6 +34,11 @@ struct CfxWalkState;
 class PolygonTessellation;
 struct ScanState;
 struct FieldScan;
+/// Token indices [from, to) that need nothing of the parser's node pass.
+struct QuietTokens {
+  uint32_t from;
+  uint32_t to;
+};
 using TokenIterator = BlockList<TokenRecord, 0>::Iterator;
 
 /// The importer. Built after the pool layout for the import (`PrepareMemoryPool`), imported once,
@@ -83,6 +88,11 @@ public:
   bool ScanAt(ScanState *state, const char **cursor);
   /// Appends `token` and stores its length in `state`; false with 28 when it cannot.
   bool AppendToken(const TokenRecord &token, ScanState *state);
+  /// Appends the number token of `number` spanning `start` to `end`, as AppendToken does; false
+  /// with 28 when it cannot.
+  bool AppendNumberToken(const char *start, const char *end, float number);
+  /// ScanNumber for a number that does not take the plain form "[sign]digits[.digits]".
+  bool ScanGeneralNumber(ScanState *state, const char **cursor);
   /// Copies the kept texts into the packed buffer of slot 1; false with 28 when it cannot.
   bool PackTokenTexts();
 
@@ -113,8 +123,14 @@ public:
   bool OpenNode(TokenRecord *brace);
   bool CloseNode(TokenRecord *brace);
   /// Makes the field record of the field name at `position`, unless its value is a node. `scan`
-  /// carries what the earlier field scans of this pass found. False with 49 or 28.
-  bool AddFieldRecord(TokenIterator position, const TokenIterator &end, FieldScan *scan);
+  /// carries what the earlier field scans of this pass found; `*quiet` becomes the tokens from
+  /// the record's first value on that need nothing of the node pass. False with 49 or 28.
+  bool AddFieldRecord(TokenIterator position, const TokenIterator &end, FieldScan *scan,
+                      QuietTokens *quiet);
+  /// Makes the progress reports of the quiet tokens from `from` (one of them) to the last one, that
+  /// one excluded, and returns the last one's position.
+  TokenIterator PassQuietTokens(const TokenIterator &from, const QuietTokens &quiet,
+                                uint32_t passOneValue);
   /// Reports `value` in the parser's phase.
   void ReportParseProgress(uint32_t value);
 
@@ -333,7 +349,10 @@ public:
     uint32_t protoTokens;
     uint32_t externProtoTokens;
     uint32_t firstExternProtoLine;
-  } lexedCounts = {0, 0, 0, 0};
+    uint32_t defTokens;
+    uint32_t firstDefIndex;  ///< token index of the first DEF, when there is one
+    uint32_t lastDefIndex;   ///< and of the last
+  } lexedCounts = {0, 0, 0, 0, 0, 0, 0};
   char *text;
   uint32_t textLength;
   float boundBox[6];

@@ -144,6 +144,52 @@ TEST(ParseNumber, RandomTextNeverYieldsNaN) {
   }
 }
 
+// The plain form, read 8 bytes at a time where the text allows it, ends where the general scan
+// ends and gives its bits, for digit runs on both sides of each word's length; without room to
+// read a word it reads byte by byte with the same result.
+TEST(ParseNumber, WordReadsGiveTheGeneralScansResult) {
+  std::mt19937 random(11);
+  const char after[] = " ,\n]}#e.x-aF";
+  for (int round = 0; round < 100000; ++round) {
+    std::string text;
+    if (random() % 3 == 0) text += "-+"[random() % 2];
+    const int zeros = random() % 4 == 0 ? static_cast<int>(random() % 10) : 0;
+    text += std::string(static_cast<size_t>(zeros), '0');
+    const auto addDigits = [&] {
+      for (int i = static_cast<int>(random() % 12); i > 0; --i) {
+        text += static_cast<char>('0' + random() % 10);
+      }
+    };
+    addDigits();
+    if (random() % 2 == 0) {
+      text += '.';
+      addDigits();
+    }
+    const char end = after[random() % (sizeof after - 1)];
+    text += end;
+    const size_t numberBytes = text.size();
+    text += std::string(random() % 9, '7');
+    SCOPED_TRACE(text);
+    NumberFailures known;
+    ClearNumberFailures(&known);
+    float general = -999.0f;
+    const char *generalEnd = ScanNumberRemembering(text.c_str(), &general, &known);
+    const bool hasDigit = text.find_first_of("0123456789") < numberBytes - 1;
+    const char *readables[] = {text.c_str(), text.c_str() + text.size() + 1};
+    for (const char *readable : readables) {
+      float plain = -999.0f;
+      const char *plainEnd = NumberParserDetail::ParsePlainNumber(text.c_str(), &plain, readable);
+      // Every plain number directly followed by a separator is taken by the plain form.
+      if (hasDigit && (end == ' ' || end == ',' || end == '\n')) {
+        ASSERT_NE(plainEnd, nullptr);
+      }
+      if (plainEnd == nullptr) continue;
+      ASSERT_EQ(plainEnd, generalEnd);
+      ASSERT_EQ(Bits(plain), Bits(general));
+    }
+  }
+}
+
 TEST(TextScanning, SkipQuotedString) {
   struct Case { const char *text; int end; uint32_t lines; };
   const Case cases[] = {

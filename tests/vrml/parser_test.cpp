@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <random>
 #include <string>
@@ -209,6 +210,52 @@ TEST(Parser, FieldRunsMatchAPlainScan) {
                       field->lastValue.index});
     }
     EXPECT_EQ(made, ScanFieldsPlainly(tokens));
+  }
+}
+
+// Long value runs, with now and then a token inside the brackets that the node pass acts on, some
+// across the token list's blocks (4095 records each): the field records are those of the plain
+// scan, and the node pass reports at every hundredth token as a walk over every token would.
+TEST(Parser, LongValueRunsKeepRecordsAndProgress) {
+  const char *const kInside[] = {"color", "Shape { }", "# c\n", "a.b", "TRUE", "[", "NULL"};
+  std::mt19937 random(3);
+  for (int round = 0; round < 60; ++round) {
+    std::string text = "Group {\nCoordinate { point [\n";
+    const int values = static_cast<int>(random() % (round % 3 == 0 ? 9000 : 2000));
+    for (int v = 0; v < values; ++v) {
+      text += random() % 50 == 0 ? kInside[random() % std::size(kInside)] : "1.5";
+      text += random() % 8 == 0 ? "\n" : " ";
+    }
+    text += round % 2 == 0 ? "] }\n" : "] diffuseColor 1 2 3 }\n";
+    text += "}\n";
+    SCOPED_TRACE(text.substr(0, 200));
+    ReaderFixture reader;
+    ASSERT_TRUE(reader.Read(text));
+    const std::vector<TokenRecord *> tokens = reader.Tokens();
+    std::map<const TokenRecord *, size_t> indexOf;
+    for (size_t i = 0; i < tokens.size(); ++i) indexOf[tokens[i]] = i;
+    std::vector<PlainField> made;
+    for (uint32_t i = 0; i < reader.importer->fields.Size(); ++i) {
+      const FieldRecord *field = reader.importer->fields.At(i);
+      made.push_back({indexOf[field->nameToken], field->valueCount, field->firstValue.index,
+                      field->lastValue.index});
+    }
+    EXPECT_EQ(made, ScanFieldsPlainly(tokens));
+    size_t nodeTypes = 0;
+    for (const TokenRecord *token : tokens) nodeTypes += IsNodeTypeCode(token->Code()) ? 1 : 0;
+    EXPECT_EQ(reader.importer->nodes.Size(), nodeTypes + 1);
+    // Phase 2: half the total after the DEF table, the node pass, then the total.
+    const uint32_t total = std::max<uint32_t>(static_cast<uint32_t>(tokens.size() * 4 / 100), 1);
+    std::vector<uint32_t> expected = {total / 2};
+    for (size_t i = 0; i < tokens.size(); i += 100) {
+      expected.push_back(3 * static_cast<uint32_t>(i / 100));
+    }
+    expected.push_back(total);
+    std::vector<uint32_t> reported;
+    for (const auto &[phase, value] : reader.sink.updates) {
+      if (phase == 2) reported.push_back(value);
+    }
+    EXPECT_EQ(reported, expected);
   }
 }
 
