@@ -182,6 +182,19 @@ std::vector<PlainField> ScanFieldsPlainly(const std::vector<TokenRecord *> &toke
   return out;
 }
 
+// The field records the parser made, in the terms of the plain scan.
+std::vector<PlainField> MadeFields(ReaderFixture &reader, const std::vector<TokenRecord *> &tokens) {
+  std::map<const TokenRecord *, size_t> indexOf;
+  for (size_t i = 0; i < tokens.size(); ++i) indexOf[tokens[i]] = i;
+  std::vector<PlainField> made;
+  for (uint32_t i = 0; i < reader.importer->fields.Size(); ++i) {
+    const FieldRecord *field = reader.importer->fields.At(i);
+    made.push_back({indexOf[field->nameToken], field->valueCount, field->firstValue.index,
+                    field->lastValue.index});
+  }
+  return made;
+}
+
 // Field names that share the tokens before a first value, or one run of values, each get the
 // count and positions of their own scan.
 TEST(Parser, FieldRunsMatchAPlainScan) {
@@ -201,15 +214,7 @@ TEST(Parser, FieldRunsMatchAPlainScan) {
     ReaderFixture reader;
     ASSERT_TRUE(reader.Read(text));
     const std::vector<TokenRecord *> tokens = reader.Tokens();
-    std::map<const TokenRecord *, size_t> indexOf;
-    for (size_t i = 0; i < tokens.size(); ++i) indexOf[tokens[i]] = i;
-    std::vector<PlainField> made;
-    for (uint32_t i = 0; i < reader.importer->fields.Size(); ++i) {
-      const FieldRecord *field = reader.importer->fields.At(i);
-      made.push_back({indexOf[field->nameToken], field->valueCount, field->firstValue.index,
-                      field->lastValue.index});
-    }
-    EXPECT_EQ(made, ScanFieldsPlainly(tokens));
+    EXPECT_EQ(MadeFields(reader, tokens), ScanFieldsPlainly(tokens));
   }
 }
 
@@ -232,15 +237,7 @@ TEST(Parser, LongValueRunsKeepRecordsAndProgress) {
     ReaderFixture reader;
     ASSERT_TRUE(reader.Read(text));
     const std::vector<TokenRecord *> tokens = reader.Tokens();
-    std::map<const TokenRecord *, size_t> indexOf;
-    for (size_t i = 0; i < tokens.size(); ++i) indexOf[tokens[i]] = i;
-    std::vector<PlainField> made;
-    for (uint32_t i = 0; i < reader.importer->fields.Size(); ++i) {
-      const FieldRecord *field = reader.importer->fields.At(i);
-      made.push_back({indexOf[field->nameToken], field->valueCount, field->firstValue.index,
-                      field->lastValue.index});
-    }
-    EXPECT_EQ(made, ScanFieldsPlainly(tokens));
+    EXPECT_EQ(MadeFields(reader, tokens), ScanFieldsPlainly(tokens));
     size_t nodeTypes = 0;
     for (const TokenRecord *token : tokens) nodeTypes += IsNodeTypeCode(token->Code()) ? 1 : 0;
     EXPECT_EQ(reader.importer->nodes.Size(), nodeTypes + 1);
