@@ -124,9 +124,35 @@ char *AppendTriple(char *out, int a, int b, int c, char separator) {
 // Bytes that one corner line may take, with room for the 7-byte copies of AppendInt16.
 constexpr size_t kCornerLineRoom = 128;
 
+// The position texts of recent corners, by vertex. Neighbouring triangles share corners, and a
+// corner's position text depends on its vertex alone: the export moves no vertex.
+struct PositionTexts {
+  static constexpr uint32_t kSlots = 64;
+  const VertexRecord *vertex[kSlots] = {};
+  uint8_t length[kSlots];
+  char text[kSlots][24];  // "x y z\n" takes at most 21 bytes, the copies of AppendInt16 at most 22
+};
+
+// Appends the position triple of `v` and the line feed, from the texts of recent corners.
+char *AppendPosition(char *out, const QuantizationFrame &frame, const VertexRecord *v,
+                     PositionTexts &recent) {
+  const uintptr_t record = reinterpret_cast<uintptr_t>(v) / sizeof(VertexRecord);
+  const uint32_t slot = static_cast<uint32_t>(record % PositionTexts::kSlots);
+  char *text = recent.text[slot];
+  if (recent.vertex[slot] != v) {
+    const Vec3f &p = v->position;
+    const char *end = AppendTriple(text, EncodePosition(frame, 0, p.x), EncodePosition(frame, 1, p.y),
+                                   EncodePosition(frame, 2, p.z), '\n');
+    recent.length[slot] = static_cast<uint8_t>(end - text);
+    recent.vertex[slot] = v;
+  }
+  memcpy(out, text, sizeof recent.text[slot]);
+  return out + recent.length[slot];
+}
+
 // Writes one corner line at `line` and returns the byte after it.
 char *FormatCornerLine(char *line, const CornerFormat &format, const TriangleRecord &triangle,
-                       int corner) {
+                       int corner, PositionTexts &recent) {
   size_t length = 0;
   if (format.texCoords) {
     Vec3f uv = {triangle.texCoords[corner].x, triangle.texCoords[corner].y, 0.0f};
@@ -146,18 +172,18 @@ char *FormatCornerLine(char *line, const CornerFormat &format, const TriangleRec
     end = AppendTriple(end, EncodeNormalComponent(n.x), EncodeNormalComponent(n.y),
                        EncodeNormalComponent(n.z), ' ');
   }
-  const Vec3f &p = triangle.corners[corner]->position;
-  return AppendTriple(end, EncodePosition(format.frame, 0, p.x), EncodePosition(format.frame, 1, p.y),
-                      EncodePosition(format.frame, 2, p.z), '\n');
+  return AppendPosition(end, format.frame, triangle.corners[corner], recent);
 }
 
 // The three corner lines of a triangle, written straight into the buffer as one piece.
-bool WriteTriangleLines(OutputBuffer &out, const CornerFormat &format,
-                        const TriangleRecord &triangle) {
+bool WriteTriangleLines(OutputBuffer &out, const CornerFormat &format, const TriangleRecord &triangle,
+                        PositionTexts &recent) {
   char *lines = out.Room(3 * kCornerLineRoom);
   if (lines == nullptr) return false;
   char *end = lines;
-  for (int corner = 0; corner < 3; ++corner) end = FormatCornerLine(end, format, triangle, corner);
+  for (int corner = 0; corner < 3; ++corner) {
+    end = FormatCornerLine(end, format, triangle, corner, recent);
+  }
   out.Commit(static_cast<size_t>(end - lines));
   return true;
 }
@@ -206,9 +232,10 @@ bool WriteShapeRecord(OutputBuffer &out, SceneModel &model, const ShapeRecord &s
       !WriteValuesLine(out, "creaseAngle", shape.creaseAngle, 0, 0, 1))
     return false;
   if (!WriteTriangleHeading(out, shape)) return false;
+  PositionTexts recent;
   for (uint32_t i = shape.firstTableTriangle; i < shape.endTableTriangle; ++i) {
     const TriangleRecord &triangle = *model.triangleTable.At(i);
-    if (!WriteTriangleLines(out, format, triangle)) return false;
+    if (!WriteTriangleLines(out, format, triangle, recent)) return false;
     if (!out.FlushIfAtLeast(kTriangleFlushThreshold)) return false;
   }
   return true;
