@@ -80,6 +80,11 @@ uint64_t PageSize() {
   return size;
 }
 
+// `value` rounded up to a multiple of 2 MB.
+uint64_t RoundUpToHugePage(uint64_t value) {
+  return (value + kHugePageBytes - 1) & ~(kHugePageBytes - 1);
+}
+
 uint64_t RoundUpToPage(uint64_t bytes) {
   const uint64_t page = PageSize();
   return (bytes + page - 1) / page * page;
@@ -110,7 +115,7 @@ void *MapHugeAligned(uint64_t bytes, int protection, int flags) {
   void *raw = mmap(nullptr, padded, protection, flags | MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (raw == MAP_FAILED) return MAP_FAILED;
   const uint64_t start = reinterpret_cast<uint64_t>(raw);
-  const uint64_t aligned = (start + kHugePageBytes - 1) & ~(kHugePageBytes - 1);
+  const uint64_t aligned = RoundUpToHugePage(start);
   const uint64_t head = aligned - start;
   const uint64_t tail = padded - head - bytes;
   if (head > 0) (void)munmap(raw, head);
@@ -131,7 +136,7 @@ void *MapAndRecord(uint64_t bytes, int protection, int flags, uint64_t committed
   // of per 4 KB. Pages appear only where the mapping is accessible and touched, so the address
   // space past the length costs nothing until a commit opens it.
   const bool huge = bytes >= kHugeMappingBytes;
-  const uint64_t mapped = huge ? (bytes + kHugePageBytes - 1) & ~(kHugePageBytes - 1) : bytes;
+  const uint64_t mapped = huge ? RoundUpToHugePage(bytes) : bytes;
   void *base = huge ? MapHugeAligned(mapped, protection, flags)
                     : mmap(nullptr, bytes, protection, flags | MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (base == MAP_FAILED) return nullptr;
@@ -160,8 +165,7 @@ bool MapArena(int protection) {
       // Parts are whole 2 MB multiples, so each part's boundaries sit alike; the skip up to the
       // boundary costs only address space.
       const uint64_t start = reinterpret_cast<uint64_t>(base);
-      const uint64_t small = start + kSmallBlocks * kVmUnit;
-      gArena.largeOffset = ((small + kHugePageBytes - 1) & ~(kHugePageBytes - 1)) - start;
+      gArena.largeOffset = RoundUpToHugePage(start + kSmallBlocks * kVmUnit) - start;
       const uint64_t largeBlocks = (gArena.partBytes - gArena.largeOffset) / kVmUnit;
       gArena.blocksPerTag = kSmallBlocks + static_cast<uint32_t>(largeBlocks);
       gArena.protectEachBlock = protection == PROT_NONE;
@@ -191,8 +195,7 @@ unsigned char *BlockAddress(uint32_t tag, uint32_t index) {
 
 // Advises the large range of `tag`'s part, from its 2 MB boundary to the part's end.
 void AdviseHugePages(uint32_t tag) {
-  unsigned char *start = gArena.base + static_cast<uint64_t>(tag) * gArena.partBytes + gArena.largeOffset;
-  (void)madvise(start, gArena.partBytes - gArena.largeOffset, MADV_HUGEPAGE);
+  (void)madvise(BlockAddress(tag, kSmallBlocks), gArena.partBytes - gArena.largeOffset, MADV_HUGEPAGE);
 }
 
 bool IsLive(const TagState &state, uint32_t index) {
@@ -236,7 +239,7 @@ bool VmCommit(void *base, uint64_t offset, uint64_t bytes) {
   if (end > m->accessible) {
     uint64_t open = end;
     if (m->mapped >= kHugeMappingBytes) {
-      const uint64_t boundary = (end + kHugePageBytes - 1) & ~(kHugePageBytes - 1);
+      const uint64_t boundary = RoundUpToHugePage(end);
       open = boundary < m->mapped ? boundary : m->mapped;
     }
     if (mprotect(m->base + keptEnd, open - keptEnd, PROT_READ | PROT_WRITE) != 0) return false;

@@ -130,7 +130,7 @@ struct PositionTexts {
   static constexpr uint32_t kSlots = 64;
   const VertexRecord *vertex[kSlots] = {};
   uint8_t length[kSlots];
-  char text[kSlots][24];  // "x y z\n" takes at most 21 bytes, the copies of AppendInt16 at most 22
+  char text[kSlots][24];  // "x y z\n" takes at most 21 bytes, the copies of AppendInt16 too
 };
 
 // Appends the position triple of `v` and the line feed, from the texts of recent corners.
