@@ -205,22 +205,18 @@ double TwiceArea(PlanePoint a, PlanePoint b, PlanePoint c) {
   return (b.s - a.s) * (c.t - a.t) - (b.t - a.t) * (c.s - a.s);
 }
 
-/// Appends to `places` the places in t strictly between `low` and `high` where edge p q meets
-/// edge a b, whose rounding reach is `reach`: a corner of one within reach of the other's line, or
-/// a crossing. Returns the new count.
-uint32_t AddMeetings(PlanePoint a, PlanePoint b, PlanePoint p, PlanePoint q, double reach, double low,
-                     double high, double *places, uint32_t count) {
-  const double dp = TwiceArea(a, b, p);
-  const double dq = TwiceArea(a, b, q);
-  auto offer = [&](double t) {
-    if (t > low && t < high) places[count++] = t;
-  };
-  if (dp <= reach && dp >= -reach) offer(p.t);
-  if (dq <= reach && dq >= -reach) offer(q.t);
-  if ((dp > reach && dq < -reach) || (dp < -reach && dq > reach)) {
-    offer(p.t + dp / (dp - dq) * (q.t - p.t));
-  }
-  return count;
+/// An edge of the contour with what every measure on it needs, worked out once per polygon: the
+/// values are the ones each measure would compute itself, so they give the same places and sums.
+struct CheckEdge {
+  PlanePoint from, to;
+  double ds, dt;     ///< to - from
+  double low, high;  ///< its stretch of t
+  double reach;      ///< how far off its line a point still counts as on it
+};
+
+/// Twice the signed area of the triangle from, to, c of edge `e`.
+inline double TwiceAreaOf(const CheckEdge &e, PlanePoint c) {
+  return e.ds * (c.t - e.from.t) - e.dt * (c.s - e.from.s);
 }
 
 /// An edge's reach in t: from its lower to its upper end, widened by more than the rounding of a
@@ -241,25 +237,72 @@ constexpr double kSpanMargin = 1e-12;
 // The check's working memory, for the largest polygon the input list holds. The plane points
 // repeat the first corner after the last, so that every edge f runs from point f to point f + 1.
 PlanePoint gPlanePoints[kTessCornerLimit + 1];
+CheckEdge gCheckEdges[kTessCornerLimit];
 EdgeSpan gSpans[kTessCornerLimit];
 uint32_t gActiveSpans[kTessCornerLimit];
 uint32_t gNearEdges[kTessCornerLimit];
 double gEdgeAreas[kTessCornerLimit];
 double gMeetingPlaces[3 * kTessCornerLimit];  ///< three places at most per other edge
 
-/// The contribution of edge `e` to the odd-rule area, with `near` holding (besides, perhaps, `e`
-/// itself) every edge whose reach meets e's; no other edge can cut e or lie across a line of it.
-/// Inlined in both measures of the area: for a few corners its call costs as much as its body.
-[[gnu::always_inline]] inline double EdgeArea(uint32_t e, const uint32_t *near, uint32_t nearCount,
-                                              double origin, double tie) {
+/// Fills gCheckEdges for the n edges of gPlanePoints.
+void PrepareCheckEdges(uint32_t n, double tie) {
   const PlanePoint *points = gPlanePoints;
-  const PlanePoint a = points[e];
-  const PlanePoint b = points[e + 1];
-  const double low = a.t < b.t ? a.t : b.t;
-  const double high = a.t < b.t ? b.t : a.t;
-  const double ds = b.s - a.s;
-  const double dt = b.t - a.t;
-  const double reach = tie * ((ds < 0 ? -ds : ds) + (dt < 0 ? -dt : dt));
+  for (uint32_t f = 0; f < n; ++f) {
+    CheckEdge &edge = gCheckEdges[f];
+    const PlanePoint a = points[f];
+    const PlanePoint b = points[f + 1];
+    edge.from = a;
+    edge.to = b;
+    edge.ds = b.s - a.s;
+    edge.dt = b.t - a.t;
+    edge.low = a.t < b.t ? a.t : b.t;
+    edge.high = a.t < b.t ? b.t : a.t;
+    edge.reach = tie * ((edge.ds < 0 ? -edge.ds : edge.ds) + (edge.dt < 0 ? -edge.dt : edge.dt));
+  }
+}
+
+/// Appends to `places` the places in t strictly between e's ends where edge f meets edge e: a
+/// corner of f within e's reach of e's line, or a crossing. A corner that f shares with e, as
+/// `startShared` or `endShared` tell, lies on e's line exactly and at one of e's ends, so it
+/// offers nothing and cannot make the two cross: only f's other corner is measured. Returns the
+/// new count.
+[[gnu::always_inline]] inline uint32_t AddMeetings(const CheckEdge &e, const CheckEdge &f,
+                                                   bool startShared, bool endShared, double *places,
+                                                   uint32_t count) {
+  const double reach = e.reach;
+  auto offer = [&](double t) {
+    if (t > e.low && t < e.high) places[count++] = t;
+  };
+  if (startShared || endShared) {
+    if (startShared && endShared) return count;
+    const PlanePoint far = startShared ? f.to : f.from;
+    const double d = TwiceAreaOf(e, far);
+    if (d <= reach && d >= -reach) offer(far.t);
+    return count;
+  }
+  const PlanePoint p = f.from;
+  const PlanePoint q = f.to;
+  const double dp = TwiceAreaOf(e, p);
+  const double dq = TwiceAreaOf(e, q);
+  if (dp <= reach && dp >= -reach) offer(p.t);
+  if (dq <= reach && dq >= -reach) offer(q.t);
+  if ((dp > reach && dq < -reach) || (dp < -reach && dq > reach)) {
+    offer(p.t + dp / (dp - dq) * (q.t - p.t));
+  }
+  return count;
+}
+
+/// The contribution of edge `e` of the n edges to the odd-rule area, with `near` holding
+/// (besides, perhaps, `e` itself) every edge whose reach meets e's; no other edge can cut e or lie
+/// across a line of it. Inlined in both measures of the area: for a few corners its call costs as
+/// much as its body.
+[[gnu::always_inline]] inline double EdgeArea(uint32_t e, uint32_t n, const uint32_t *near,
+                                              uint32_t nearCount, double origin, double tie) {
+  const CheckEdge *edges = gCheckEdges;
+  const CheckEdge &edge = edges[e];
+  // The edges before and after e share its start and its end.
+  const uint32_t before = e == 0 ? n - 1 : e - 1;
+  const uint32_t after = e + 1 == n ? 0 : e + 1;
   // The places where other edges meet this one do not depend on the piece: they are found once,
   // and each piece ends at the nearest of them past its start.
   double *places = gMeetingPlaces;
@@ -267,26 +310,28 @@ double gMeetingPlaces[3 * kTessCornerLimit];  ///< three places at most per othe
   for (uint32_t k = 0; k < nearCount; ++k) {
     const uint32_t f = near[k];
     if (f == e) continue;
-    placeCount = AddMeetings(a, b, points[f], points[f + 1], reach, low, high, places, placeCount);
+    placeCount = AddMeetings(edge, edges[f], f == after, f == before, places, placeCount);
   }
+  const double high = edge.high;
   double area = 0;
-  for (double from = low; from < high;) {
+  for (double from = edge.low; from < high;) {
     double to = high;
     for (uint32_t k = 0; k < placeCount; ++k) {
       if (places[k] > from && places[k] < to) to = places[k];
     }
     const double tm = (from + to) * 0.5;
-    const double sm = a.s + (tm - a.t) * (b.s - a.s) / (b.t - a.t);
+    const double sm = edge.from.s + (tm - edge.from.t) * edge.ds / edge.dt;
+    const double leftOf = sm - tie;
+    const double tiedUpTo = sm + tie;
     uint64_t left = 0;
     for (uint32_t k = 0; k < nearCount; ++k) {
       const uint32_t f = near[k];
       if (f == e) continue;
-      const PlanePoint p = points[f];
-      const PlanePoint q = points[f + 1];
+      const CheckEdge &other = edges[f];
       // Half-open in t, so that a line through a corner meets its two edges once or not at all.
-      if ((p.t <= tm) == (q.t <= tm)) continue;
-      const double sf = p.s + (tm - p.t) * (q.s - p.s) / (q.t - p.t);
-      if (sf < sm - tie || (sf <= sm + tie && f < e)) ++left;
+      if (!(tm >= other.low && tm < other.high)) continue;
+      const double sf = other.from.s + (tm - other.from.t) * other.ds / other.dt;
+      if (sf < leftOf || (sf <= tiedUpTo && f < e)) ++left;
     }
     area += (left % 2 == 1 ? sm - origin : origin - sm) * (to - from);
     from = to;
@@ -298,18 +343,83 @@ double gMeetingPlaces[3 * kTessCornerLimit];  ///< three places at most per othe
 /// more than the pairs it would leave out.
 constexpr uint32_t kAllPairsCorners = 6;
 
+/// EdgeArea of edge E of a contour of N corners, with every other edge taken as near. With both
+/// counts fixed, the walks over the other edges unroll and the shared corners are known.
+template <uint32_t N, uint32_t E>
+[[gnu::always_inline]] inline double FewEdgeArea(const CheckEdge *edges, double origin, double tie) {
+  const CheckEdge &edge = edges[E];
+  constexpr uint32_t kBefore = E == 0 ? N - 1 : E - 1;
+  constexpr uint32_t kAfter = E + 1 == N ? 0 : E + 1;
+  double places[3 * N];
+  uint32_t placeCount = 0;
+#pragma GCC unroll 8
+  for (uint32_t f = 0; f < N; ++f) {
+    if (f == E) continue;
+    placeCount = AddMeetings(edge, edges[f], f == kAfter, f == kBefore, places, placeCount);
+  }
+  const double high = edge.high;
+  double area = 0;
+  for (double from = edge.low; from < high;) {
+    double to = high;
+    for (uint32_t k = 0; k < placeCount; ++k) {
+      if (places[k] > from && places[k] < to) to = places[k];
+    }
+    const double tm = (from + to) * 0.5;
+    const double sm = edge.from.s + (tm - edge.from.t) * edge.ds / edge.dt;
+    const double leftOf = sm - tie;
+    const double tiedUpTo = sm + tie;
+    uint32_t left = 0;
+#pragma GCC unroll 8
+    for (uint32_t f = 0; f < N; ++f) {
+      if (f == E) continue;
+      const CheckEdge &other = edges[f];
+      // Half-open in t, so that a line through a corner meets its two edges once or not at all.
+      if (!(tm >= other.low && tm < other.high)) continue;
+      const double sf = other.from.s + (tm - other.from.t) * other.ds / other.dt;
+      if (sf < leftOf || (f < E && sf <= tiedUpTo)) ++left;
+    }
+    area += (left % 2 == 1 ? sm - origin : origin - sm) * (to - from);
+    from = to;
+  }
+  return area;
+}
+
+/// The sum over the edges E, E + 1, ... N - 1 of their EdgeArea, added to `area` in that order.
+template <uint32_t N, uint32_t E>
+[[gnu::always_inline]] inline double AddFewEdgeAreas(const CheckEdge *edges, double origin, double tie,
+                                                     double area) {
+  if constexpr (E == N) {
+    return area;
+  } else {
+    const CheckEdge &edge = edges[E];
+    area += edge.low < edge.high ? FewEdgeArea<N, E>(edges, origin, tie) : 0;
+    return AddFewEdgeAreas<N, E + 1>(edges, origin, tie, area);
+  }
+}
+
+/// OddRuleArea for a contour of N corners, N at most kAllPairsCorners.
+template <uint32_t N>
+double FewOddRuleArea(double origin, double tie) {
+  return AddFewEdgeAreas<N, 0>(gCheckEdges, origin, tie, 0);
+}
+
 /// OddRuleArea for a few corners. An edge whose reach does not meet e's lies wholly above or below
 /// e's stretch of t, beyond the rounding of any place computed on it, so it offers no place and
 /// never counts as left of e: taking it as well gives the same places, parities and sums.
 double SmallOddRuleArea(uint32_t n, double origin, double tie) {
-  const PlanePoint *points = gPlanePoints;
+  switch (n) {
+    case 3: return FewOddRuleArea<3>(origin, tie);
+    case 4: return FewOddRuleArea<4>(origin, tie);
+    case 5: return FewOddRuleArea<5>(origin, tie);
+    case 6: return FewOddRuleArea<6>(origin, tie);
+    default: break;
+  }
   uint32_t edges[kAllPairsCorners];
   for (uint32_t f = 0; f < n; ++f) edges[f] = f;
   double area = 0;
   for (uint32_t e = 0; e < n; ++e) {
-    gEdgeAreas[e] = points[e].t != points[e + 1].t ? EdgeArea(e, edges, n, origin, tie) : 0;
+    area += gCheckEdges[e].low < gCheckEdges[e].high ? EdgeArea(e, n, edges, n, origin, tie) : 0;
   }
-  for (uint32_t e = 0; e < n; ++e) area += gEdgeAreas[e];
   return area;
 }
 
@@ -324,13 +434,11 @@ double SmallOddRuleArea(uint32_t n, double origin, double tie) {
 /// their lower ends, each against those still reaching it and those starting within it: the cost
 /// follows the pairs of edges that share a stretch of t, not the square of the corner count.
 double OddRuleArea(uint32_t n, double origin, double tie) {
+  PrepareCheckEdges(n, tie);
   if (n <= kAllPairsCorners) return SmallOddRuleArea(n, origin, tie);
-  const PlanePoint *points = gPlanePoints;
   for (uint32_t f = 0; f < n; ++f) {
-    const PlanePoint p = points[f];
-    const PlanePoint q = points[f + 1];
-    const double low = p.t < q.t ? p.t : q.t;
-    const double high = p.t < q.t ? q.t : p.t;
+    const double low = gCheckEdges[f].low;
+    const double high = gCheckEdges[f].high;
     const double margin = kSpanMargin * ((low < 0 ? -low : low) + (high < 0 ? -high : high));
     gSpans[f] = EdgeSpan{low - margin, high + margin, f};
   }
@@ -345,15 +453,13 @@ double OddRuleArea(uint32_t n, double origin, double tie) {
     }
     activeCount = kept;
     const uint32_t e = span.edge;
-    const PlanePoint a = points[e];
-    const PlanePoint b = points[e + 1];
     gEdgeAreas[e] = 0;
-    if (a.t != b.t) {
-      const double high = a.t < b.t ? b.t : a.t;
+    if (gCheckEdges[e].low < gCheckEdges[e].high) {
+      const double high = gCheckEdges[e].high;
       uint32_t nearCount = 0;
       for (uint32_t i = 0; i < activeCount; ++i) gNearEdges[nearCount++] = gSpans[gActiveSpans[i]].edge;
       for (uint32_t j = k + 1; j < n && gSpans[j].low <= high; ++j) gNearEdges[nearCount++] = gSpans[j].edge;
-      gEdgeAreas[e] = EdgeArea(e, gNearEdges, nearCount, origin, tie);
+      gEdgeAreas[e] = EdgeArea(e, n, gNearEdges, nearCount, origin, tie);
     }
     gActiveSpans[activeCount++] = k;
   }
