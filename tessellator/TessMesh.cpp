@@ -1,6 +1,7 @@
 #include "tessellator/TessMesh.h"
 
 #include "tessellator/PolygonTessellation.h"
+#include "tessellator/Tessellator.h"
 
 namespace {
 
@@ -153,6 +154,120 @@ TessHalfEdge *MeshAddIsolatedEdge(TessMesh *mesh) {
   MeshLinkVertex(v2, e->twin, &mesh->vertexHead);
   MeshLinkFace(face, e, &mesh->faceHead);
   return e;
+}
+
+/// A new vertex of a loop with the position and data of `entry`, linked after `prevVertex`.
+static TessVertex *NewLoopVertex(const TessCacheEntry &entry, TessHalfEdge *edge,
+                                 TessVertex *prevVertex) {
+  TessVertex *vertex = AllocTessVertex();
+  if (vertex == nullptr) return nullptr;
+  vertex->prev = prevVertex;
+  prevVertex->next = vertex;
+  vertex->anEdge = edge;
+  vertex->data = entry.data;
+  vertex->coordinates[0] = entry.coordinates[0];
+  vertex->coordinates[1] = entry.coordinates[1];
+  vertex->coordinates[2] = entry.coordinates[2];
+  return vertex;
+}
+
+/// Sets the fields of a loop half-edge that do not depend on its neighbours.
+static void SetLoopEdge(TessHalfEdge *e, TessHalfEdge *twin, TessFace *face, int32_t winding) {
+  e->twin = twin;
+  e->leftFace = face;
+  e->activeRegion = nullptr;
+  e->winding = winding;
+}
+
+TessHalfEdge *MeshAddLoop(TessMesh *mesh, const TessCacheEntry *vertices, uint32_t count) {
+  // In the allocation order of the self-loop edge: its two vertices (the second is merged away at
+  // once and stays unlinked), its face, its pair, then the face that the splice splits off.
+  TessVertex *first = AllocTessVertex();
+  TessVertex *spare = AllocTessVertex();
+  TessFace *left = AllocTessFaceToFill();
+  TessEdgePair *firstPair = AllocTessEdgePairToFill();
+  TessFace *right = AllocTessFaceToFill();
+  if (first == nullptr || spare == nullptr || left == nullptr || firstPair == nullptr ||
+      right == nullptr) {
+    return nullptr;
+  }
+  TessVertex *vertexHead = &mesh->vertexHead;
+  TessFace *faceHead = &mesh->faceHead;
+  // The first pair's first half runs forward from the first vertex; each split adds a pair whose
+  // second half runs forward. The vertex list holds the first vertex last.
+  TessHalfEdge *forward0 = &firstPair->first;
+  TessHalfEdge *backward0 = &firstPair->second;
+  SetLoopEdge(forward0, backward0, left, 1);
+  SetLoopEdge(backward0, forward0, right, -1);
+  forward0->origin = first;
+  forward0->next = &mesh->edgeHead;
+  first->data = vertices[0].data;
+  first->coordinates[0] = vertices[0].coordinates[0];
+  first->coordinates[1] = vertices[0].coordinates[1];
+  first->coordinates[2] = vertices[0].coordinates[2];
+  spare->next = vertexHead;
+  spare->prev = first;
+  spare->anEdge = backward0;
+  TessHalfEdge *forward = forward0;
+  TessHalfEdge *backward = backward0;
+  TessHalfEdge *firstHalf = forward0;
+  TessHalfEdge *secondHalf = backward0;
+  TessVertex *prevVertex = vertexHead;
+  for (uint32_t k = 1; k < count; ++k) {
+    TessEdgePair *pair = AllocTessEdgePairToFill();
+    if (pair == nullptr) return nullptr;
+    TessHalfEdge *nextForward = &pair->second;
+    TessHalfEdge *nextBackward = &pair->first;
+    TessVertex *vertex = NewLoopVertex(vertices[k], nextForward, prevVertex);
+    if (vertex == nullptr) return nullptr;
+    SetLoopEdge(nextForward, nextBackward, left, 1);
+    SetLoopEdge(nextBackward, nextForward, right, -1);
+    nextForward->origin = vertex;
+    forward->leftNext = nextForward;
+    nextForward->originNext = backward;
+    backward->originNext = nextForward;
+    nextBackward->leftNext = backward;
+    backward->origin = vertex;
+    // The edge list runs forward through first halves and backward through second halves.
+    secondHalf->next = nextForward;
+    nextBackward->next = firstHalf;
+    firstHalf = nextBackward;
+    secondHalf = nextForward;
+    forward = nextForward;
+    backward = nextBackward;
+    prevVertex = vertex;
+  }
+  // Close the loop at the first vertex.
+  forward->leftNext = forward0;
+  forward0->originNext = backward;
+  backward->originNext = forward0;
+  backward0->leftNext = backward;
+  backward->origin = first;
+  secondHalf->next = &mesh->edgeHeadTwin;
+  mesh->edgeHeadTwin.next = backward0;
+  mesh->edgeHead.next = firstHalf;
+  first->anEdge = firstHalf;
+  first->prev = prevVertex;
+  prevVertex->next = first;
+  first->next = vertexHead;
+  vertexHead->prev = first;
+  left->next = faceHead;
+  left->prev = right;
+  left->anEdge = forward0;
+  left->data = nullptr;
+  left->trail = nullptr;
+  left->marked = 0;
+  left->inside = faceHead->inside;
+  right->next = left;
+  right->prev = faceHead;
+  right->anEdge = backward0;
+  right->data = nullptr;
+  right->trail = nullptr;
+  right->marked = 0;
+  right->inside = left->inside;
+  faceHead->next = right;
+  faceHead->prev = left;
+  return forward;
 }
 
 bool MeshSpliceEdges(TessHalfEdge *a, TessHalfEdge *b) {

@@ -10,6 +10,7 @@
 
 struct TessHalfEdge;
 struct ActiveRegion;
+struct TessCacheEntry;
 
 /// A vertex of the mesh: its position in space and in the sweep plane.
 struct TessVertex {
@@ -80,6 +81,13 @@ TessMesh *MeshCreate();
 /// A new edge pair with two new vertices and one new face, all at the ends of their lists.
 /// Returns the first half-edge, or null when a record is missing.
 TessHalfEdge *MeshAddIsolatedEdge(TessMesh *mesh);
+
+/// A new contour of the `count` (at least 1) given vertices in one loop, with the records, their
+/// order in the pools and lists, and the links that a self-loop edge at the first vertex followed
+/// by a split for each further vertex would leave; the half-edges of winding +1 run from each
+/// vertex to the next. Returns the half-edge that leaves the last vertex, or null when a record is
+/// missing.
+TessHalfEdge *MeshAddLoop(TessMesh *mesh, const TessCacheEntry *vertices, uint32_t count);
 
 /// Joins or splits the origin rings and face loops of `a` and `b` (nothing when a == b): distinct
 /// origins are joined into a's, distinct faces into a's; a ring or loop that splits gets a new

@@ -270,6 +270,14 @@ static void TessBufferVertex(Tessellator *tess, const double coordinates[3], voi
 bool TessFlushCache(Tessellator *tess) {
   tess->mesh = MeshCreate();
   if (tess->mesh == nullptr) return false;
+  if (tess->cacheCount > 0 && tess->lastEdge == nullptr) {
+    // The cache holds one contour from its start: the loop is built at once.
+    tess->lastEdge = MeshAddLoop(tess->mesh, tess->cache, static_cast<uint32_t>(tess->cacheCount));
+    if (tess->lastEdge == nullptr) return false;
+    tess->cacheCount = 0;
+    tess->emptyCache = 0;
+    return true;
+  }
   for (int32_t i = 0; i < tess->cacheCount; ++i) {
     const TessCacheEntry &entry = tess->cache[i];
     if (!TessAppendMeshVertex(tess, entry.coordinates, entry.data)) return false;

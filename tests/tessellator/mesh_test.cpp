@@ -2,6 +2,7 @@
 // the event queue.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "tessellator/EventQueue.h"
@@ -53,6 +54,58 @@ double ForwardArea(const TessMesh *mesh) {
   return area;
 }
 
+
+/// Where the record pools ended before a mesh was built: its records are named by their places
+/// after these marks, so that two meshes built one after the other can be compared.
+struct PoolMarks {
+  const TessVertex *vertices;
+  const TessFace *faces;
+  const TessHalfEdge *halfEdges;
+};
+
+PoolMarks MarkPools() {
+  PolygonTessellation *holder = tess_test::StartTessellation();
+  return {holder->meshVertices.End(), holder->meshFaces.End(),
+          &holder->edgePairs.End()->first};
+}
+
+/// Every list, link, position and datum of the mesh, with records named by their pool places.
+std::string DescribeMesh(const TessMesh *mesh, const PoolMarks &marks) {
+  auto vertex = [&](const TessVertex *v) {
+    return v == &mesh->vertexHead ? std::string("vh") : "v" + std::to_string(v - marks.vertices);
+  };
+  auto face = [&](const TessFace *f) {
+    return f == &mesh->faceHead ? std::string("fh") : "f" + std::to_string(f - marks.faces);
+  };
+  auto edge = [&](const TessHalfEdge *e) {
+    if (e == nullptr) return std::string("none");
+    if (e == &mesh->edgeHead) return std::string("eh");
+    if (e == &mesh->edgeHeadTwin) return std::string("et");
+    return "e" + std::to_string(e - marks.halfEdges);
+  };
+  std::string text;
+  for (const TessVertex *v = mesh->vertexHead.next;; v = v->next) {
+    text += vertex(v) + " prev " + vertex(v->prev) + " edge " + edge(v->anEdge) + " data " +
+            std::to_string(reinterpret_cast<uintptr_t>(v->data)) + " at " +
+            std::to_string(v->coordinates[0]) + "," + std::to_string(v->coordinates[1]) + "," +
+            std::to_string(v->coordinates[2]) + "\n";
+    if (v == &mesh->vertexHead) break;
+  }
+  for (const TessFace *f = mesh->faceHead.next;; f = f->next) {
+    text += face(f) + " prev " + face(f->prev) + " edge " + edge(f->anEdge) + " inside " +
+            std::to_string(f->inside) + "\n";
+    if (f == &mesh->faceHead) break;
+  }
+  for (const TessHalfEdge *head : {&mesh->edgeHead, &mesh->edgeHeadTwin}) {
+    for (const TessHalfEdge *e = head->next; e != head; e = e->next) {
+      text += edge(e) + " next " + edge(e->next) + " twin " + edge(e->twin) + " onext " +
+              edge(e->originNext) + " lnext " + edge(e->leftNext) + " origin " + vertex(e->origin) +
+              " face " + face(e->leftFace) + " winding " + std::to_string(e->winding) +
+              (e->activeRegion == nullptr ? "" : " region") + "\n";
+    }
+  }
+  return text;
+}
 }  // namespace
 
 TEST(Mesh, OneVertexContourIsASelfLoopOnTwoFaces) {
@@ -72,6 +125,43 @@ TEST(Mesh, OneVertexContourIsASelfLoopOnTwoFaces) {
   EXPECT_EQ(CountVertices(mesh), 1);
   EXPECT_EQ(CountFaces(mesh), 2);
   EXPECT_EQ(tess_test::CheckMesh(false), "");
+}
+
+TEST(Mesh, LoopAtOnceMatchesASelfLoopSplitOncePerVertex) {
+  tess_test::StartTessellation();
+  for (uint32_t count : {1u, 2u, 3u, 4u, 7u}) {
+    SCOPED_TRACE(count);
+    TessCacheEntry vertices[7];
+    for (uint32_t i = 0; i < count; ++i) {
+      vertices[i] = TessCacheEntry{{i * 1.5, i * 0.25 - 1, 2.0 + i},
+                                   reinterpret_cast<void *>(uintptr_t{i + 10})};
+    }
+    // One vertex after the other, as a contour takes them.
+    const PoolMarks splitMarks = MarkPools();
+    TessMesh *split = MeshCreate();
+    TessHalfEdge *e = MeshAddIsolatedEdge(split);
+    ASSERT_NE(e, nullptr);
+    ASSERT_TRUE(MeshSpliceEdges(e, e->twin));
+    for (uint32_t i = 0; i < count; ++i) {
+      if (i > 0) {
+        ASSERT_NE(MeshSplitEdgeAtVertex(e), nullptr);
+        e = e->leftNext;
+      }
+      e->origin->data = vertices[i].data;
+      for (int c = 0; c < 3; ++c) e->origin->coordinates[c] = vertices[i].coordinates[c];
+      e->winding = 1;
+      e->twin->winding = -1;
+    }
+    const std::string expected = DescribeMesh(split, splitMarks);
+    const TessHalfEdge *splitLast = e;
+
+    const PoolMarks loopMarks = MarkPools();
+    TessMesh *loop = MeshCreate();
+    const TessHalfEdge *loopLast = MeshAddLoop(loop, vertices, count);
+    ASSERT_NE(loopLast, nullptr);
+    EXPECT_EQ(DescribeMesh(loop, loopMarks), expected);
+    EXPECT_EQ(loopLast - loopMarks.halfEdges, splitLast - splitMarks.halfEdges);
+  }
 }
 
 TEST(Mesh, DiagonalSplitsAFaceBeforeItWithItsInsideFlag) {
