@@ -5,6 +5,7 @@
 // at once when the next polygon starts.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -142,6 +143,19 @@ template <class T, uint32_t S>
   return pool->Begin() + size;
 }
 
+/// Sets a record handed out from a pool to zeros. Cleared in pieces of 64 bytes, which compile to
+/// plain stores: one clear of a whole larger record becomes a string instruction that costs more
+/// to start than the record takes to clear.
+template <class T>
+inline void ClearTessRecord(T *record) {
+  unsigned char *bytes = reinterpret_cast<unsigned char *>(record);
+  constexpr uint64_t kPiece = 64;
+  for (uint64_t i = 0; i + kPiece <= sizeof(T); i += kPiece) memset(bytes + i, 0, kPiece);
+  if constexpr (sizeof(T) % kPiece != 0) {
+    memset(bytes + sizeof(T) / kPiece * kPiece, 0, sizeof(T) % kPiece);
+  }
+}
+
 /// Hands out the next record of a pool, zeroed. A pool that cannot grow stays as it was (its
 /// records may still be linked into the mesh) and makes every allocation fail until the reset.
 /// With `kClear` false the record keeps what its memory holds, for callers that set every field.
@@ -156,16 +170,31 @@ inline T *AllocTessRecord(PolygonTessellation *holder, PoolArray<T, S> *pool, ui
     record = GrowTessRecordPool(holder, pool, room);
     if (record == nullptr) return nullptr;
   }
-  if constexpr (!kClear) return record;
-  // Cleared in pieces of 64 bytes, which compile to plain stores: one clear of a whole larger
-  // record becomes a string instruction that costs more to start than the record takes to clear.
-  unsigned char *bytes = reinterpret_cast<unsigned char *>(record);
-  constexpr uint64_t kPiece = 64;
-  for (uint64_t i = 0; i + kPiece <= sizeof(T); i += kPiece) memset(bytes + i, 0, kPiece);
-  if constexpr (sizeof(T) % kPiece != 0) {
-    memset(bytes + sizeof(T) / kPiece * kPiece, 0, sizeof(T) % kPiece);
-  }
+  if constexpr (kClear) ClearTessRecord(record);
   return record;
+}
+
+/// Hands out the next `count` (at least 1) records of a pool, as as many AllocTessRecord calls
+/// would: consecutive records, the first returned, or null when one of them is missing.
+template <class T, uint32_t S, bool kClear = true>
+inline T *AllocTessRecords(PolygonTessellation *holder, PoolArray<T, S> *pool, uint32_t room,
+                           uint32_t count) {
+  T *first = pool->end;
+  T *limit = static_cast<T *>(holder->roomEnd[room]);
+  if (first != nullptr && limit != nullptr && limit - first >= static_cast<ptrdiff_t>(count))
+      [[likely]] {
+    pool->end = first + count;
+    if constexpr (kClear) {
+      for (uint32_t i = 0; i < count; ++i) ClearTessRecord(first + i);
+    }
+    return first;
+  }
+  first = AllocTessRecord<T, S, kClear>(holder, pool, room);
+  if (first == nullptr) return nullptr;
+  for (uint32_t i = 1; i < count; ++i) {
+    if (AllocTessRecord<T, S, kClear>(holder, pool, room) == nullptr) return nullptr;
+  }
+  return first;
 }
 
 // Record allocators of the tessellator: each hands out the next whole record of its pool, or null
@@ -212,6 +241,20 @@ inline TessFace *AllocTessFaceToFill() {
 inline TessEdgePair *AllocTessEdgePairToFill() {
   PolygonTessellation *holder = GetPolygonTessellation();
   return AllocTessRecord<TessEdgePair, 57, false>(holder, &holder->edgePairs, kTessRoomEdgePairs);
+}
+// Runs of consecutive records, for operations that build several at once.
+inline TessVertex *AllocTessVertices(uint32_t count) {
+  PolygonTessellation *holder = GetPolygonTessellation();
+  return AllocTessRecords(holder, &holder->meshVertices, kTessRoomVertices, count);
+}
+inline TessFace *AllocTessFacesToFill(uint32_t count) {
+  PolygonTessellation *holder = GetPolygonTessellation();
+  return AllocTessRecords<TessFace, 56, false>(holder, &holder->meshFaces, kTessRoomFaces, count);
+}
+inline TessEdgePair *AllocTessEdgePairsToFill(uint32_t count) {
+  PolygonTessellation *holder = GetPolygonTessellation();
+  return AllocTessRecords<TessEdgePair, 57, false>(holder, &holder->edgePairs, kTessRoomEdgePairs,
+                                                   count);
 }
 inline TessMesh *AllocTessMeshToFill() {
   PolygonTessellation *holder = GetPolygonTessellation();

@@ -156,11 +156,9 @@ TessHalfEdge *MeshAddIsolatedEdge(TessMesh *mesh) {
   return e;
 }
 
-/// A new vertex of a loop with the position and data of `entry`, linked after `prevVertex`.
-static TessVertex *NewLoopVertex(const TessCacheEntry &entry, TessHalfEdge *edge,
-                                 TessVertex *prevVertex) {
-  TessVertex *vertex = AllocTessVertex();
-  if (vertex == nullptr) return nullptr;
+/// Gives a new loop vertex the position and data of `entry` and links it after `prevVertex`.
+static void SetLoopVertex(TessVertex *vertex, const TessCacheEntry &entry, TessHalfEdge *edge,
+                          TessVertex *prevVertex) {
   vertex->prev = prevVertex;
   prevVertex->next = vertex;
   vertex->anEdge = edge;
@@ -168,7 +166,6 @@ static TessVertex *NewLoopVertex(const TessCacheEntry &entry, TessHalfEdge *edge
   vertex->coordinates[0] = entry.coordinates[0];
   vertex->coordinates[1] = entry.coordinates[1];
   vertex->coordinates[2] = entry.coordinates[2];
-  return vertex;
 }
 
 /// Sets the fields of a loop half-edge that do not depend on its neighbours.
@@ -180,17 +177,18 @@ static void SetLoopEdge(TessHalfEdge *e, TessHalfEdge *twin, TessFace *face, int
 }
 
 TessHalfEdge *MeshAddLoop(TessMesh *mesh, const TessCacheEntry *vertices, uint32_t count) {
-  // In the allocation order of the self-loop edge: its two vertices (the second is merged away at
-  // once and stays unlinked), its face, its pair, then the face that the splice splits off.
-  TessVertex *first = AllocTessVertex();
-  TessVertex *spare = AllocTessVertex();
-  TessFace *left = AllocTessFaceToFill();
-  TessEdgePair *firstPair = AllocTessEdgePairToFill();
-  TessFace *right = AllocTessFaceToFill();
-  if (first == nullptr || spare == nullptr || left == nullptr || firstPair == nullptr ||
-      right == nullptr) {
-    return nullptr;
-  }
+  // The records in the order the self-loop edge and the splits take them: the loop's vertices,
+  // with the self-loop's second vertex (merged away at once, it stays unlinked) after the first;
+  // the self-loop's face and then the one that its splice splits off; one edge pair per vertex.
+  TessVertex *loopVertices = AllocTessVertices(count + 1);
+  TessFace *faces = AllocTessFacesToFill(2);
+  TessEdgePair *pairs = AllocTessEdgePairsToFill(count);
+  if (loopVertices == nullptr || faces == nullptr || pairs == nullptr) return nullptr;
+  TessVertex *first = &loopVertices[0];
+  TessVertex *spare = &loopVertices[1];
+  TessFace *left = &faces[0];
+  TessFace *right = &faces[1];
+  TessEdgePair *firstPair = &pairs[0];
   TessVertex *vertexHead = &mesh->vertexHead;
   TessFace *faceHead = &mesh->faceHead;
   // The first pair's first half runs forward from the first vertex; each split adds a pair whose
@@ -214,12 +212,10 @@ TessHalfEdge *MeshAddLoop(TessMesh *mesh, const TessCacheEntry *vertices, uint32
   TessHalfEdge *secondHalf = backward0;
   TessVertex *prevVertex = vertexHead;
   for (uint32_t k = 1; k < count; ++k) {
-    TessEdgePair *pair = AllocTessEdgePairToFill();
-    if (pair == nullptr) return nullptr;
-    TessHalfEdge *nextForward = &pair->second;
-    TessHalfEdge *nextBackward = &pair->first;
-    TessVertex *vertex = NewLoopVertex(vertices[k], nextForward, prevVertex);
-    if (vertex == nullptr) return nullptr;
+    TessHalfEdge *nextForward = &pairs[k].second;
+    TessHalfEdge *nextBackward = &pairs[k].first;
+    TessVertex *vertex = &loopVertices[k + 1];
+    SetLoopVertex(vertex, vertices[k], nextForward, prevVertex);
     SetLoopEdge(nextForward, nextBackward, left, 1);
     SetLoopEdge(nextBackward, nextForward, right, -1);
     nextForward->origin = vertex;
