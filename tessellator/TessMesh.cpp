@@ -144,14 +144,13 @@ TessMesh *MeshCreate() {
 }
 
 TessHalfEdge *MeshAddIsolatedEdge(TessMesh *mesh) {
-  TessVertex *v1 = AllocTessVertex();
-  TessVertex *v2 = AllocTessVertex();
+  TessVertex *vertices = AllocTessVertices(2);
   TessFace *face = AllocTessFaceToFill();
-  if (v1 == nullptr || v2 == nullptr || face == nullptr) return nullptr;
+  if (vertices == nullptr || face == nullptr) return nullptr;
   TessHalfEdge *e = MeshNewEdgePair(&mesh->edgeHead);
   if (e == nullptr) return nullptr;
-  MeshLinkVertex(v1, e, &mesh->vertexHead);
-  MeshLinkVertex(v2, e->twin, &mesh->vertexHead);
+  MeshLinkVertex(&vertices[0], e, &mesh->vertexHead);
+  MeshLinkVertex(&vertices[1], e->twin, &mesh->vertexHead);
   MeshLinkFace(face, e, &mesh->faceHead);
   return e;
 }
