@@ -275,9 +275,11 @@ void PrepareCheckEdges(uint32_t n, double tie) {
   };
   if (startShared || endShared) {
     if (startShared && endShared) return count;
+    // The place is measured only where it could be offered.
     const PlanePoint far = startShared ? f.to : f.from;
+    if (!(far.t > e.low && far.t < e.high)) return count;
     const double d = TwiceAreaOf(e, far);
-    if (d <= reach && d >= -reach) offer(far.t);
+    if (d <= reach && d >= -reach) places[count++] = far.t;
     return count;
   }
   const PlanePoint p = f.from;
@@ -490,15 +492,16 @@ static bool TrianglesMatchPolygon(PolygonTessellation *holder) {
   // The input list holds at most kTessCornerLimit corners; the check's memory is sized by it.
   if (n > kTessCornerLimit) return false;
   PlanePoint *points = gPlanePoints;
-  for (uint64_t i = 0; i < n; ++i) points[i] = Project(tess, corners[i]);
-  points[n] = points[0];
+  points[0] = Project(tess, corners[0]);
   PlanePoint low = points[0];
   PlanePoint high = low;
   for (uint64_t i = 1; i < n; ++i) {
-    const PlanePoint p = points[i];
+    const PlanePoint p = Project(tess, corners[i]);
+    points[i] = p;
     low = PlanePoint{p.s < low.s ? p.s : low.s, p.t < low.t ? p.t : low.t};
     high = PlanePoint{p.s > high.s ? p.s : high.s, p.t > high.t ? p.t : high.t};
   }
+  points[n] = points[0];
   const double extent = high.s - low.s > high.t - low.t ? high.s - low.s : high.t - low.t;
   const double rounding = kTessCheckRounding * extent * extent;
   double twiceArea = 0;
