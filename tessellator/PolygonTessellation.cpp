@@ -262,10 +262,10 @@ void PrepareCheckEdges(uint32_t n, double tie) {
 }
 
 /// Appends to `places` the places in t strictly between e's ends where edge f meets edge e: a
-/// corner of f within e's reach of e's line, or a crossing. A corner that f shares with e, as
-/// `startShared` or `endShared` tell, lies on e's line exactly and at one of e's ends, so it
-/// offers nothing and cannot make the two cross: only f's other corner is measured. Returns the
-/// new count.
+/// corner of f within e's reach of e's line, or a crossing. When f starts where e ends
+/// (`startShared`) or ends where e starts (`endShared`), that corner lies on e's line exactly and
+/// at one of e's ends, so it offers nothing and cannot make the two cross: only f's other corner
+/// is measured. Returns the new count.
 [[gnu::always_inline]] inline uint32_t AddMeetings(const CheckEdge &e, const CheckEdge &f,
                                                    bool startShared, bool endShared, double *places,
                                                    uint32_t count) {
