@@ -33,6 +33,7 @@ struct ShapeRecord;
 struct CfxWalkState;
 class PolygonTessellation;
 struct ScanState;
+struct PlainRun;
 struct FieldScan;
 /// Token indices [from, to) that need nothing of the parser's node pass.
 struct QuietTokens {
@@ -91,6 +92,13 @@ public:
   /// Appends the number token of `number` spanning `start` to `end`, as AppendToken does; false
   /// with 28 when it cannot.
   bool AppendNumberToken(const char *start, const char *end, float number);
+  /// From `at`, stores the plain numbers (see PlainRun) and passes the separators and newlines
+  /// between them, until a byte that begins anything else. Returns that byte's address.
+  const char *LexPlainNumbers(const char *at, PlainRun *run);
+  /// Takes the token list's write point and the line counter into `run`.
+  void TakeListAndLine(PlainRun *run);
+  /// Reports progress when the token whose last byte is `last` reaches the next step.
+  void ReportUpTo(PlainRun *run, const char *last);
   /// ScanNumber for a number that does not take the plain form "[sign]digits[.digits]".
   bool ScanGeneralNumber(ScanState *state, const char **cursor);
   /// Copies the kept texts into the packed buffer of slot 1; false with 28 when it cannot.
