@@ -88,6 +88,7 @@ constexpr KeptTexts kKeptTexts;
 
 bool CSceneConverter::Tokenize() {
   tokens.Release();
+  memset(blockOtherEnds, 0, sizeof blockOtherEnds);
   ClearTokenSideTables();
   lineCounter = 1;
   ClearNumberFailures(&numberFailures);
@@ -259,6 +260,8 @@ inline bool CSceneConverter::AppendToken(const TokenRecord &token, ScanState *st
     return Fail(kMsgNoMemoryForModel, lineCounter);
   }
   if (!tokens.PushBack(token)) return Fail(kMsgNoMemoryForModel, lineCounter);
+  blockOtherEnds[tokens.blockCount - 1] =
+      static_cast<uint16_t>(tokens.writePtr - tokens.blockStart);
   const uint32_t code = token.Code();
   if (IsKeptTextCode(code)) lexedCounts.keptTextBytes += state->length;
   if (code == kStmtProto) ++lexedCounts.protoTokens;
@@ -394,7 +397,9 @@ bool CSceneConverter::PackTokenTexts() {
   for (uint32_t block = 0; left > 0; ++block) {
     const uint32_t inBlock = left < tokens.perBlock ? left : tokens.perBlock;
     TokenRecord *const first = tokens.blockTable[block];
-    for (TokenRecord *token = first; token != first + inBlock; ++token) {
+    // The numbers after the block's last other token keep no text.
+    const uint32_t others = blockOtherEnds[block] < inBlock ? blockOtherEnds[block] : inBlock;
+    for (TokenRecord *token = first; token != first + others; ++token) {
       if (!kKeptTexts.of[token->Code()]) continue;
       const uint32_t length = token->Length();
       memcpy(write, token->Text(), length);

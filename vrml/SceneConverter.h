@@ -370,4 +370,10 @@ public:
   // and node conversion finds its spans there through each token's byte offset.
   const char *inputText;
   uint32_t inputLength;
+
+  /// For each block of the token list, one more than the slot of its last token that is not a
+  /// number (0 when it holds numbers only): the passes over runs of values and the packing take
+  /// the numbers after it as a whole. Kept by the lexer; no later stage changes a number token
+  /// into another or back.
+  uint16_t blockOtherEnds[kBlockTableEntries];
 };

@@ -256,6 +256,50 @@ TEST(Parser, LongValueRunsKeepRecordsAndProgress) {
   }
 }
 
+// Runs that fill whole blocks of the token list with numbers, and others whose last non-number
+// token stands just before or after a block's end: the records are those of the plain scan, and
+// every kept text after the numbers lies in the packed buffer and is its own input text.
+TEST(Parser, ValueRunsOverBlocksOfNumbersOnly) {
+  struct RunCase {
+    const char *lead;   // before the numbers
+    int before;         // numbers before `middle`
+    const char *middle;
+    int after;          // numbers after it
+    const char *tail;
+  };
+  const RunCase kCases[] = {
+      {"point [", 9000, "", 0, "]"},
+      {"point [", 5000, "# c\n", 5000, "] \"s\" a.b"},
+      {"point [", 4093, "a.b", 4100, "]"},
+      {"point [", 4094, "a.b", 4100, "]"},
+      {"point [", 4095, "\"str\"", 9000, "] url \"x\""},
+      {"diffuseColor", 8190, "a.b", 3, "scale 1 2 3"},
+      {"diffuseColor", 4094, "[", 4000, "]"},
+      // The run's last value is the last slot of a block of numbers; "]" begins the next block.
+      {"point [", 4089, "", 0, "]"},
+      {"diffuseColor", 4089, "", 0, "scale 1 2 3"},
+  };
+  for (const RunCase &c : kCases) {
+    std::string text = std::string("Group {\nCoordinate { ") + c.lead + "\n";
+    for (int v = 0; v < c.before; ++v) text += v % 7 == 0 ? "1\n" : "-2.5 ";
+    text += std::string(c.middle) + "\n";
+    for (int v = 0; v < c.after; ++v) text += "3 ";
+    text += std::string(c.tail) + " }\n}\n";
+    SCOPED_TRACE(std::string(c.lead) + " " + std::to_string(c.before) + " " + c.middle);
+    ReaderFixture reader;
+    ASSERT_TRUE(reader.Read(text));
+    const std::vector<TokenRecord *> tokens = reader.Tokens();
+    EXPECT_EQ(MadeFields(reader, tokens), ScanFieldsPlainly(tokens));
+    const char *const packed = reader.importer->text;
+    for (const TokenRecord *token : tokens) {
+      if (!IsKeptTextCode(token->Code())) continue;
+      EXPECT_TRUE(token->Text() >= packed && token->Text() < packed + reader.importer->textLength);
+      EXPECT_EQ(std::string(token->Text(), token->Length()),
+                text.substr(token->Offset(), token->Length()));
+    }
+  }
+}
+
 TEST(Parser, FieldWithoutValueHasEmptyPositions) {
   ReaderFixture reader;
   ASSERT_TRUE(reader.Read("Material { diffuseColor }"));
