@@ -218,8 +218,30 @@ const char *SkipToEndOfLine(const char *text);
 /// for one. Adds one to `*line` for every newline passed.
 const char *SkipQuotedString(const char *text, uint32_t *line);
 
+namespace NumberParserDetail {
+
+// The identifier characters, looked up in one step, as every scan of a name reads them per byte.
+// A comma is white space between VRML tokens, so it ends a name as a blank does: "USE o2," names
+// o2.
+struct IdentifierBytes {
+  bool is[256];
+  constexpr IdentifierBytes() : is() {
+    for (uint32_t c = 33; c <= 126; ++c) is[c] = true;
+    for (const char *c = "\"#,[]{}"; *c != 0; ++c) is[static_cast<unsigned char>(*c)] = false;
+  }
+};
+inline constexpr IdentifierBytes kIdentifierBytes;
+
+}  // namespace NumberParserDetail
+
+/// True for the printable ASCII bytes 33 to 126 except '"', '#', ',', '[', ']', '{' and '}'.
+inline bool IsIdentifierChar(unsigned char c) { return NumberParserDetail::kIdentifierBytes.is[c]; }
+
 /// The first address at or after `text` whose byte is not an identifier character.
-const char *SkipIdentifier(const char *text);
+inline const char *SkipIdentifier(const char *text) {
+  while (IsIdentifierChar(static_cast<unsigned char>(*text))) ++text;
+  return text;
+}
 
 inline char *SkipToEndOfLine(char *text) {
   return text + (SkipToEndOfLine(static_cast<const char *>(text)) - text);
@@ -227,9 +249,6 @@ inline char *SkipToEndOfLine(char *text) {
 inline char *SkipIdentifier(char *text) {
   return text + (SkipIdentifier(static_cast<const char *>(text)) - text);
 }
-
-/// True for the printable ASCII bytes 33 to 126 except '"', '#', ',', '[', ']', '{' and '}'.
-bool IsIdentifierChar(unsigned char c);
 
 /// True for '$', '%', '_' and the ASCII letters.
 bool IsIdentifierStart(unsigned char c);

@@ -9,11 +9,6 @@
 #include "vrml/SceneConverter.h"
 #include "vrml/Tokens.h"
 
-/// What one step of the main loop has made at its cursor.
-struct ScanState {
-  uint32_t length;  ///< full length of the token made at the cursor; 0 while none is made
-};
-
 /// The state of the lexer while it stores plain numbers itself: a plain number whose token fits
 /// the word, on a line that needs no side table, goes straight into the free slots of the newest
 /// block of the token list. Most tokens of a large scene are such numbers.

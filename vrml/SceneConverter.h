@@ -32,7 +32,10 @@ struct CornerTrianglePair;
 struct ShapeRecord;
 struct CfxWalkState;
 class PolygonTessellation;
-struct ScanState;
+/// What one step of the lexer's main loop has made at its cursor.
+struct ScanState {
+  uint32_t length;  ///< full length of the token made at the cursor; 0 while none is made
+};
 struct PlainRun;
 struct FieldScan;
 /// Token indices [from, to) that need nothing of the parser's node pass.
