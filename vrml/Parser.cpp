@@ -352,7 +352,7 @@ namespace {
 // onto the last of the tokens after it that need nothing either, staying in its block, before
 // `endIndex` and before the next index at which the pass reports progress; the pass then steps
 // on from there as from `*it`.
-void PassQuietRun(TokenIterator *it, uint32_t endIndex) {
+void PassQuietRun(TokenIterator *it, uint32_t endIndex, const uint16_t *blockOtherEnds) {
   const TokenRecord *const first = it->element;
   const TokenRecord *const blockEnd = static_cast<const TokenRecord *>(it->blockEnd);
   const uint32_t inBlock = static_cast<uint32_t>(blockEnd - first) - 1;
@@ -360,8 +360,16 @@ void PassQuietRun(TokenIterator *it, uint32_t endIndex) {
   const uint32_t beforeEnd = endIndex - 1 - it->index;
   uint32_t limit = inBlock < beforeReport ? inBlock : beforeReport;
   if (beforeEnd < limit) limit = beforeEnd;
+  // From the block's last token that is not a number on, every token needs nothing.
+  const uint32_t perBlock = it->list->perBlock;
+  const uint32_t slot = it->index % perBlock;
+  const uint32_t others = blockOtherEnds[it->index / perBlock];
   uint32_t steps = 0;
-  while (steps < limit && kTokenKinds.action[first[steps + 1].Code()] == kActNone) ++steps;
+  while (steps < limit && slot + steps + 1 < others &&
+         kTokenKinds.action[first[steps + 1].Code()] == kActNone) {
+    ++steps;
+  }
+  if (slot + steps + 1 >= others) steps = limit;
   it->index += steps;
   it->element += steps;
 }
@@ -393,7 +401,7 @@ bool CSceneConverter::BuildNodeRecords(uint32_t passOneValue) {
     if (it.index % kTokensPerProgressStep == 0) {
       ReportParseProgress(passOneValue + 3 * (it.index / kTokensPerProgressStep));
     }
-    if (kTokenKinds.action[token->Code()] == kActNone) PassQuietRun(&it, end.index);
+    if (kTokenKinds.action[token->Code()] == kActNone) PassQuietRun(&it, end.index, blockOtherEnds);
   }
   return true;
 }

@@ -218,6 +218,27 @@ TEST(Parser, FieldRunsMatchAPlainScan) {
   }
 }
 
+// Every node type token made a record, and the node pass reported at every hundredth token, as a
+// walk over every token would.
+void ExpectEveryNodeAndTheWalksProgress(ReaderFixture &reader,
+                                        const std::vector<TokenRecord *> &tokens) {
+  size_t nodeTypes = 0;
+  for (const TokenRecord *token : tokens) nodeTypes += IsNodeTypeCode(token->Code()) ? 1 : 0;
+  EXPECT_EQ(reader.importer->nodes.Size(), nodeTypes + 1);
+  // Phase 2: half the total after the DEF table, the node pass, then the total.
+  const uint32_t total = std::max<uint32_t>(static_cast<uint32_t>(tokens.size() * 4 / 100), 1);
+  std::vector<uint32_t> expected = {total / 2};
+  for (size_t i = 0; i < tokens.size(); i += 100) {
+    expected.push_back(3 * static_cast<uint32_t>(i / 100));
+  }
+  expected.push_back(total);
+  std::vector<uint32_t> reported;
+  for (const auto &[phase, value] : reader.sink.updates) {
+    if (phase == 2) reported.push_back(value);
+  }
+  EXPECT_EQ(reported, expected);
+}
+
 // Long value runs, with now and then a token inside the brackets that the node pass acts on, some
 // across the token list's blocks (4095 records each): the field records are those of the plain
 // scan, and the node pass reports at every hundredth token as a walk over every token would.
@@ -238,27 +259,14 @@ TEST(Parser, LongValueRunsKeepRecordsAndProgress) {
     ASSERT_TRUE(reader.Read(text));
     const std::vector<TokenRecord *> tokens = reader.Tokens();
     EXPECT_EQ(MadeFields(reader, tokens), ScanFieldsPlainly(tokens));
-    size_t nodeTypes = 0;
-    for (const TokenRecord *token : tokens) nodeTypes += IsNodeTypeCode(token->Code()) ? 1 : 0;
-    EXPECT_EQ(reader.importer->nodes.Size(), nodeTypes + 1);
-    // Phase 2: half the total after the DEF table, the node pass, then the total.
-    const uint32_t total = std::max<uint32_t>(static_cast<uint32_t>(tokens.size() * 4 / 100), 1);
-    std::vector<uint32_t> expected = {total / 2};
-    for (size_t i = 0; i < tokens.size(); i += 100) {
-      expected.push_back(3 * static_cast<uint32_t>(i / 100));
-    }
-    expected.push_back(total);
-    std::vector<uint32_t> reported;
-    for (const auto &[phase, value] : reader.sink.updates) {
-      if (phase == 2) reported.push_back(value);
-    }
-    EXPECT_EQ(reported, expected);
+    ExpectEveryNodeAndTheWalksProgress(reader, tokens);
   }
 }
 
 // Runs that fill whole blocks of the token list with numbers, and others whose last non-number
-// token stands just before or after a block's end: the records are those of the plain scan, and
-// every kept text after the numbers lies in the packed buffer and is its own input text.
+// token stands just before or after a block's end: the records are those of the plain scan, the
+// node pass makes every node and reports as a walk over every token, and every kept text after
+// the numbers lies in the packed buffer and is its own input text.
 TEST(Parser, ValueRunsOverBlocksOfNumbersOnly) {
   struct RunCase {
     const char *lead;   // before the numbers
@@ -278,6 +286,10 @@ TEST(Parser, ValueRunsOverBlocksOfNumbersOnly) {
       // The run's last value is the last slot of a block of numbers; "]" begins the next block.
       {"point [", 4089, "", 0, "]"},
       {"diffuseColor", 4089, "", 0, "scale 1 2 3"},
+      // An unknown field's numbers make no record; the node pass walks over them.
+      {"sampleValues [", 9000, "Shape { }", 10, "]"},
+      {"sampleValues [", 4088, "Shape { }", 4100, "] Group { }"},
+      {"sampleValues", 4089, "Box", 0, ""},
   };
   for (const RunCase &c : kCases) {
     std::string text = std::string("Group {\nCoordinate { ") + c.lead + "\n";
@@ -290,6 +302,7 @@ TEST(Parser, ValueRunsOverBlocksOfNumbersOnly) {
     ASSERT_TRUE(reader.Read(text));
     const std::vector<TokenRecord *> tokens = reader.Tokens();
     EXPECT_EQ(MadeFields(reader, tokens), ScanFieldsPlainly(tokens));
+    ExpectEveryNodeAndTheWalksProgress(reader, tokens);
     const char *const packed = reader.importer->text;
     for (const TokenRecord *token : tokens) {
       if (!IsKeptTextCode(token->Code())) continue;
