@@ -20,8 +20,7 @@ struct PlainRun {
   TokenRecord *roomEnd;    ///< the end of the newest block's free slots
   uint32_t line;           ///< the line counter, while the run holds it
   uint64_t lineLimit;      ///< the first line whose tokens need the side tables
-  uint64_t nextReport;     ///< the offset from which a token's last byte reports progress
-  const char *reportAt;    ///< the same as an address, or `stop` when none lies before it
+  const char *reportAt;    ///< a token whose last byte lies here or later reports progress
   /// For a number left to the scanners at the returned byte: where its plain form ends (null
   /// when it has none) and its value.
   const char *plainEnd;
@@ -63,9 +62,8 @@ struct ByteClasses {
 constexpr ByteClasses kByteClasses;
 
 // Offsets only grow, so the reported value changes exactly when a token's last byte reaches
-// the next multiple of the step.
+// the next multiple of the step, `nextReport`; at or past the text's end none can.
 void SetReportPlace(PlainRun *run, uint64_t nextReport) {
-  run->nextReport = nextReport;
   const uint64_t length = static_cast<uint64_t>(run->stop - run->base);
   run->reportAt = nextReport < length ? run->base + nextReport : run->stop;
 }
@@ -95,8 +93,6 @@ bool CSceneConverter::Tokenize() {
   const uint32_t total =
       textLength / kBytesPerProgressStep > 0 ? textLength / kBytesPerProgressStep : 1;
   progressSink->StartProgress(total);
-  // The loop counts bytes rather than stopping at a zero byte; every scanner stops at one, and
-  // the load puts one after the last byte.
   PlainRun run;
   run.base = text;
   run.stop = text + textLength;
