@@ -118,6 +118,17 @@ public:
     return true;
   }
 
+  /// The end of the free slots of the newest block, which run from `writePtr` up to it: a caller
+  /// may store elements there directly and then count them with Appended. Null while there is no
+  /// write point (no block yet, or a failed block allocation); `writePtr` is then null too.
+  T *RoomEnd() const { return writePtr == nullptr ? nullptr : static_cast<T *>(linkWord); }
+  /// Counts the elements that the caller stored from `writePtr` up to `end`, which lies between
+  /// `writePtr` and RoomEnd().
+  void Appended(T *end) {
+    count += static_cast<uint32_t>(end - writePtr);
+    writePtr = end;
+  }
+
   /// The number of elements.
   uint32_t Size() const { return count; }
   /// Element `i`, through the block table; `i` must be below Size().

@@ -247,17 +247,6 @@ const char *SkipQuotedString(const char *text, uint32_t *line) {
   return nullptr;
 }
 
-const char *SkipIdentifier(const char *text) {
-  while (IsIdentifierChar(static_cast<unsigned char>(*text))) ++text;
-  return text;
-}
-
-// A comma is white space between VRML tokens, so it ends a name as a blank does: "USE o2," names o2.
-bool IsIdentifierChar(unsigned char c) {
-  if (c < 33 || c > 126) return false;
-  return c != '"' && c != '#' && c != ',' && c != '[' && c != ']' && c != '{' && c != '}';
-}
-
 bool IsIdentifierStart(unsigned char c) {
   return c == '$' || c == '%' || c == '_' || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 }

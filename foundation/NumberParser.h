@@ -85,15 +85,30 @@ inline uint32_t LeadingDigits(uint64_t values) {
   return static_cast<uint32_t>(__builtin_ctzll(other | 0x80ull << 56)) / 8;
 }
 
-/// The integer that the first `count` bytes of `values` spell; they must be digits, 1 to 8 of them.
+/// The integer that the first `count` bytes of `values` spell; they must be digits, 0 to 7 of
+/// them (0 spells 0).
 inline uint32_t DigitsValue(uint64_t values, uint32_t count) {
-  // The digits move to the top bytes, so that the bytes below them stand for leading zeros.
-  uint64_t digits = values << (8 * (8 - count));
-  digits = (digits * 10 + (digits >> 8)) & 0x00FF00FF00FF00FFull;
-  digits = (digits * 100 + (digits >> 16)) & 0x0000FFFF0000FFFFull;
-  digits = (digits * 10000 + (digits >> 32)) & 0xFFFFFFFFull;
+  // The digits move to the top bytes, so that the bytes below them stand for leading zeros; the
+  // shift is split so that a count of 0 shifts every byte out.
+  uint64_t digits = (values << 8) << (8 * (7 - count));
+  // Pairs of digits first, then the pairs of pairs and the two halves in one multiplication each.
+  digits = digits * 10 + (digits >> 8);
+  constexpr uint64_t kPairs = 0x000000FF000000FFull;
+  constexpr uint64_t kHighPlaces = 100 + (1000000ull << 32);
+  constexpr uint64_t kLowPlaces = 1 + (10000ull << 32);
+  digits = ((digits & kPairs) * kHighPlaces + ((digits >> 16) & kPairs) * kLowPlaces) >> 32;
   return static_cast<uint32_t>(digits);
 }
+
+// One for the two sign bytes, so that the sign is passed over without a branch.
+struct SignBytes {
+  uint8_t step[256];
+  constexpr SignBytes() : step() {
+    step[static_cast<unsigned char>('+')] = 1;
+    step[static_cast<unsigned char>('-')] = 1;
+  }
+};
+inline constexpr SignBytes kSignBytes;
 
 /// The integer digits from `first` to `last` (no leading zero) summed lowest place first, in
 /// single precision, as the general computation does.
@@ -127,8 +142,9 @@ inline float AddFractionWord(float value, uint64_t values) {
 /// nothing past the zero byte may be read).
 inline const char *ParsePlainNumber(const char *text, float *out, const char *readable) {
   const char *p = text;
-  const bool negative = *p == '-';
-  if (negative || *p == '+') ++p;
+  const unsigned char first = static_cast<unsigned char>(*p);
+  const bool negative = first == '-';
+  p += kSignBytes.step[first];
   const char *const digitsStart = p;
   float value = 0.0f;
   // Fewer than 7 integer digits, leading zeros included, spell an integer below 2^24, which the
@@ -136,7 +152,7 @@ inline const char *ParsePlainNumber(const char *text, float *out, const char *re
   uint64_t values = readable - p >= 8 ? DigitValues(LoadWord(p)) : 0;
   uint32_t count = readable - p >= 8 ? LeadingDigits(values) : 7;
   if (count < 7) {
-    if (count > 0) value = static_cast<float>(DigitsValue(values, count));
+    value = static_cast<float>(DigitsValue(values, count));
     p += count;
   } else {
     while (*p == '0') {
@@ -202,8 +218,30 @@ const char *SkipToEndOfLine(const char *text);
 /// for one. Adds one to `*line` for every newline passed.
 const char *SkipQuotedString(const char *text, uint32_t *line);
 
+namespace NumberParserDetail {
+
+// The identifier characters, looked up in one step, as every scan of a name reads them per byte.
+// A comma is white space between VRML tokens, so it ends a name as a blank does: "USE o2," names
+// o2.
+struct IdentifierBytes {
+  bool is[256];
+  constexpr IdentifierBytes() : is() {
+    for (uint32_t c = 33; c <= 126; ++c) is[c] = true;
+    for (const char *c = "\"#,[]{}"; *c != 0; ++c) is[static_cast<unsigned char>(*c)] = false;
+  }
+};
+inline constexpr IdentifierBytes kIdentifierBytes;
+
+}  // namespace NumberParserDetail
+
+/// True for the printable ASCII bytes 33 to 126 except '"', '#', ',', '[', ']', '{' and '}'.
+inline bool IsIdentifierChar(unsigned char c) { return NumberParserDetail::kIdentifierBytes.is[c]; }
+
 /// The first address at or after `text` whose byte is not an identifier character.
-const char *SkipIdentifier(const char *text);
+inline const char *SkipIdentifier(const char *text) {
+  while (IsIdentifierChar(static_cast<unsigned char>(*text))) ++text;
+  return text;
+}
 
 inline char *SkipToEndOfLine(char *text) {
   return text + (SkipToEndOfLine(static_cast<const char *>(text)) - text);
@@ -211,9 +249,6 @@ inline char *SkipToEndOfLine(char *text) {
 inline char *SkipIdentifier(char *text) {
   return text + (SkipIdentifier(static_cast<const char *>(text)) - text);
 }
-
-/// True for the printable ASCII bytes 33 to 126 except '"', '#', ',', '[', ']', '{' and '}'.
-bool IsIdentifierChar(unsigned char c);
 
 /// True for '$', '%', '_' and the ASCII letters.
 bool IsIdentifierStart(unsigned char c);

@@ -1,6 +1,8 @@
 // Keyword matching: a switch on the first byte, then direct comparisons, no hashing.
 #include "vrml/Keywords.h"
 
+#include <cstring>
+
 #include "vrml/SceneConverter.h"
 #include "vrml/Tokens.h"
 
@@ -39,197 +41,360 @@ const char *KeywordText(uint32_t code) {
   return code < kKeywordCount ? kKeywordTexts[code] : nullptr;
 }
 
+namespace {
+
+// A keyword matches only where the run of identifier characters at the cursor is exactly as long
+// as the keyword, since all its bytes are such characters. The switches pick the keywords of the
+// run's first byte and length, so a try compares the bytes after the first, and only a match
+// goes on to MatchKeyword. Once a token is made, nothing more is compared.
+template <uint32_t N>
+inline bool TryKeyword(CSceneConverter *importer, const char (&keyword)[N], uint32_t code,
+                       ScanState *state, const char **cursor) {
+  if (state->length != 0 || memcmp(*cursor + 1, keyword + 1, N - 2) != 0) return true;
+  return importer->MatchKeyword(keyword, code, state, cursor);
+}
+
+}  // namespace
+
 // At most one keyword can match at a position, so the order of the tries does not matter.
+// Keywords are chosen by their first byte and their length, then compared directly.
 bool CSceneConverter::MatchKeywords(ScanState *state, const char **cursor) {
+  const uint32_t run = static_cast<uint32_t>(SkipIdentifier(*cursor) - *cursor);
   switch (**cursor) {
     case 'A':
-      return MatchKeyword("Anchor", kNodeAnchor, state, cursor) &&
-             MatchKeyword("Appearance", kNodeAppearance, state, cursor) &&
-             MatchKeyword("AudioClip", kNodeAudioClip, state, cursor);
+      switch (run) {
+        case 6: return TryKeyword(this, "Anchor", kNodeAnchor, state, cursor);
+        case 9: return TryKeyword(this, "AudioClip", kNodeAudioClip, state, cursor);
+        case 10: return TryKeyword(this, "Appearance", kNodeAppearance, state, cursor);
+        default: return true;
+      }
     case 'B':
-      return MatchKeyword("Background", kNodeBackground, state, cursor) &&
-             MatchKeyword("Billboard", kNodeBillboard, state, cursor) &&
-             MatchKeyword("Box", kNodeBox, state, cursor);
+      switch (run) {
+        case 3: return TryKeyword(this, "Box", kNodeBox, state, cursor);
+        case 9: return TryKeyword(this, "Billboard", kNodeBillboard, state, cursor);
+        case 10: return TryKeyword(this, "Background", kNodeBackground, state, cursor);
+        default: return true;
+      }
     case 'C':
-      return MatchKeyword("Collision", kNodeCollision, state, cursor) &&
-             MatchKeyword("Color", kNodeColor, state, cursor) &&
-             MatchKeyword("ColorInterpolator", kNodeColorInterpolator, state, cursor) &&
-             MatchKeyword("Cone", kNodeCone, state, cursor) &&
-             MatchKeyword("Coordinate", kNodeCoordinate, state, cursor) &&
-             MatchKeyword("CoordinateInterpolator", kNodeCoordinateInterpolator, state, cursor) &&
-             MatchKeyword("Cylinder", kNodeCylinder, state, cursor) &&
-             MatchKeyword("CylinderSensor", kNodeCylinderSensor, state, cursor);
+      switch (run) {
+        case 4: return TryKeyword(this, "Cone", kNodeCone, state, cursor);
+        case 5: return TryKeyword(this, "Color", kNodeColor, state, cursor);
+        case 8: return TryKeyword(this, "Cylinder", kNodeCylinder, state, cursor);
+        case 9: return TryKeyword(this, "Collision", kNodeCollision, state, cursor);
+        case 10: return TryKeyword(this, "Coordinate", kNodeCoordinate, state, cursor);
+        case 14: return TryKeyword(this, "CylinderSensor", kNodeCylinderSensor, state, cursor);
+        case 17:
+          return TryKeyword(this, "ColorInterpolator", kNodeColorInterpolator, state, cursor);
+        case 22:
+          return TryKeyword(this, "CoordinateInterpolator", kNodeCoordinateInterpolator, state,
+                            cursor);
+        default: return true;
+      }
     case 'D':
-      return MatchKeyword("DEF", kStmtDef, state, cursor) &&
-             MatchKeyword("DirectionalLight", kNodeDirectionalLight, state, cursor);
+      switch (run) {
+        case 3: return TryKeyword(this, "DEF", kStmtDef, state, cursor);
+        case 16: return TryKeyword(this, "DirectionalLight", kNodeDirectionalLight, state, cursor);
+        default: return true;
+      }
     case 'E':
-      return MatchKeyword("EXTERNPROTO", kStmtExternProto, state, cursor) &&
-             MatchKeyword("ElevationGrid", kNodeElevationGrid, state, cursor) &&
-             MatchKeyword("Extrusion", kNodeExtrusion, state, cursor);
+      switch (run) {
+        case 9: return TryKeyword(this, "Extrusion", kNodeExtrusion, state, cursor);
+        case 11: return TryKeyword(this, "EXTERNPROTO", kStmtExternProto, state, cursor);
+        case 13: return TryKeyword(this, "ElevationGrid", kNodeElevationGrid, state, cursor);
+        default: return true;
+      }
     case 'F':
-      return MatchKeyword("FALSE", kTokFalse, state, cursor) &&
-             MatchKeyword("Fog", kNodeFog, state, cursor) &&
-             MatchKeyword("FontStyle", kNodeFontStyle, state, cursor);
+      switch (run) {
+        case 3: return TryKeyword(this, "Fog", kNodeFog, state, cursor);
+        case 5: return TryKeyword(this, "FALSE", kTokFalse, state, cursor);
+        case 9: return TryKeyword(this, "FontStyle", kNodeFontStyle, state, cursor);
+        default: return true;
+      }
     case 'G':
-      return MatchKeyword("Group", kNodeGroup, state, cursor);
+      switch (run) {
+        case 5: return TryKeyword(this, "Group", kNodeGroup, state, cursor);
+        default: return true;
+      }
     case 'I':
-      return MatchKeyword("IS", kStmtIs, state, cursor) &&
-             MatchKeyword("ImageTexture", kNodeImageTexture, state, cursor) &&
-             MatchKeyword("IndexedFaceSet", kNodeIndexedFaceSet, state, cursor) &&
-             MatchKeyword("IndexedLineSet", kNodeIndexedLineSet, state, cursor) &&
-             MatchKeyword("Inline", kNodeInline, state, cursor);
+      switch (run) {
+        case 2: return TryKeyword(this, "IS", kStmtIs, state, cursor);
+        case 6: return TryKeyword(this, "Inline", kNodeInline, state, cursor);
+        case 12: return TryKeyword(this, "ImageTexture", kNodeImageTexture, state, cursor);
+        case 14:
+          return TryKeyword(this, "IndexedFaceSet", kNodeIndexedFaceSet, state, cursor) &&
+                 TryKeyword(this, "IndexedLineSet", kNodeIndexedLineSet, state, cursor);
+        default: return true;
+      }
     case 'L':
-      return MatchKeyword("LOD", kNodeLOD, state, cursor);
+      switch (run) {
+        case 3: return TryKeyword(this, "LOD", kNodeLOD, state, cursor);
+        default: return true;
+      }
     case 'M':
-      return MatchKeyword("MFColor", kTypeMFColor, state, cursor) &&
-             MatchKeyword("MFFloat", kTypeMFFloat, state, cursor) &&
-             MatchKeyword("MFInt32", kTypeMFInt32, state, cursor) &&
-             MatchKeyword("MFNode", kTypeMFNode, state, cursor) &&
-             MatchKeyword("MFRotation", kTypeMFRotation, state, cursor) &&
-             MatchKeyword("MFString", kTypeMFString, state, cursor) &&
-             MatchKeyword("MFTime", kTypeMFTime, state, cursor) &&
-             MatchKeyword("MFVec2f", kTypeMFVec2f, state, cursor) &&
-             MatchKeyword("MFVec3f", kTypeMFVec3f, state, cursor) &&
-             MatchKeyword("Material", kNodeMaterial, state, cursor) &&
-             MatchKeyword("MovieTexture", kNodeMovieTexture, state, cursor);
+      switch (run) {
+        case 6:
+          return TryKeyword(this, "MFNode", kTypeMFNode, state, cursor) &&
+                 TryKeyword(this, "MFTime", kTypeMFTime, state, cursor);
+        case 7:
+          return TryKeyword(this, "MFColor", kTypeMFColor, state, cursor) &&
+                 TryKeyword(this, "MFFloat", kTypeMFFloat, state, cursor) &&
+                 TryKeyword(this, "MFInt32", kTypeMFInt32, state, cursor) &&
+                 TryKeyword(this, "MFVec2f", kTypeMFVec2f, state, cursor) &&
+                 TryKeyword(this, "MFVec3f", kTypeMFVec3f, state, cursor);
+        case 8:
+          return TryKeyword(this, "MFString", kTypeMFString, state, cursor) &&
+                 TryKeyword(this, "Material", kNodeMaterial, state, cursor);
+        case 10: return TryKeyword(this, "MFRotation", kTypeMFRotation, state, cursor);
+        case 12: return TryKeyword(this, "MovieTexture", kNodeMovieTexture, state, cursor);
+        default: return true;
+      }
     case 'N':
-      return MatchKeyword("NULL", kStmtNull, state, cursor) &&
-             MatchKeyword("NavigationInfo", kNodeNavigationInfo, state, cursor) &&
-             MatchKeyword("Normal", kNodeNormal, state, cursor) &&
-             MatchKeyword("NormalInterpolator", kNodeNormalInterpolator, state, cursor);
+      switch (run) {
+        case 4: return TryKeyword(this, "NULL", kStmtNull, state, cursor);
+        case 6: return TryKeyword(this, "Normal", kNodeNormal, state, cursor);
+        case 14: return TryKeyword(this, "NavigationInfo", kNodeNavigationInfo, state, cursor);
+        case 18:
+          return TryKeyword(this, "NormalInterpolator", kNodeNormalInterpolator, state, cursor);
+        default: return true;
+      }
     case 'O':
-      return MatchKeyword("OrientationInterpolator", kNodeOrientationInterpolator, state, cursor);
+      switch (run) {
+        case 23:
+          return TryKeyword(this, "OrientationInterpolator", kNodeOrientationInterpolator, state,
+                            cursor);
+        default: return true;
+      }
     case 'P':
-      return MatchKeyword("PROTO", kStmtProto, state, cursor) &&
-             MatchKeyword("PixelTexture", kNodePixelTexture, state, cursor) &&
-             MatchKeyword("PlaneSensor", kNodePlaneSensor, state, cursor) &&
-             MatchKeyword("PointLight", kNodePointLight, state, cursor) &&
-             MatchKeyword("PointSet", kNodePointSet, state, cursor) &&
-             MatchKeyword("PositionInterpolator", kNodePositionInterpolator, state, cursor) &&
-             MatchKeyword("ProximitySensor", kNodeProximitySensor, state, cursor);
+      switch (run) {
+        case 5: return TryKeyword(this, "PROTO", kStmtProto, state, cursor);
+        case 8: return TryKeyword(this, "PointSet", kNodePointSet, state, cursor);
+        case 10: return TryKeyword(this, "PointLight", kNodePointLight, state, cursor);
+        case 11: return TryKeyword(this, "PlaneSensor", kNodePlaneSensor, state, cursor);
+        case 12: return TryKeyword(this, "PixelTexture", kNodePixelTexture, state, cursor);
+        case 15: return TryKeyword(this, "ProximitySensor", kNodeProximitySensor, state, cursor);
+        case 20:
+          return TryKeyword(this, "PositionInterpolator", kNodePositionInterpolator, state, cursor);
+        default: return true;
+      }
     case 'R':
-      return MatchKeyword("ROUTE", kStmtRoute, state, cursor);
+      switch (run) {
+        case 5: return TryKeyword(this, "ROUTE", kStmtRoute, state, cursor);
+        default: return true;
+      }
     case 'S':
-      return MatchKeyword("SFBool", kTypeSFBool, state, cursor) &&
-             MatchKeyword("SFColor", kTypeSFColor, state, cursor) &&
-             MatchKeyword("SFFloat", kTypeSFFloat, state, cursor) &&
-             MatchKeyword("SFImage", kTypeSFImage, state, cursor) &&
-             MatchKeyword("SFInt32", kTypeSFInt32, state, cursor) &&
-             MatchKeyword("SFNode", kTypeSFNode, state, cursor) &&
-             MatchKeyword("SFRotation", kTypeSFRotation, state, cursor) &&
-             MatchKeyword("SFString", kTypeSFString, state, cursor) &&
-             MatchKeyword("SFTime", kTypeSFTime, state, cursor) &&
-             MatchKeyword("SFVec2f", kTypeSFVec2f, state, cursor) &&
-             MatchKeyword("SFVec3f", kTypeSFVec3f, state, cursor) &&
-             MatchKeyword("ScalarInterpolator", kNodeScalarInterpolator, state, cursor) &&
-             MatchKeyword("Script", kNodeScript, state, cursor) &&
-             MatchKeyword("Shape", kNodeShape, state, cursor) &&
-             MatchKeyword("Sound", kNodeSound, state, cursor) &&
-             MatchKeyword("Sphere", kNodeSphere, state, cursor) &&
-             MatchKeyword("SphereSensor", kNodeSphereSensor, state, cursor) &&
-             MatchKeyword("SpotLight", kNodeSpotLight, state, cursor) &&
-             MatchKeyword("Switch", kNodeSwitch, state, cursor);
+      switch (run) {
+        case 5:
+          return TryKeyword(this, "Shape", kNodeShape, state, cursor) &&
+                 TryKeyword(this, "Sound", kNodeSound, state, cursor);
+        case 6:
+          return TryKeyword(this, "SFBool", kTypeSFBool, state, cursor) &&
+                 TryKeyword(this, "SFNode", kTypeSFNode, state, cursor) &&
+                 TryKeyword(this, "SFTime", kTypeSFTime, state, cursor) &&
+                 TryKeyword(this, "Script", kNodeScript, state, cursor) &&
+                 TryKeyword(this, "Sphere", kNodeSphere, state, cursor) &&
+                 TryKeyword(this, "Switch", kNodeSwitch, state, cursor);
+        case 7:
+          return TryKeyword(this, "SFColor", kTypeSFColor, state, cursor) &&
+                 TryKeyword(this, "SFFloat", kTypeSFFloat, state, cursor) &&
+                 TryKeyword(this, "SFImage", kTypeSFImage, state, cursor) &&
+                 TryKeyword(this, "SFInt32", kTypeSFInt32, state, cursor) &&
+                 TryKeyword(this, "SFVec2f", kTypeSFVec2f, state, cursor) &&
+                 TryKeyword(this, "SFVec3f", kTypeSFVec3f, state, cursor);
+        case 8: return TryKeyword(this, "SFString", kTypeSFString, state, cursor);
+        case 9: return TryKeyword(this, "SpotLight", kNodeSpotLight, state, cursor);
+        case 10: return TryKeyword(this, "SFRotation", kTypeSFRotation, state, cursor);
+        case 12: return TryKeyword(this, "SphereSensor", kNodeSphereSensor, state, cursor);
+        case 18:
+          return TryKeyword(this, "ScalarInterpolator", kNodeScalarInterpolator, state, cursor);
+        default: return true;
+      }
     case 'T':
-      return MatchKeyword("TRUE", kTokTrue, state, cursor) &&
-             MatchKeyword("TO", kStmtTo, state, cursor) &&
-             MatchKeyword("Text", kNodeText, state, cursor) &&
-             MatchKeyword("TextureCoordinate", kNodeTextureCoordinate, state, cursor) &&
-             MatchKeyword("TextureTransform", kNodeTextureTransform, state, cursor) &&
-             MatchKeyword("TimeSensor", kNodeTimeSensor, state, cursor) &&
-             MatchKeyword("TouchSensor", kNodeTouchSensor, state, cursor) &&
-             MatchKeyword("Transform", kNodeTransform, state, cursor);
+      switch (run) {
+        case 2: return TryKeyword(this, "TO", kStmtTo, state, cursor);
+        case 4:
+          return TryKeyword(this, "TRUE", kTokTrue, state, cursor) &&
+                 TryKeyword(this, "Text", kNodeText, state, cursor);
+        case 9: return TryKeyword(this, "Transform", kNodeTransform, state, cursor);
+        case 10: return TryKeyword(this, "TimeSensor", kNodeTimeSensor, state, cursor);
+        case 11: return TryKeyword(this, "TouchSensor", kNodeTouchSensor, state, cursor);
+        case 16: return TryKeyword(this, "TextureTransform", kNodeTextureTransform, state, cursor);
+        case 17:
+          return TryKeyword(this, "TextureCoordinate", kNodeTextureCoordinate, state, cursor);
+        default: return true;
+      }
     case 'U':
-      return MatchKeyword("USE", kStmtUse, state, cursor);
+      switch (run) {
+        case 3: return TryKeyword(this, "USE", kStmtUse, state, cursor);
+        default: return true;
+      }
     case 'V':
-      return MatchKeyword("Viewpoint", kNodeViewpoint, state, cursor) &&
-             MatchKeyword("VisibilitySensor", kNodeVisibilitySensor, state, cursor);
+      switch (run) {
+        case 9: return TryKeyword(this, "Viewpoint", kNodeViewpoint, state, cursor);
+        case 16: return TryKeyword(this, "VisibilitySensor", kNodeVisibilitySensor, state, cursor);
+        default: return true;
+      }
     case 'W':
-      return MatchKeyword("WorldInfo", kNodeWorldInfo, state, cursor);
+      switch (run) {
+        case 9: return TryKeyword(this, "WorldInfo", kNodeWorldInfo, state, cursor);
+        default: return true;
+      }
     case 'a':
-      return MatchKeyword("ambientIntensity", kFieldAmbientIntensity, state, cursor) &&
-             MatchKeyword("appearance", kFieldAppearance, state, cursor);
+      switch (run) {
+        case 10: return TryKeyword(this, "appearance", kFieldAppearance, state, cursor);
+        case 16: return TryKeyword(this, "ambientIntensity", kFieldAmbientIntensity, state, cursor);
+        default: return true;
+      }
     case 'b':
-      return MatchKeyword("bboxCenter", kFieldBboxCenter, state, cursor) &&
-             MatchKeyword("bboxSize", kFieldBboxSize, state, cursor) &&
-             MatchKeyword("beginCap", kFieldBeginCap, state, cursor) &&
-             MatchKeyword("bottom", kFieldBottom, state, cursor) &&
-             MatchKeyword("bottomRadius", kFieldBottomRadius, state, cursor);
+      switch (run) {
+        case 6: return TryKeyword(this, "bottom", kFieldBottom, state, cursor);
+        case 8:
+          return TryKeyword(this, "bboxSize", kFieldBboxSize, state, cursor) &&
+                 TryKeyword(this, "beginCap", kFieldBeginCap, state, cursor);
+        case 10: return TryKeyword(this, "bboxCenter", kFieldBboxCenter, state, cursor);
+        case 12: return TryKeyword(this, "bottomRadius", kFieldBottomRadius, state, cursor);
+        default: return true;
+      }
     case 'c':
-      return MatchKeyword("ccw", kFieldCcw, state, cursor) &&
-             MatchKeyword("center", kFieldCenter, state, cursor) &&
-             MatchKeyword("children", kFieldChildren, state, cursor) &&
-             MatchKeyword("choice", kFieldChoice, state, cursor) &&
-             MatchKeyword("color", kFieldColor, state, cursor) &&
-             MatchKeyword("colorIndex", kFieldColorIndex, state, cursor) &&
-             MatchKeyword("colorPerVertex", kFieldColorPerVertex, state, cursor) &&
-             MatchKeyword("convex", kFieldConvex, state, cursor) &&
-             MatchKeyword("coord", kFieldCoord, state, cursor) &&
-             MatchKeyword("coordIndex", kFieldCoordIndex, state, cursor) &&
-             MatchKeyword("creaseAngle", kFieldCreaseAngle, state, cursor) &&
-             MatchKeyword("crossSection", kFieldCrossSection, state, cursor);
+      switch (run) {
+        case 3: return TryKeyword(this, "ccw", kFieldCcw, state, cursor);
+        case 5:
+          return TryKeyword(this, "color", kFieldColor, state, cursor) &&
+                 TryKeyword(this, "coord", kFieldCoord, state, cursor);
+        case 6:
+          return TryKeyword(this, "center", kFieldCenter, state, cursor) &&
+                 TryKeyword(this, "choice", kFieldChoice, state, cursor) &&
+                 TryKeyword(this, "convex", kFieldConvex, state, cursor);
+        case 8: return TryKeyword(this, "children", kFieldChildren, state, cursor);
+        case 10:
+          return TryKeyword(this, "colorIndex", kFieldColorIndex, state, cursor) &&
+                 TryKeyword(this, "coordIndex", kFieldCoordIndex, state, cursor);
+        case 11: return TryKeyword(this, "creaseAngle", kFieldCreaseAngle, state, cursor);
+        case 12: return TryKeyword(this, "crossSection", kFieldCrossSection, state, cursor);
+        case 14: return TryKeyword(this, "colorPerVertex", kFieldColorPerVertex, state, cursor);
+        default: return true;
+      }
     case 'd':
-      return MatchKeyword("diffuseColor", kFieldDiffuseColor, state, cursor);
+      switch (run) {
+        case 12: return TryKeyword(this, "diffuseColor", kFieldDiffuseColor, state, cursor);
+        default: return true;
+      }
     case 'e':
-      return MatchKeyword("eventIn", kStmtEventIn, state, cursor) &&
-             MatchKeyword("eventOut", kStmtEventOut, state, cursor) &&
-             MatchKeyword("exposedField", kStmtExposedField, state, cursor) &&
-             MatchKeyword("emissiveColor", kFieldEmissiveColor, state, cursor) &&
-             MatchKeyword("endCap", kFieldEndCap, state, cursor);
+      switch (run) {
+        case 6: return TryKeyword(this, "endCap", kFieldEndCap, state, cursor);
+        case 7: return TryKeyword(this, "eventIn", kStmtEventIn, state, cursor);
+        case 8: return TryKeyword(this, "eventOut", kStmtEventOut, state, cursor);
+        case 12: return TryKeyword(this, "exposedField", kStmtExposedField, state, cursor);
+        case 13: return TryKeyword(this, "emissiveColor", kFieldEmissiveColor, state, cursor);
+        default: return true;
+      }
     case 'f':
-      return MatchKeyword("field", kStmtField, state, cursor);
+      switch (run) {
+        case 5: return TryKeyword(this, "field", kStmtField, state, cursor);
+        default: return true;
+      }
     case 'g':
-      return MatchKeyword("geometry", kFieldGeometry, state, cursor);
+      switch (run) {
+        case 8: return TryKeyword(this, "geometry", kFieldGeometry, state, cursor);
+        default: return true;
+      }
     case 'h':
-      return MatchKeyword("height", kFieldHeight, state, cursor);
+      switch (run) {
+        case 6: return TryKeyword(this, "height", kFieldHeight, state, cursor);
+        default: return true;
+      }
     case 'i':
-      return MatchKeyword("image", kFieldImage, state, cursor);
+      switch (run) {
+        case 5: return TryKeyword(this, "image", kFieldImage, state, cursor);
+        default: return true;
+      }
     case 'l':
-      return MatchKeyword("level", kFieldLevel, state, cursor);
+      switch (run) {
+        case 5: return TryKeyword(this, "level", kFieldLevel, state, cursor);
+        default: return true;
+      }
     case 'm':
-      return MatchKeyword("material", kFieldMaterial, state, cursor);
+      switch (run) {
+        case 8: return TryKeyword(this, "material", kFieldMaterial, state, cursor);
+        default: return true;
+      }
     case 'n':
-      return MatchKeyword("normal", kFieldNormal, state, cursor) &&
-             MatchKeyword("normalIndex", kFieldNormalIndex, state, cursor) &&
-             MatchKeyword("normalPerVertex", kFieldNormalPerVertex, state, cursor);
+      switch (run) {
+        case 6: return TryKeyword(this, "normal", kFieldNormal, state, cursor);
+        case 11: return TryKeyword(this, "normalIndex", kFieldNormalIndex, state, cursor);
+        case 15: return TryKeyword(this, "normalPerVertex", kFieldNormalPerVertex, state, cursor);
+        default: return true;
+      }
     case 'o':
-      return MatchKeyword("orientation", kFieldOrientation, state, cursor);
+      switch (run) {
+        case 11: return TryKeyword(this, "orientation", kFieldOrientation, state, cursor);
+        default: return true;
+      }
     case 'p':
-      return MatchKeyword("point", kFieldPoint, state, cursor);
+      switch (run) {
+        case 5: return TryKeyword(this, "point", kFieldPoint, state, cursor);
+        default: return true;
+      }
     case 'r':
-      return MatchKeyword("radius", kFieldRadius, state, cursor) &&
-             MatchKeyword("range", kFieldRange, state, cursor) &&
-             MatchKeyword("repeatS", kFieldRepeatS, state, cursor) &&
-             MatchKeyword("repeatT", kFieldRepeatT, state, cursor) &&
-             MatchKeyword("rotation", kFieldRotation, state, cursor);
+      switch (run) {
+        case 5: return TryKeyword(this, "range", kFieldRange, state, cursor);
+        case 6: return TryKeyword(this, "radius", kFieldRadius, state, cursor);
+        case 7:
+          return TryKeyword(this, "repeatS", kFieldRepeatS, state, cursor) &&
+                 TryKeyword(this, "repeatT", kFieldRepeatT, state, cursor);
+        case 8: return TryKeyword(this, "rotation", kFieldRotation, state, cursor);
+        default: return true;
+      }
     case 's':
-      return MatchKeyword("scale", kFieldScale, state, cursor) &&
-             MatchKeyword("scaleOrientation", kFieldScaleOrientation, state, cursor) &&
-             MatchKeyword("shininess", kFieldShininess, state, cursor) &&
-             MatchKeyword("side", kFieldSide, state, cursor) &&
-             MatchKeyword("size", kFieldSize, state, cursor) &&
-             MatchKeyword("solid", kFieldSolid, state, cursor) &&
-             MatchKeyword("specularColor", kFieldSpecularColor, state, cursor) &&
-             MatchKeyword("spine", kFieldSpine, state, cursor);
+      switch (run) {
+        case 4:
+          return TryKeyword(this, "side", kFieldSide, state, cursor) &&
+                 TryKeyword(this, "size", kFieldSize, state, cursor);
+        case 5:
+          return TryKeyword(this, "scale", kFieldScale, state, cursor) &&
+                 TryKeyword(this, "solid", kFieldSolid, state, cursor) &&
+                 TryKeyword(this, "spine", kFieldSpine, state, cursor);
+        case 9: return TryKeyword(this, "shininess", kFieldShininess, state, cursor);
+        case 13: return TryKeyword(this, "specularColor", kFieldSpecularColor, state, cursor);
+        case 16: return TryKeyword(this, "scaleOrientation", kFieldScaleOrientation, state, cursor);
+        default: return true;
+      }
     case 't':
-      return MatchKeyword("texCoord", kFieldTexCoord, state, cursor) &&
-             MatchKeyword("texCoordIndex", kFieldTexCoordIndex, state, cursor) &&
-             MatchKeyword("texture", kFieldTexture, state, cursor) &&
-             MatchKeyword("top", kFieldTop, state, cursor) &&
-             MatchKeyword("translation", kFieldTranslation, state, cursor) &&
-             MatchKeyword("transparency", kFieldTransparency, state, cursor);
+      switch (run) {
+        case 3: return TryKeyword(this, "top", kFieldTop, state, cursor);
+        case 7: return TryKeyword(this, "texture", kFieldTexture, state, cursor);
+        case 8: return TryKeyword(this, "texCoord", kFieldTexCoord, state, cursor);
+        case 11: return TryKeyword(this, "translation", kFieldTranslation, state, cursor);
+        case 12: return TryKeyword(this, "transparency", kFieldTransparency, state, cursor);
+        case 13: return TryKeyword(this, "texCoordIndex", kFieldTexCoordIndex, state, cursor);
+        default: return true;
+      }
     case 'u':
-      return MatchKeyword("url", kFieldUrl, state, cursor);
+      switch (run) {
+        case 3: return TryKeyword(this, "url", kFieldUrl, state, cursor);
+        default: return true;
+      }
     case 'v':
-      return MatchKeyword("vector", kFieldVector, state, cursor);
+      switch (run) {
+        case 6: return TryKeyword(this, "vector", kFieldVector, state, cursor);
+        default: return true;
+      }
     case 'w':
-      return MatchKeyword("whichChoice", kFieldWhichChoice, state, cursor);
+      switch (run) {
+        case 11: return TryKeyword(this, "whichChoice", kFieldWhichChoice, state, cursor);
+        default: return true;
+      }
     case 'x':
-      return MatchKeyword("xDimension", kFieldXDimension, state, cursor) &&
-             MatchKeyword("xSpacing", kFieldXSpacing, state, cursor);
+      switch (run) {
+        case 8: return TryKeyword(this, "xSpacing", kFieldXSpacing, state, cursor);
+        case 10: return TryKeyword(this, "xDimension", kFieldXDimension, state, cursor);
+        default: return true;
+      }
     case 'z':
-      return MatchKeyword("zDimension", kFieldZDimension, state, cursor) &&
-             MatchKeyword("zSpacing", kFieldZSpacing, state, cursor);
-    default:
-      return true;
+      switch (run) {
+        case 8: return TryKeyword(this, "zSpacing", kFieldZSpacing, state, cursor);
+        case 10: return TryKeyword(this, "zDimension", kFieldZDimension, state, cursor);
+        default: return true;
+      }
+    default: return true;
   }
 }

@@ -1,5 +1,6 @@
 // The lexer: the loaded text becomes the token list, and the texts that later stages read are
 // packed into one buffer.
+#include <cstddef>
 #include <cstring>
 
 #include "foundation/ErrorState.h"
@@ -8,9 +9,22 @@
 #include "vrml/SceneConverter.h"
 #include "vrml/Tokens.h"
 
-/// What one step of the main loop has made at its cursor.
-struct ScanState {
-  uint32_t length;  ///< full length of the token made at the cursor; 0 while none is made
+/// The state of the lexer while it stores plain numbers itself: a plain number whose token fits
+/// the word, on a line that needs no side table, goes straight into the free slots of the newest
+/// block of the token list. Most tokens of a large scene are such numbers.
+struct PlainRun {
+  const char *base;        ///< the text
+  const char *stop;        ///< its terminating zero
+  const char *readable;    ///< the end of the bytes that may be read
+  TokenRecord *write;      ///< the token list's write point; the list counts up to it later
+  TokenRecord *roomEnd;    ///< the end of the newest block's free slots
+  uint32_t line;           ///< the line counter, while the run holds it
+  uint64_t lineLimit;      ///< the first line whose tokens need the side tables
+  const char *reportAt;    ///< a token whose last byte lies here or later reports progress
+  /// For a number left to the scanners at the returned byte: where its plain form ends (null
+  /// when it has none) and its value.
+  const char *plainEnd;
+  float number;
 };
 
 namespace {
@@ -23,6 +37,12 @@ constexpr uint32_t kLineStepShift = 17;
 static_assert(TokenRecord::kLineMask + 1 == 1u << kLineStepShift, "a step per line field");
 
 uint32_t OffsetIn(const char *text, const char *at) { return static_cast<uint32_t>(at - text); }
+
+// The first line whose tokens the side tables must note: the line steps noted so far cover the
+// lines below it.
+uint64_t FirstNotedLine() {
+  return (static_cast<uint64_t>(GetTokenSideCounts().lineSteps) + 1) << kLineStepShift;
+}
 
 // What the main loop does with a byte, looked up in one step: blanks, commas, tabs and carriage
 // returns begin no token and need no counting; a number's first byte goes straight to its
@@ -41,6 +61,13 @@ struct ByteClasses {
 
 constexpr ByteClasses kByteClasses;
 
+// Offsets only grow, so the reported value changes exactly when a token's last byte reaches
+// the next multiple of the step, `nextReport`; at or past the text's end none can.
+void SetReportPlace(PlainRun *run, uint64_t nextReport) {
+  const uint64_t length = static_cast<uint64_t>(run->stop - run->base);
+  run->reportAt = nextReport < length ? run->base + nextReport : run->stop;
+}
+
 struct KeptTexts {
   bool of[256];
   constexpr KeptTexts() : of() {
@@ -54,6 +81,7 @@ constexpr KeptTexts kKeptTexts;
 
 bool CSceneConverter::Tokenize() {
   tokens.Release();
+  memset(blockOtherEnds, 0, sizeof blockOtherEnds);
   ClearTokenSideTables();
   lineCounter = 1;
   ClearNumberFailures(&numberFailures);
@@ -65,55 +93,115 @@ bool CSceneConverter::Tokenize() {
   const uint32_t total =
       textLength / kBytesPerProgressStep > 0 ? textLength / kBytesPerProgressStep : 1;
   progressSink->StartProgress(total);
-  // Offsets only grow, so the reported value changes exactly when a token's last byte reaches
-  // the next multiple of the step.
-  uint64_t nextReport = kBytesPerProgressStep;
+  PlainRun run;
+  run.base = text;
+  run.stop = text + textLength;
+  // Every byte up to the zero after the text may be read.
+  run.readable = run.stop + 1;
+  SetReportPlace(&run, kBytesPerProgressStep);
   // The loop counts bytes rather than stopping at a zero byte; every scanner stops at one, and
   // the load puts one after the last byte.
-  const char *const base = text;
-  const char *const stop = base + textLength;
-  // Every byte up to the zero after the text may be read.
-  const char *const readable = stop + 1;
-  for (const char *at = base; at < stop; ++at) {
-    const uint8_t kind = kByteClasses.of[static_cast<unsigned char>(*at)];
-    if (kind == kByteSeparator) continue;
-    if (kind == kByteNewline) {
-      ++lineCounter;
-      continue;
-    }
+  for (const char *at = text;;) {
+    TakeListAndLine(&run);
+    at = LexPlainNumbers(at, &run);
+    if (at >= run.stop) break;
+    // Any other token is made by the scanners, which keep the list and the line counter.
+    tokens.Appended(run.write);
+    lineCounter = run.line;
     const char *last = at;  // the last byte of the token made at `at`
-    float number = 0.0f;
-    // Most numbers take the plain form, which holds no newline and needs no failure memory.
-    const char *plainEnd = kind == kByteNumber
-                               ? NumberParserDetail::ParsePlainNumber(at, &number, readable)
-                               : nullptr;
-    if (plainEnd != nullptr) {
-      if (!AppendNumberToken(at, plainEnd, number)) return false;
-      last = plainEnd - 1;
+    if (run.plainEnd != nullptr) {
+      if (!AppendNumberToken(at, run.plainEnd, run.number)) return false;
+      last = run.plainEnd - 1;
     } else {
       ScanState state = {0};
       const char *cursor = at;
-      if (!(kind == kByteNumber ? ScanGeneralNumber(&state, &cursor) : ScanAt(&state, &cursor))) {
-        return false;
-      }
+      const bool number = kByteClasses.of[static_cast<unsigned char>(*at)] == kByteNumber;
+      if (!(number ? ScanGeneralNumber(&state, &cursor) : ScanAt(&state, &cursor))) return false;
       if (state.length == 0 && IsIdentifierStart(static_cast<unsigned char>(*cursor)) &&
           !ScanIdentifier(&state, &cursor)) {
         return false;
       }
-      if (state.length == 0) continue;
+      if (state.length == 0) {
+        ++at;
+        continue;
+      }
       last = cursor;
     }
-    at = last;
-    const uint32_t position = OffsetIn(base, last);
-    if (position >= nextReport) {
-      const uint32_t value = position / kBytesPerProgressStep;
-      progressSink->UpdateProgress(kPhaseLexer, value);
-      nextReport = (static_cast<uint64_t>(value) + 1) * kBytesPerProgressStep;
-    }
+    ReportUpTo(&run, last);
+    at = last + 1;
   }
+  tokens.Appended(run.write);
+  lineCounter = run.line;
   if (!PackTokenTexts()) return false;
   progressSink->UpdateProgress(kPhaseLexer, total);
   return true;
+}
+
+// Reports progress when the token whose last byte is `last` reaches the next step.
+inline void CSceneConverter::ReportUpTo(PlainRun *run, const char *last) {
+  if (last < run->reportAt) return;
+  const uint32_t value = OffsetIn(run->base, last) / kBytesPerProgressStep;
+  progressSink->UpdateProgress(kPhaseLexer, value);
+  SetReportPlace(run, (static_cast<uint64_t>(value) + 1) * kBytesPerProgressStep);
+}
+
+// The run takes the write point and the line from the members, which the scanners keep.
+inline void CSceneConverter::TakeListAndLine(PlainRun *run) {
+  run->write = tokens.writePtr;
+  run->roomEnd = tokens.RoomEnd();
+  run->line = lineCounter;
+  run->lineLimit = FirstNotedLine();
+}
+
+// The run ends at the terminating zero, as at every byte that is no separator, newline or
+// number, so it needs no test of the text's end. Its fields are held in locals, since the stores
+// of the tokens could otherwise reach them.
+inline const char *CSceneConverter::LexPlainNumbers(const char *at, PlainRun *run) {
+  const char *const base = run->base;
+  const char *const readable = run->readable;
+  const char *reportAt = run->reportAt;
+  TokenRecord *write = run->write;
+  uint32_t line = run->line;
+  // On a line that the side tables must note, the room ends before the first number.
+  TokenRecord *storeEnd = line < run->lineLimit ? run->roomEnd : write;
+  // The word of a number token on this line, without its length.
+  uint32_t lineWord = TokenRecord(kTokNumber, nullptr, 0, line, 0).word;
+  for (;; ++at) {
+    const uint8_t kind = kByteClasses.of[static_cast<unsigned char>(*at)];
+    if (kind == kByteSeparator) continue;
+    if (kind == kByteNewline) {
+      ++line;
+      lineWord = TokenRecord(kTokNumber, nullptr, 0, line, 0).word;
+      if (line >= run->lineLimit) storeEnd = write;
+      continue;
+    }
+    run->plainEnd = nullptr;
+    if (kind != kByteNumber) break;
+    float number = 0.0f;
+    const char *end = NumberParserDetail::ParsePlainNumber(at, &number, readable);
+    if (end == nullptr) break;
+    const uint32_t length = static_cast<uint32_t>(end - at);
+    if (write == storeEnd || length > TokenRecord::kLengthMask) {
+      run->plainEnd = end;
+      run->number = number;
+      break;
+    }
+    TokenRecord token;
+    token.word = lineWord | length << TokenRecord::kLengthShift;
+    token.offset = OffsetIn(base, at);
+    token.value.text = at;
+    token.value.number = number;
+    memcpy(static_cast<void *>(write), &token, sizeof token);
+    ++write;
+    at = end - 1;
+    if (at >= reportAt) {
+      ReportUpTo(run, at);
+      reportAt = run->reportAt;
+    }
+  }
+  run->write = write;
+  run->line = line;
+  return at;
 }
 
 // ScanAt, AppendToken, ScanNumber and ScanBracket are inline: only this file calls them, once or
@@ -163,6 +251,8 @@ inline bool CSceneConverter::AppendToken(const TokenRecord &token, ScanState *st
     return Fail(kMsgNoMemoryForModel, lineCounter);
   }
   if (!tokens.PushBack(token)) return Fail(kMsgNoMemoryForModel, lineCounter);
+  blockOtherEnds[tokens.blockCount - 1] =
+      static_cast<uint16_t>(tokens.writePtr - tokens.blockStart);
   const uint32_t code = token.Code();
   if (IsKeptTextCode(code)) lexedCounts.keptTextBytes += state->length;
   if (code == kStmtProto) ++lexedCounts.protoTokens;
@@ -298,7 +388,9 @@ bool CSceneConverter::PackTokenTexts() {
   for (uint32_t block = 0; left > 0; ++block) {
     const uint32_t inBlock = left < tokens.perBlock ? left : tokens.perBlock;
     TokenRecord *const first = tokens.blockTable[block];
-    for (TokenRecord *token = first; token != first + inBlock; ++token) {
+    // The numbers after the block's last other token keep no text.
+    const uint32_t others = blockOtherEnds[block] < inBlock ? blockOtherEnds[block] : inBlock;
+    for (TokenRecord *token = first; token != first + others; ++token) {
       if (!kKeptTexts.of[token->Code()]) continue;
       const uint32_t length = token->Length();
       memcpy(write, token->Text(), length);

@@ -158,7 +158,8 @@ TokenIterator FindFirstValue(FieldScan *scan, const TokenIterator &from, const T
 // "]" or node; outside brackets only values and "[". Each block is read as a plain run of
 // records; the iterators that come out are those a walk with ++ would reach.
 const FieldValueRun &FindValueRun(FieldValueRun *run, const TokenIterator &first,
-                                  const TokenIterator &end, bool inBrackets) {
+                                  const TokenIterator &end, bool inBrackets,
+                                  const uint16_t *blockOtherEnds) {
   if (run->valid && first.index >= run->from && first.index < run->end.index) return *run;
   run->from = first.index;
   uint32_t lastValue = first.index;
@@ -171,8 +172,13 @@ const FieldValueRun &FindValueRun(FieldValueRun *run, const TokenIterator &first
     const uint32_t inBlock = static_cast<uint32_t>(blockEnd - records);
     const uint32_t beforeEnd = end.index - it.index;
     const uint32_t span = inBlock < beforeEnd ? inBlock : beforeEnd;
+    // From the block's last token that is not a number on, every token is a value.
+    const uint32_t perBlock = it.list->perBlock;
+    const uint32_t slot = it.index % perBlock;
+    const uint32_t others = blockOtherEnds[it.index / perBlock];
+    const uint32_t numbersFrom = others <= slot ? 0 : others - slot < span ? others - slot : span;
     uint32_t k = 0;
-    for (; k < span; ++k) {
+    for (; k < numbersFrom; ++k) {
       const uint32_t code = records[k].Code();
       const FieldToken kind = kTokenKinds.field[code];
       if (kind == FieldToken::kValue) {
@@ -183,6 +189,10 @@ const FieldValueRun &FindValueRun(FieldValueRun *run, const TokenIterator &first
         stopped = true;
         break;
       }
+    }
+    if (!stopped && k < span) {
+      lastValue = it.index + span - 1;
+      k = span;
     }
     if (k == inBlock) {
       // The block's last record: ++ follows the link word from there.
@@ -342,7 +352,7 @@ namespace {
 // onto the last of the tokens after it that need nothing either, staying in its block, before
 // `endIndex` and before the next index at which the pass reports progress; the pass then steps
 // on from there as from `*it`.
-void PassQuietRun(TokenIterator *it, uint32_t endIndex) {
+void PassQuietRun(TokenIterator *it, uint32_t endIndex, const uint16_t *blockOtherEnds) {
   const TokenRecord *const first = it->element;
   const TokenRecord *const blockEnd = static_cast<const TokenRecord *>(it->blockEnd);
   const uint32_t inBlock = static_cast<uint32_t>(blockEnd - first) - 1;
@@ -350,8 +360,16 @@ void PassQuietRun(TokenIterator *it, uint32_t endIndex) {
   const uint32_t beforeEnd = endIndex - 1 - it->index;
   uint32_t limit = inBlock < beforeReport ? inBlock : beforeReport;
   if (beforeEnd < limit) limit = beforeEnd;
+  // From the block's last token that is not a number on, every token needs nothing.
+  const uint32_t perBlock = it->list->perBlock;
+  const uint32_t slot = it->index % perBlock;
+  const uint32_t others = blockOtherEnds[it->index / perBlock];
   uint32_t steps = 0;
-  while (steps < limit && kTokenKinds.action[first[steps + 1].Code()] == kActNone) ++steps;
+  while (steps < limit && slot + steps + 1 < others &&
+         kTokenKinds.action[first[steps + 1].Code()] == kActNone) {
+    ++steps;
+  }
+  if (slot + steps + 1 >= others) steps = limit;
   it->index += steps;
   it->element += steps;
 }
@@ -383,7 +401,7 @@ bool CSceneConverter::BuildNodeRecords(uint32_t passOneValue) {
     if (it.index % kTokensPerProgressStep == 0) {
       ReportParseProgress(passOneValue + 3 * (it.index / kTokensPerProgressStep));
     }
-    if (kTokenKinds.action[token->Code()] == kActNone) PassQuietRun(&it, end.index);
+    if (kTokenKinds.action[token->Code()] == kActNone) PassQuietRun(&it, end.index, blockOtherEnds);
   }
   return true;
 }
@@ -473,7 +491,7 @@ bool CSceneConverter::AddFieldRecord(TokenIterator position, const TokenIterator
     if (kind == FieldToken::kNode) return true;
     if (kind == FieldToken::kValue) {
       const FieldValueRun &run = FindValueRun(&scan->runs[inBrackets ? 1 : 0], first, end,
-                                              inBrackets);
+                                              inBrackets, blockOtherEnds);
       if (run.end != end && FieldTokenKind(run.end->Code()) == FieldToken::kNode) return true;
       record.firstValue = first;
       record.lastValue = run.lastValue;

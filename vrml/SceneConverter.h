@@ -32,7 +32,11 @@ struct CornerTrianglePair;
 struct ShapeRecord;
 struct CfxWalkState;
 class PolygonTessellation;
-struct ScanState;
+/// What one step of the lexer's main loop has made at its cursor.
+struct ScanState {
+  uint32_t length;  ///< full length of the token made at the cursor; 0 while none is made
+};
+struct PlainRun;
 struct FieldScan;
 /// Token indices [from, to) that need nothing of the parser's node pass.
 struct QuietTokens {
@@ -91,6 +95,13 @@ public:
   /// Appends the number token of `number` spanning `start` to `end`, as AppendToken does; false
   /// with 28 when it cannot.
   bool AppendNumberToken(const char *start, const char *end, float number);
+  /// From `at`, stores the plain numbers (see PlainRun) and passes the separators and newlines
+  /// between them, until a byte that begins anything else. Returns that byte's address.
+  const char *LexPlainNumbers(const char *at, PlainRun *run);
+  /// Takes the token list's write point and the line counter into `run`.
+  void TakeListAndLine(PlainRun *run);
+  /// Reports progress when the token whose last byte is `last` reaches the next step.
+  void ReportUpTo(PlainRun *run, const char *last);
   /// ScanNumber for a number that does not take the plain form "[sign]digits[.digits]".
   bool ScanGeneralNumber(ScanState *state, const char **cursor);
   /// Copies the kept texts into the packed buffer of slot 1; false with 28 when it cannot.
@@ -362,4 +373,10 @@ public:
   // and node conversion finds its spans there through each token's byte offset.
   const char *inputText;
   uint32_t inputLength;
+
+  /// For each block of the token list, one more than the slot of its last token that is not a
+  /// number (0 when it holds numbers only): the passes over runs of values and the packing take
+  /// the numbers after it as a whole. Kept by the lexer; no later stage changes a number token
+  /// into another or back.
+  uint16_t blockOtherEnds[kBlockTableEntries];
 };

@@ -111,6 +111,33 @@ TEST(BlockList, WalkPastAFullNewestBlockStaysOnItsLastElement) {
   EXPECT_EQ(*it, list.At(16381));
 }
 
+// Elements stored straight into the newest block's free slots and counted with Appended mix with
+// pushed ones: the walk, the index access and the block chain see them all in order.
+TEST(BlockList, ElementsStoredIntoTheRoomAreCountedByAppended) {
+  BlockList<uint32_t, 30> list;
+  EXPECT_EQ(list.RoomEnd(), nullptr);
+  list.Appended(list.writePtr);  // nothing stored, nothing counted
+  EXPECT_EQ(list.Size(), 0u);
+  uint32_t next = 0;
+  for (int round = 0; round < 3; ++round) {
+    ASSERT_TRUE(list.PushBack(next++));
+    uint32_t *write = list.writePtr;
+    uint32_t *const end = list.RoomEnd();
+    EXPECT_EQ(static_cast<void *>(end), list.linkWord);
+    while (write != end) *write++ = next++;
+    list.Appended(write);
+    EXPECT_EQ(list.writePtr, end);
+    EXPECT_EQ(list.RoomEnd(), end);  // the block is full: no room until the next push
+  }
+  ASSERT_EQ(list.Size(), next);
+  EXPECT_EQ(list.blockCount, 3u);
+  EXPECT_EQ(LinkOf(list, 1), reinterpret_cast<uint64_t>(list.blockTable[2]));
+  uint32_t visited = 0;
+  for (auto it = list.Begin(); it != list.End(); ++it) ASSERT_EQ(**it, visited++);
+  EXPECT_EQ(visited, next);
+  EXPECT_EQ(*list.At(16382), 16382u);
+}
+
 TEST(BlockList, ReleaseAndRefill) {
   BlockList<Pair16, 27> list;
   for (uint64_t i = 0; i < 5000; ++i) ASSERT_TRUE(list.PushBack({i, i}));

@@ -218,6 +218,27 @@ TEST(Parser, FieldRunsMatchAPlainScan) {
   }
 }
 
+// Every node type token made a record, and the node pass reported at every hundredth token, as a
+// walk over every token would.
+void ExpectEveryNodeAndTheWalksProgress(ReaderFixture &reader,
+                                        const std::vector<TokenRecord *> &tokens) {
+  size_t nodeTypes = 0;
+  for (const TokenRecord *token : tokens) nodeTypes += IsNodeTypeCode(token->Code()) ? 1 : 0;
+  EXPECT_EQ(reader.importer->nodes.Size(), nodeTypes + 1);
+  // Phase 2: half the total after the DEF table, the node pass, then the total.
+  const uint32_t total = std::max<uint32_t>(static_cast<uint32_t>(tokens.size() * 4 / 100), 1);
+  std::vector<uint32_t> expected = {total / 2};
+  for (size_t i = 0; i < tokens.size(); i += 100) {
+    expected.push_back(3 * static_cast<uint32_t>(i / 100));
+  }
+  expected.push_back(total);
+  std::vector<uint32_t> reported;
+  for (const auto &[phase, value] : reader.sink.updates) {
+    if (phase == 2) reported.push_back(value);
+  }
+  EXPECT_EQ(reported, expected);
+}
+
 // Long value runs, with now and then a token inside the brackets that the node pass acts on, some
 // across the token list's blocks (4095 records each): the field records are those of the plain
 // scan, and the node pass reports at every hundredth token as a walk over every token would.
@@ -238,21 +259,57 @@ TEST(Parser, LongValueRunsKeepRecordsAndProgress) {
     ASSERT_TRUE(reader.Read(text));
     const std::vector<TokenRecord *> tokens = reader.Tokens();
     EXPECT_EQ(MadeFields(reader, tokens), ScanFieldsPlainly(tokens));
-    size_t nodeTypes = 0;
-    for (const TokenRecord *token : tokens) nodeTypes += IsNodeTypeCode(token->Code()) ? 1 : 0;
-    EXPECT_EQ(reader.importer->nodes.Size(), nodeTypes + 1);
-    // Phase 2: half the total after the DEF table, the node pass, then the total.
-    const uint32_t total = std::max<uint32_t>(static_cast<uint32_t>(tokens.size() * 4 / 100), 1);
-    std::vector<uint32_t> expected = {total / 2};
-    for (size_t i = 0; i < tokens.size(); i += 100) {
-      expected.push_back(3 * static_cast<uint32_t>(i / 100));
+    ExpectEveryNodeAndTheWalksProgress(reader, tokens);
+  }
+}
+
+// Runs that fill whole blocks of the token list with numbers, and others whose last non-number
+// token stands just before or after a block's end: the records are those of the plain scan, the
+// node pass makes every node and reports as a walk over every token, and every kept text after
+// the numbers lies in the packed buffer and is its own input text.
+TEST(Parser, ValueRunsOverBlocksOfNumbersOnly) {
+  struct RunCase {
+    const char *lead;   // before the numbers
+    int before;         // numbers before `middle`
+    const char *middle;
+    int after;          // numbers after it
+    const char *tail;
+  };
+  const RunCase kCases[] = {
+      {"point [", 9000, "", 0, "]"},
+      {"point [", 5000, "# c\n", 5000, "] \"s\" a.b"},
+      {"point [", 4093, "a.b", 4100, "]"},
+      {"point [", 4094, "a.b", 4100, "]"},
+      {"point [", 4095, "\"str\"", 9000, "] url \"x\""},
+      {"diffuseColor", 8190, "a.b", 3, "scale 1 2 3"},
+      {"diffuseColor", 4094, "[", 4000, "]"},
+      // The run's last value is the last slot of a block of numbers; "]" begins the next block.
+      {"point [", 4089, "", 0, "]"},
+      {"diffuseColor", 4089, "", 0, "scale 1 2 3"},
+      // An unknown field's numbers make no record; the node pass walks over them.
+      {"sampleValues [", 9000, "Shape { }", 10, "]"},
+      {"sampleValues [", 4088, "Shape { }", 4100, "] Group { }"},
+      {"sampleValues", 4089, "Box", 0, ""},
+  };
+  for (const RunCase &c : kCases) {
+    std::string text = std::string("Group {\nCoordinate { ") + c.lead + "\n";
+    for (int v = 0; v < c.before; ++v) text += v % 7 == 0 ? "1\n" : "-2.5 ";
+    text += std::string(c.middle) + "\n";
+    for (int v = 0; v < c.after; ++v) text += "3 ";
+    text += std::string(c.tail) + " }\n}\n";
+    SCOPED_TRACE(std::string(c.lead) + " " + std::to_string(c.before) + " " + c.middle);
+    ReaderFixture reader;
+    ASSERT_TRUE(reader.Read(text));
+    const std::vector<TokenRecord *> tokens = reader.Tokens();
+    EXPECT_EQ(MadeFields(reader, tokens), ScanFieldsPlainly(tokens));
+    ExpectEveryNodeAndTheWalksProgress(reader, tokens);
+    const char *const packed = reader.importer->text;
+    for (const TokenRecord *token : tokens) {
+      if (!IsKeptTextCode(token->Code())) continue;
+      EXPECT_TRUE(token->Text() >= packed && token->Text() < packed + reader.importer->textLength);
+      EXPECT_EQ(std::string(token->Text(), token->Length()),
+                text.substr(token->Offset(), token->Length()));
     }
-    expected.push_back(total);
-    std::vector<uint32_t> reported;
-    for (const auto &[phase, value] : reader.sink.updates) {
-      if (phase == 2) reported.push_back(value);
-    }
-    EXPECT_EQ(reported, expected);
   }
 }
 
