@@ -126,6 +126,24 @@ public:
     return true;
   }
 
+  /// Appends the `n` values at `values` (outside this array) with the result of n PushBack calls:
+  /// true when all were stored; when room runs out, the values before that point are stored and
+  /// false is returned. A run that fits in the committed room is copied with one check.
+  bool Append(const T *values, uint64_t n) {
+    if (end != nullptr && n <= static_cast<uint64_t>(limit - end) &&
+        Size() + n <= committedCapacity) {
+      memcpy(static_cast<void *>(end), values, n * sizeof(T));
+      end += n;
+      if (written != nullptr && written < end) written = end;
+      count = static_cast<uint32_t>(end - begin);
+      return true;
+    }
+    for (uint64_t k = 0; k < n; ++k) {
+      if (!PushBack(values[k])) return false;
+    }
+    return true;
+  }
+
   /// Drops the last element; its memory keeps its contents. The array must not be empty.
   void PopBack() { --end; }
 
