@@ -126,7 +126,12 @@ public:
   bool Append(const T *values, uint64_t n) {
     if (end != nullptr && n <= static_cast<uint64_t>(limit - end) &&
         Size() + n <= committedCapacity) {
-      memcpy(static_cast<void *>(end), values, n * sizeof(T));
+      // Runs of a polygon's few corners are copied in place of a call.
+      if (n <= 4) {
+        for (uint64_t k = 0; k < n; ++k) memcpy(static_cast<void *>(end + k), values + k, sizeof(T));
+      } else {
+        memcpy(static_cast<void *>(end), values, n * sizeof(T));
+      }
       end += n;
       count = static_cast<uint32_t>(end - begin);
       return true;
