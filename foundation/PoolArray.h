@@ -107,32 +107,52 @@ public:
   /// (capacity reached, no reservation, commit refused), stores nothing, leaves the stored
   /// elements as they were and returns false: callers that must not lose data check.
   bool PushBack(const T &value) {
-    if (end == limit) {
-      if (end != nullptr) return false;
-      Attach();
-      committedCapacity = 0;
+    // Within the committed room a push only stores and moves the end.
+    if (end != limit && end != nullptr) [[likely]] {
+      const uint64_t i = static_cast<uint64_t>(end - begin);
+      if (i < committedCapacity) [[likely]] {
+        memcpy(static_cast<void *>(end), &value, sizeof(T));
+        ++end;
+        count = static_cast<uint32_t>(i + 1);
+        return true;
+      }
     }
-    const uint64_t i = Size();
-    if (i >= committedCapacity) {
-      committedCapacity = PoolCommit(pool, S, static_cast<uint32_t>(i + 1));
-      begin = static_cast<T *>(PoolQuery(pool, S, &elementSize, nullptr, &capacity));
-      end = begin == nullptr ? nullptr : begin + i;
-      if (begin == nullptr || i >= committedCapacity) return false;
+    return PushBackGrowing(value);
+  }
+
+  /// Appends the `n` values at `values` (outside this array) with the result of n PushBack calls:
+  /// true when all were stored; when room runs out, the values before that point are stored and
+  /// false is returned. A run that fits in the committed room is copied with one check.
+  bool Append(const T *values, uint64_t n) {
+    if (end != nullptr && n <= static_cast<uint64_t>(limit - end) &&
+        Size() + n <= committedCapacity) {
+      // Runs of a polygon's few corners are copied in place of a call.
+      if (n <= 4) {
+        for (uint64_t k = 0; k < n; ++k) memcpy(static_cast<void *>(end + k), values + k, sizeof(T));
+      } else {
+        memcpy(static_cast<void *>(end), values, n * sizeof(T));
+      }
+      end += n;
+      count = static_cast<uint32_t>(end - begin);
+      return true;
     }
-    memcpy(static_cast<void *>(end), &value, sizeof(T));
-    ++end;
-    if (written != nullptr && written < end) written = end;
-    count = static_cast<uint32_t>(i + 1);
+    for (uint64_t k = 0; k < n; ++k) {
+      if (!PushBack(values[k])) return false;
+    }
     return true;
   }
 
   /// Drops the last element; its memory keeps its contents. The array must not be empty.
-  void PopBack() { --end; }
+  void PopBack() {
+    NoteWritten();
+    --end;
+  }
 
   /// Makes the array hold exactly `n` elements, committing as needed; added elements hold what
   /// the memory holds (zeros when committed for the first time). When `n` elements cannot be
   /// committed the array is left empty: callers check Size().
   void Resize(uint32_t n) {
+    NoteWritten();
     if (n > capacity) Attach(n);
     if (committedCapacity < n) {
       committedCapacity = PoolCommit(pool, S, n);
@@ -168,11 +188,39 @@ public:
   T *begin = nullptr;              ///< the slot's base; null while the array has no storage
   T *end = nullptr;                ///< one past the last element
   T *limit = nullptr;              ///< end of the reservation when attached; else null
-  /// The highest end since the memory was last decommitted: no element at or past it was written
-  /// through this array. Null while unknown (nothing is then assumed).
+  /// With `end`, the highest end since the memory was last decommitted: no element at or past
+  /// the higher of the two was written through this array. Pushes move only the end; whatever
+  /// moves the end back takes it into `written` first. Null while unknown (nothing is assumed).
   T *written = nullptr;
 
 private:
+  /// Takes the present end into `written`, before the end moves back.
+  void NoteWritten() {
+    if (written != nullptr && written < end) written = end;
+  }
+
+  /// PushBack past the committed room: binds the array when it has no storage, commits the next
+  /// unit, or refuses.
+  bool PushBackGrowing(const T &value) {
+    if (end == limit) {
+      if (end != nullptr) return false;
+      Attach();
+      committedCapacity = 0;
+    }
+    const uint64_t i = Size();
+    if (i >= committedCapacity) {
+      committedCapacity = PoolCommit(pool, S, static_cast<uint32_t>(i + 1));
+      begin = static_cast<T *>(PoolQuery(pool, S, &elementSize, nullptr, &capacity));
+      end = begin == nullptr ? nullptr : begin + i;
+      if (begin == nullptr || i >= committedCapacity) return false;
+    }
+    memcpy(static_cast<void *>(end), &value, sizeof(T));
+    ++end;
+    NoteWritten();
+    count = static_cast<uint32_t>(i + 1);
+    return true;
+  }
+
   void Detach() {
     written = nullptr;
     begin = nullptr;

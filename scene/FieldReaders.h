@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 #include "vrml/ParseRecords.h"
 
@@ -11,18 +12,35 @@
 class FieldTokenWalk {
 public:
   explicit FieldTokenWalk(const FieldRecord *field)
-      : cursor(field->firstValue), remaining(field->valueCount) {}
+      : element(field->firstValue.element), blockEnd(field->firstValue.blockEnd),
+        blockBytes(field->firstValue.list == nullptr
+                       ? 0
+                       : static_cast<uint64_t>(field->firstValue.list->perBlock) * sizeof(TokenRecord)),
+        remaining(field->valueCount) {}
 
   /// The next token, or null after the last one.
   const TokenRecord *Next() {
     if (remaining == 0) return nullptr;
-    const TokenRecord *token = cursor.element;
-    if (--remaining > 0) ++cursor;
+    const TokenRecord *token = element;
+    // Steps as the list's iterator does, without counting an index: a block's link word follows
+    // its last token and names the next block.
+    if (--remaining > 0 && static_cast<const void *>(++element) == blockEnd) {
+      uint64_t next = 0;
+      memcpy(&next, blockEnd, sizeof next);
+      if (next != 0) {
+        element = reinterpret_cast<const TokenRecord *>(next);
+        blockEnd = reinterpret_cast<const unsigned char *>(next) + blockBytes;
+      } else {
+        --element;
+      }
+    }
     return token;
   }
 
 private:
-  TokenIterator cursor;
+  const TokenRecord *element;
+  const void *blockEnd;  ///< the link word of the element's block
+  uint64_t blockBytes;   ///< bytes of tokens in one block
   uint32_t remaining;
 };
 

@@ -330,8 +330,25 @@ GroupRecord *GroupHierarchy::NextGroup() {
   return g;
 }
 
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "a name word's first byte is its lowest");
+static_assert(kGroupNameSize % 8 == 0, "names are compared in whole words");
+
 bool GroupNameLess::operator()(const GroupRecord *a, const GroupRecord *b) const {
-  return strcmp(a->name, b->name) < 0;
+  // strcmp order, eight bytes at a time: the first byte where the names differ or the first
+  // name ends decides. The zero test may also flag bytes past a zero, never one before it.
+  constexpr uint64_t kOnes = 0x0101010101010101ull;
+  constexpr uint64_t kHighs = 0x8080808080808080ull;
+  for (uint32_t i = 0; i < kGroupNameSize; i += 8) {
+    uint64_t wa = 0;
+    uint64_t wb = 0;
+    memcpy(&wa, a->name + i, sizeof wa);
+    memcpy(&wb, b->name + i, sizeof wb);
+    const uint64_t stop = (wa ^ wb) | ((wa - kOnes) & ~wa & kHighs);
+    if (stop == 0) continue;
+    const uint32_t at = i + static_cast<uint32_t>(__builtin_ctzll(stop)) / 8;
+    return static_cast<unsigned char>(a->name[at]) < static_cast<unsigned char>(b->name[at]);
+  }
+  return false;
 }
 
 bool GetShapeExtName(const ShapeExtRecord *ext, char *buffer) {

@@ -28,6 +28,48 @@ int FailPolygons(MessageCode code, uint32_t line) {
   return -1;
 }
 
+/// FinishPolygon for a polygon of exactly the three indices at `indices`, which have not gone
+/// into the polygon indices: the same triangle, lists, pairs, ordinal and codes, with one room
+/// check per list. The polygon indices stay empty, as FinishPolygon leaves them.
+bool FinishTriangle(CSceneConverter *importer, const FaceSetExtRecord *faceSet, ShapeRecord *shape,
+                    const int *indices, uint32_t line) {
+  importer->polygonCorners.Clear();
+  importer->polygonTriangles.Clear();
+  const bool ccw = (faceSet->flags & kFaceSetCcw) != 0;
+  const int order[3] = {indices[ccw ? 0 : 2], indices[1], indices[ccw ? 2 : 0]};
+  const uint64_t pointCount = importer->points.Size();
+  const CoordPointRecord *records = importer->points.Begin();
+  VertexRecord *v[3];
+  for (uint32_t k = 0; k < 3; ++k) {
+    if (static_cast<uint32_t>(order[k]) >= pointCount) {
+      if (!importer->polygonCorners.Append(v, k)) return Fail(kMsgNoMemoryForModel, line);
+      return Fail(kMsgCoordIndexTooLarge, line);
+    }
+    v[k] = records[static_cast<uint32_t>(order[k])].vertex;
+  }
+  if (!importer->polygonCorners.Append(v, 3)) return Fail(kMsgNoMemoryForModel, line);
+  // The tessellator refuses such a corner in a larger polygon; a triangle must not slip past
+  // with it, or the bound box and every written position would be lost to the infinity.
+  for (uint32_t k = 0; k < 3; ++k) {
+    if (!IsFiniteVec3(v[k]->position)) return Fail(kMsgTessCoordinateTooLarge, line);
+  }
+  if (!importer->AddPolygonTriangle(shape, v[0], v[1], v[2], line)) return false;
+  TriangleRecord *triangle = importer->polygonTriangles.Back();
+  // The face-set corners stay in file order whatever the orientation of the triangle.
+  if (!ccw) {
+    ReverseRange(importer->polygonCorners.Begin(), importer->polygonCorners.End());
+    SwapValues(v[0], v[2]);
+  }
+  if (!importer->faceSetCorners.Append(v, 3)) return Fail(kMsgNoMemoryForModel, line);
+  // Each corner of the polygon's only triangle lies in it and in no other.
+  const CornerTrianglePair pair{triangle, triangle};
+  for (uint32_t k = 0; k < 3; ++k) {
+    if (!importer->cornerTriangles.PushBack(pair)) return Fail(kMsgNoMemoryForModel, line);
+  }
+  ++importer->polygonOrdinal;
+  return true;
+}
+
 }  // namespace
 
 int CSceneConverter::BuildPolygons(FaceSetExtRecord *faceSet, ShapeRecord *shape) {
@@ -38,18 +80,41 @@ int CSceneConverter::BuildPolygons(FaceSetExtRecord *faceSet, ShapeRecord *shape
   cornerTriangles.Release();
   polygonOrdinal = 0;
 
+  // Indices go into the polygon's list by runs, one room check each. A run is stored before
+  // anything that reads the list or ends the walk, so that a list too long for its slot fails
+  // where pushing one index at a time would: with 28 at the line of the token ending the polygon.
+  constexpr uint32_t kRun = 16;
+  int run[kRun];
+  uint32_t n = 0;
   NumberWalk walk(coordIndex);
   while (walk.Next()) {
     const int32_t i = walk.Index();
+    if (i >= 0) {
+      run[n++] = i;
+      if (n < kRun) continue;
+      if (!polygonIndices.Append(run, n)) {
+        return FailPolygons(kMsgNoMemoryForModel, PolygonEndLine(walk, coordIndex));
+      }
+      n = 0;
+      continue;
+    }
+    if (i == -1 && n == 3 && polygonIndices.Size() == 0) {
+      n = 0;
+      if (!FinishTriangle(this, faceSet, shape, run, walk.Line())) return -1;
+      continue;
+    }
+    const bool stored = polygonIndices.Append(run, n);
+    n = 0;
     if (i == -1) {
+      if (!stored) return FailPolygons(kMsgNoMemoryForModel, walk.Line());
       if (!FinishPolygon(faceSet, shape, walk.Line())) return -1;
       continue;
     }
-    if (i < -1) return FailPolygons(kMsgNegativeCoordIndex, walk.Line());
-    // A polygon too long for the index list must not lose corners silently.
-    if (!polygonIndices.PushBack(i)) {
-      return FailPolygons(kMsgNoMemoryForModel, PolygonEndLine(walk, coordIndex));
-    }
+    if (!stored) return FailPolygons(kMsgNoMemoryForModel, PolygonEndLine(walk, coordIndex));
+    return FailPolygons(kMsgNegativeCoordIndex, walk.Line());
+  }
+  if (!polygonIndices.Append(run, n)) {
+    return FailPolygons(kMsgNoMemoryForModel, LineAfterLastValue(coordIndex));
   }
   if (polygonIndices.Size() > 0 && !FinishPolygon(faceSet, shape, LineAfterLastValue(coordIndex))) {
     return -1;
@@ -79,11 +144,25 @@ bool CSceneConverter::AddPolygonTriangle(ShapeRecord *shape, VertexRecord *a, Ve
 
 bool CSceneConverter::CollectPolygonCorners(uint32_t line) {
   const uint64_t pointCount = points.Size();
-  for (const int *i = polygonIndices.Begin(); i != polygonIndices.End(); ++i) {
-    if (static_cast<uint32_t>(*i) >= pointCount) return Fail(kMsgCoordIndexTooLarge, line);
-    if (!polygonCorners.PushBack(points.At(static_cast<uint32_t>(*i)).vertex)) {
-      return Fail(kMsgNoMemoryForModel, line);
+  const CoordPointRecord *records = points.Begin();
+  const int *i = polygonIndices.Begin();
+  const int *last = polygonIndices.End();
+  // The corners go in by runs, one room check each; a run ends at an index past the points, so
+  // that the stored corners and the code are those of checking and pushing one index at a time.
+  constexpr uint32_t kRun = 16;
+  VertexRecord *run[kRun];
+  while (i != last) {
+    uint32_t n = 0;
+    bool tooLarge = false;
+    for (; i != last && n < kRun; ++i) {
+      if (static_cast<uint32_t>(*i) >= pointCount) {
+        tooLarge = true;
+        break;
+      }
+      run[n++] = records[static_cast<uint32_t>(*i)].vertex;
     }
+    if (!polygonCorners.Append(run, n)) return Fail(kMsgNoMemoryForModel, line);
+    if (tooLarge) return Fail(kMsgCoordIndexTooLarge, line);
   }
   return true;
 }
@@ -127,8 +206,8 @@ bool CSceneConverter::TriangulatePolygon(FaceSetExtRecord *faceSet, ShapeRecord 
   }
   // The face-set corners stay in file order whatever the orientation of the triangles.
   if ((faceSet->flags & kFaceSetCcw) == 0) ReverseRange(polygonCorners.Begin(), polygonCorners.End());
-  for (VertexRecord **v = polygonCorners.Begin(); v != polygonCorners.End(); ++v) {
-    if (!faceSetCorners.PushBack(*v)) return Fail(kMsgNoMemoryForModel, line);
+  if (!faceSetCorners.Append(polygonCorners.Begin(), polygonCorners.Size())) {
+    return Fail(kMsgNoMemoryForModel, line);
   }
   if (!MapCornersToTriangles(&polygonCorners, &polygonTriangles)) {
     return Fail(kMsgNoMemoryForModel, line);
@@ -139,9 +218,12 @@ bool CSceneConverter::TriangulatePolygon(FaceSetExtRecord *faceSet, ShapeRecord 
 
 bool CSceneConverter::MapCornersToTriangles(PoolArray<VertexRecord *, 22> *corners,
                                             PoolArray<TriangleRecord *, 3> *triangles) {
-  for (VertexRecord **w = corners->Begin(); w != corners->End(); ++w) {
+  VertexRecord **const cornerEnd = corners->End();
+  TriangleRecord **const first = triangles->Begin();
+  TriangleRecord **const last = triangles->End();
+  for (VertexRecord **w = corners->Begin(); w != cornerEnd; ++w) {
     CornerTrianglePair pair{nullptr, nullptr};
-    for (TriangleRecord **t = triangles->Begin(); t != triangles->End(); ++t) {
+    for (TriangleRecord **t = first; t != last; ++t) {
       if ((*t)->CornerOf(*w) < 0) continue;
       if (pair.first == nullptr) pair.first = *t;
       pair.second = *t;

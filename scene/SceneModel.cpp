@@ -215,12 +215,6 @@ void NormalizeVec3(Vec3f *v) {
   }
 }
 
-bool NearEqualVec3(const Vec3f &a, const Vec3f &b) {
-  return std::fabs(static_cast<double>(a.x - b.x)) < 1e-12 &&
-         std::fabs(static_cast<double>(a.y - b.y)) < 1e-12 &&
-         std::fabs(static_cast<double>(a.z - b.z)) < 1e-12;
-}
-
 bool LessVec3(const Vec3f &a, const Vec3f &b) {
   if (a.x != b.x) return a.x < b.x;
   if (a.y != b.y) return a.y < b.y;

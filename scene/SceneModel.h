@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cfloat>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 
@@ -273,7 +274,11 @@ void NormalizeVec3(Vec3f *v);
 
 /// True when each component differs by less than 1e-12 (difference in single precision,
 /// compared in double).
-bool NearEqualVec3(const Vec3f &a, const Vec3f &b);
+inline bool NearEqualVec3(const Vec3f &a, const Vec3f &b) {
+  return std::fabs(static_cast<double>(a.x - b.x)) < 1e-12 &&
+         std::fabs(static_cast<double>(a.y - b.y)) < 1e-12 &&
+         std::fabs(static_cast<double>(a.z - b.z)) < 1e-12;
+}
 
 /// By x, then y, then z: the first component that differs decides; unordered values compare as
 /// not less.

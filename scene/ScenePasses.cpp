@@ -16,7 +16,25 @@ struct ShapeTableWork {
   PoolArray<unsigned, 39> vertexCounts;
   PoolArray<VertexRecord **, 40> vertexCursors;
   PoolArray<TriangleRecord **, 41> triangleCursors;
+  // Whether every record of the list belongs in its table and the list holds them by shape
+  // already, as the builder appends them: the table is then the list itself, and filling it
+  // reads no record again.
+  bool verticesInOrder = true;
+  bool trianglesInOrder = true;
 };
+
+/// Notes the table position `p` of the next record in list order: the list stays in table order
+/// while every record is taken and no position is below the one before.
+inline void NoteTablePosition(int64_t p, int64_t *last, bool *inOrder) {
+  if (p < *last) *inOrder = false;
+  *last = p;
+}
+
+/// The records of `list` in list order, into `table`.
+template <class T, uint32_t S>
+void CopyListOrder(BlockList<T, S> *list, T **table) {
+  for (auto it = list->Begin(); it != list->End(); ++it) *table++ = *it;
+}
 
 /// The position in `shapes` of the record's shape when the record belongs in the tables: in use,
 /// with a numbered shape. -1 otherwise.
@@ -46,15 +64,20 @@ bool CountShapeRecords(SceneModel *model, ShapeTableWork *work, uint32_t *nv, ui
   for (uint32_t i = 0; i < shapeCount; ++i) work->vertexCounts.At(i) = 0;
   for (auto it = model->shapes.Begin(); it != model->shapes.End(); ++it) it->tableTriangleCount = 0;
   *nv = 0;
+  int64_t last = 0;
   for (auto it = model->vertices.Begin(); it != model->vertices.End(); ++it) {
     const int64_t p = TablePosition(*it, shapeCount);
+    NoteTablePosition(p, &last, &work->verticesInOrder);
     if (p < 0) continue;
     ++work->vertexCounts.At(static_cast<uint64_t>(p));
     ++*nv;
   }
   *nt = 0;
+  last = 0;
   for (auto it = model->triangles.Begin(); it != model->triangles.End(); ++it) {
-    if (TablePosition(*it, shapeCount) < 0) continue;
+    const int64_t p = TablePosition(*it, shapeCount);
+    NoteTablePosition(p, &last, &work->trianglesInOrder);
+    if (p < 0) continue;
     ++it->shape->tableTriangleCount;
     ++*nt;
   }
@@ -72,6 +95,10 @@ bool FillVertexTable(SceneModel *model, ShapeTableWork *work, uint32_t nv) {
     work->vertexCursors.PushBack(next);
     if (work->vertexCursors.Size() != i + 1u) return false;
     next += work->vertexCounts.At(i);
+  }
+  if (work->verticesInOrder) {
+    CopyListOrder(&model->vertices, model->vertexTable.Begin());
+    return true;
   }
   for (auto it = model->vertices.Begin(); it != model->vertices.End(); ++it) {
     const int64_t p = TablePosition(*it, shapeCount);
@@ -96,6 +123,10 @@ bool FillTriangleTable(SceneModel *model, ShapeTableWork *work, uint32_t nt) {
     if (work->triangleCursors.Size() != i + 1u) return false;
     sum += it->tableTriangleCount;
     it->endTableTriangle = sum;
+  }
+  if (work->trianglesInOrder) {
+    CopyListOrder(&model->triangles, table);
+    return true;
   }
   for (auto it = model->triangles.Begin(); it != model->triangles.End(); ++it) {
     const int64_t p = TablePosition(*it, shapeCount);

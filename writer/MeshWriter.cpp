@@ -54,11 +54,34 @@ bool WriteIdentificationLine(OutputBuffer &out) {
 // the list is enclosed in blanks, so the search matches whole layouts only.
 void AddLayoutToList(char *list, size_t capacity, const char *layout) {
   char token[kLayoutCapacity + 2];
-  snprintf(token, sizeof token, " %s ", layout);
+  const size_t layoutLength = strnlen(layout, kLayoutCapacity - 1);
+  token[0] = ' ';
+  memcpy(token + 1, layout, layoutLength);
+  token[layoutLength + 1] = ' ';
+  token[layoutLength + 2] = '\0';
   if (strstr(list, token) != nullptr) return;
   const size_t used = strlen(list);
   const char *piece = used == 0 ? token : token + 1;
   if (used + strlen(piece) < capacity) memcpy(list + used, piece, strlen(piece) + 1);
+}
+
+// A group's line: its depth in ">" characters, a blank, its name. A line that fits a modest piece
+// is written in place; the depth prefix grows without bound, so a deeper one goes piece by piece.
+bool WriteGroupLine(OutputBuffer &out, const GroupRecord &group) {
+  constexpr uint32_t kInPlaceDepth = 1024;
+  const size_t nameLength = strnlen(group.name, kGroupNameSize);
+  if (group.depth <= kInPlaceDepth) {
+    char *line = out.Room(group.depth + nameLength + 2);
+    if (line == nullptr) return false;
+    memset(line, '>', group.depth);
+    line[group.depth] = ' ';
+    memcpy(line + group.depth + 1, group.name, nameLength);
+    line[group.depth + 1 + nameLength] = '\n';
+    out.Commit(group.depth + nameLength + 2);
+    return true;
+  }
+  return out.AppendRepeated('>', group.depth) && out.Append(" ", 1) &&
+         out.Append(group.name, nameLength) && out.Append("\n", 1);
 }
 
 }  // namespace
@@ -148,17 +171,18 @@ bool CSceneConverter::WriteHierarchy() {
   hierarchy.BeginGroups();
   while (GroupRecord *group = hierarchy.NextGroup()) {
     if (group->shape != nullptr && !IsKeptShape(*group->shape)) continue;
-    // The depth prefix grows without bound; the buffer takes it piece by piece.
-    if (!out.AppendRepeated('>', group->depth) || !out.Append(" ", 1) ||
-        !out.Append(group->name, strnlen(group->name, kGroupNameSize)) || !out.Append("\n", 1) ||
-        !out.FlushIfAtLeast(kLineFlushThreshold))
-      return false;
+    if (!WriteGroupLine(out, *group) || !out.FlushIfAtLeast(kLineFlushThreshold)) return false;
   }
   uint32_t number = 0;
   for (uint32_t i = 0; i < model->shapes.Size(); ++i) {
     const ShapeRecord *shape = model->shapes.At(i);
     if (!IsWrittenShape(*shape) || (shape->flags & kShapeNameValid) != 0) continue;
-    if (!out.Format("> Shape-%u\n", ++number) || !out.FlushIfAtLeast(kLineFlushThreshold)) return false;
+    char line[32];
+    memcpy(line, "> Shape-", 8);
+    char *end = AppendUnsigned(line + 8, ++number);
+    *end++ = '\n';
+    if (!out.Append(line, static_cast<size_t>(end - line)) || !out.FlushIfAtLeast(kLineFlushThreshold))
+      return false;
   }
   return out.Finish();
 }

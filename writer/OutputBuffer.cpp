@@ -52,11 +52,6 @@ bool OutputBuffer::Flush() {
   return true;
 }
 
-bool OutputBuffer::FlushIfAtLeast(uint32_t threshold) {
-  if (failed || !held) return false;
-  return owner->textLength < threshold || Flush();
-}
-
 bool OutputBuffer::Append(const char *bytes, size_t size) {
   if (failed || !held) return false;
   if (size > kOutputBufferSize - owner->textLength && !Flush()) return false;
@@ -71,13 +66,12 @@ bool OutputBuffer::Append(const char *bytes, size_t size) {
   return true;
 }
 
-char *OutputBuffer::Room(size_t size) {
+char *OutputBuffer::RoomAfterFlush(size_t size) {
   if (failed || !held) return nullptr;
   if (size > kOutputBufferSize - owner->textLength && !Flush()) return nullptr;
   return owner->text + owner->textLength;
 }
 
-void OutputBuffer::Commit(size_t size) { owner->textLength += static_cast<uint32_t>(size); }
 
 bool OutputBuffer::AppendRepeated(char c, size_t count) {
   char chunk[256];

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 
-class CSceneConverter;
+#include "vrml/SceneConverter.h"
 
 /// Bytes of each block's output buffer.
 constexpr uint32_t kOutputBufferSize = 65536;
@@ -42,10 +42,13 @@ public:
   /// Room for `size` bytes (at most the whole buffer) at the end of the waiting bytes, flushing
   /// first when fewer are free; null (code 26 recorded) when that flush fails. Nothing is added
   /// until Commit.
-  char *Room(size_t size);
+  char *Room(size_t size) {
+    if (failed || !held || size > kOutputBufferSize - owner->textLength) return RoomAfterFlush(size);
+    return owner->text + owner->textLength;
+  }
 
   /// Adds the first `size` bytes written at the last Room, which asked for at least as many.
-  void Commit(size_t size);
+  void Commit(size_t size) { owner->textLength += static_cast<uint32_t>(size); }
 
   /// Adds `count` copies of `c`.
   bool AppendRepeated(char c, size_t count);
@@ -55,7 +58,10 @@ public:
   bool Format(const char *format, ...) __attribute__((format(printf, 2, 3)));
 
   /// Flushes when `threshold` or more bytes wait.
-  bool FlushIfAtLeast(uint32_t threshold);
+  bool FlushIfAtLeast(uint32_t threshold) {
+    if (failed || !held) return false;
+    return owner->textLength < threshold || Flush();
+  }
 
   /// Writes the waiting bytes to the file in one write.
   bool Flush();
@@ -66,6 +72,8 @@ public:
 
 private:
   void Release();
+  /// Room for a piece that does not fit in what is free: flushes first.
+  char *RoomAfterFlush(size_t size);
 
   CSceneConverter *owner;
   bool held;

@@ -125,9 +125,11 @@ char *AppendTriple(char *out, int a, int b, int c, char separator) {
 constexpr size_t kCornerLineRoom = 128;
 
 // The position texts of recent corners, by vertex. Neighbouring triangles share corners, and a
-// corner's position text depends on its vertex alone: the export moves no vertex.
+// corner's position text depends on its vertex alone: the export moves no vertex, and one frame
+// serves the whole block, so the texts stay good from shape to shape. The slots reach back far
+// enough for the previous row of a gridded mesh.
 struct PositionTexts {
-  static constexpr uint32_t kSlots = 64;
+  static constexpr uint32_t kSlots = 1024;
   const VertexRecord *vertex[kSlots] = {};
   uint8_t length[kSlots];
   char text[kSlots][24];  // "x y z\n" takes at most 21 bytes, the copies of AppendInt16 too
@@ -212,7 +214,7 @@ bool WriteTriangleHeading(OutputBuffer &out, const ShapeRecord &shape) {
 }
 
 bool WriteShapeRecord(OutputBuffer &out, SceneModel &model, const ShapeRecord &shape,
-                      uint32_t number, const QuantizationFrame &frame) {
+                      uint32_t number, const QuantizationFrame &frame, PositionTexts &recent) {
   const bool named = (shape.flags & kShapeNameValid) != 0;
   if (named ? !out.Format("SHAPE %s\n", shape.name != nullptr ? shape.name : "")
             : !WriteNumberedShapeLine(out, number))
@@ -232,7 +234,6 @@ bool WriteShapeRecord(OutputBuffer &out, SceneModel &model, const ShapeRecord &s
       !WriteValuesLine(out, "creaseAngle", shape.creaseAngle, 0, 0, 1))
     return false;
   if (!WriteTriangleHeading(out, shape)) return false;
-  PositionTexts recent;
   for (uint32_t i = shape.firstTableTriangle; i < shape.endTableTriangle; ++i) {
     const TriangleRecord &triangle = *model.triangleTable.At(i);
     if (!WriteTriangleLines(out, format, triangle, recent)) return false;
@@ -257,12 +258,13 @@ bool CSceneConverter::WriteShapes() {
   if (!out.Acquire()) return false;
   const QuantizationFrame frame = MakeQuantizationFrame(boundBox);
   if (model->triangleTable.Size() >= kInt16TextTriangles) BuildInt16Texts();
+  PositionTexts recent;
   uint32_t number = 0;
   for (uint32_t i = 0; i < model->shapes.Size(); ++i) {
     const ShapeRecord *shape = model->shapes.At(i);
     if (!IsWrittenShape(*shape)) continue;
     if ((shape->flags & kShapeNameValid) == 0) ++number;
-    if (!WriteShapeRecord(out, *model, *shape, number, frame)) return false;
+    if (!WriteShapeRecord(out, *model, *shape, number, frame, recent)) return false;
   }
   return WriteDateLine(out) && out.Finish();
 }

@@ -2,6 +2,8 @@
 // resizes that find no room.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "foundation/MemoryPool.h"
 #include "foundation/PoolArray.h"
 #include "platform/VirtualMemory.h"
@@ -95,6 +97,31 @@ TEST(PoolArray, RefusedCommitStoresNothingAndALaterPushSucceeds) {
   array.PushBack(8192);
   ASSERT_EQ(array.Size(), 8193u);
   EXPECT_EQ(array.Back(), 8192u);
+}
+
+TEST(PoolArray, AppendStoresWhatPushesWouldAndTellsWhetherAllFit) {
+  std::vector<uint64_t> values(8200);
+  for (uint64_t i = 0; i < values.size(); ++i) values[i] = i + 1;
+  PoolArray<uint64_t, 40> array;
+  ASSERT_TRUE(array.Reserve(1000));  // one unit: room for 8192
+  VmFailAtCall(1);
+  EXPECT_FALSE(array.Append(values.data(), 3));  // the first commit is refused
+  EXPECT_EQ(array.Size(), 0u);
+  EXPECT_TRUE(array.Append(values.data(), 3));
+  EXPECT_TRUE(array.Append(values.data() + 3, 8187));
+  ASSERT_EQ(array.Size(), 8190u);
+  EXPECT_EQ(array.At(8189), 8190u);
+  // Past the capacity the values before the limit are stored, as pushes would store them.
+  EXPECT_FALSE(array.Append(values.data() + 8190, 5));
+  ASSERT_EQ(array.Size(), 8192u);
+  EXPECT_EQ(array.Back(), 8192u);
+  EXPECT_TRUE(array.Append(values.data(), 0));
+  // What Append wrote counts as written: clearing brings it back as zeros.
+  array.Clear();
+  array.Resize(8192);
+  ASSERT_EQ(array.Size(), 8192u);
+  EXPECT_EQ(array.At(0), 0u);
+  EXPECT_EQ(array.At(8191), 0u);
 }
 
 TEST(PoolArray, ClearKeepsStaticMemoryAndZeroesOther) {

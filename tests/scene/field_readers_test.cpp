@@ -1,6 +1,8 @@
 #include <string>
 
 #include "SceneFixture.h"
+#include "scene/FaceSetValues.h"
+#include "scene/FieldReaders.h"
 
 namespace {
 
@@ -39,6 +41,31 @@ INSTANTIATE_TEST_SUITE_P(
         ReaderCase{"RepeatNotBool", "appearance Appearance { texture ImageTexture { repeatT \"no\" } }",
                    kMsgNotBoolValue, 3}),
     [](const auto &param) { return std::string(param.param.name); });
+
+TEST_F(SceneTest, FieldWalksCrossTokenBlocksInOrder) {
+  // 7000 numbers with comments among them fill several blocks of the token list.
+  std::string values;
+  for (int i = 0; i < 7000; ++i) values += std::to_string(i) + (i % 100 == 99 ? " # a comment\n" : " ");
+  ASSERT_TRUE(Convert("#VRML V2.0 utf8\nShape {\n geometry DEF F IndexedFaceSet { coordIndex [ " + values +
+                      "] } }\n"));
+  const FieldRecord *field = Ext<FaceSetExtRecord>(Named("F"))->coordIndex;
+  ASSERT_NE(field, nullptr);
+  NumberWalk numbers(field);
+  int count = 0;
+  while (numbers.Next()) {
+    if (numbers.Index() != count) ADD_FAILURE() << "value " << count << " reads " << numbers.Index();
+    ++count;
+  }
+  EXPECT_EQ(count, 7000);
+  // The walk gives the tokens that the list's own iterator steps through.
+  FieldTokenWalk tokens(field);
+  TokenIterator it = field->firstValue;
+  for (uint32_t k = 0; k < field->valueCount; ++k) {
+    if (tokens.Next() != it.element) ADD_FAILURE() << "token " << k;
+    if (k + 1 < field->valueCount) ++it;
+  }
+  EXPECT_EQ(tokens.Next(), nullptr);
+}
 
 TEST_F(SceneTest, FieldReadersStoreTheirValues) {
   ASSERT_TRUE(Convert("#VRML V2.0 utf8\nShape {\n"

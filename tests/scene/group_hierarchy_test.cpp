@@ -1,5 +1,6 @@
 // The group hierarchy: names, numbering, pruning, collapsing and the walk, on small scenes, and
 // its bounds on hand-made hierarchies that no walk of a file would reach.
+#include <cstring>
 #include <random>
 #include <string>
 #include <utility>
@@ -45,6 +46,28 @@ struct HierarchyCase {
   std::string body;
   Walked walked;
 };
+
+TEST(GroupNameLess, FollowsStrcmpOrder) {
+  const std::string long63(63, 'n');
+  const std::vector<std::string> names = {
+      "", "a", "b", "ab", "Cube", "Cube#1", "Cube#2", "Cube-1", "Object#10", "Object#9",
+      "abcdefgh", "abcdefgi", "abcdefgh1", "abcdefghijklmnop", "abcdefghijklmnoq",
+      "\x01", "\x01\x01", "\x7f", "\x80", "\xff", "a\xe9" "b", "a\x01" "b",
+      long63, long63.substr(0, 62) + "m", long63.substr(0, 62) + "\xff"};
+  for (const std::string &x : names) {
+    for (const std::string &y : names) {
+      SCOPED_TRACE(x + " / " + y);
+      GroupRecord a{};
+      GroupRecord b{};
+      // Bytes past a name's end may hold anything: they must not decide.
+      memset(a.name, 'z', sizeof a.name);
+      memset(b.name, 'A', sizeof b.name);
+      memcpy(a.name, x.c_str(), x.size() + 1);
+      memcpy(b.name, y.c_str(), y.size() + 1);
+      EXPECT_EQ(GroupNameLess()(&a, &b), strcmp(a.name, b.name) < 0);
+    }
+  }
+}
 
 TEST_F(GroupsTest, NamesPruningAndCollapsing) {
   const std::string transformOfTwo = "Transform { children [ " + Tri() + Tri() + " ] }\n";

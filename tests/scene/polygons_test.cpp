@@ -84,6 +84,53 @@ TEST_F(PolygonsTest, CcwFalseReversesTrianglesNotCorners) {
   EXPECT_EQ(FaceSetCorners(), (std::vector<int>{0, 1, 2}));
 }
 
+/// Twenty points on a circle, counter-clockwise seen from +z.
+std::string CirclePoints() {
+  std::string text;
+  for (int k = 0; k < 20; ++k) {
+    const double a = 2.0 * 3.14159265358979 * k / 20.0;
+    text += std::to_string(std::cos(a)) + " " + std::to_string(std::sin(a)) + " 0, ";
+  }
+  return text;
+}
+
+TEST_F(PolygonsTest, LongPolygonsAndTrianglesInterleaveInFileOrder) {
+  // The long polygon holds more indices than one run of the index reader; the last triangle
+  // ends with the field.
+  const char kIndices[] = "0 5 10 -1 0 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 19 -1 2 3 4 -1 7 8 9";
+  for (const bool ccw : {true, false}) {
+    SCOPED_TRACE(ccw);
+    Fresh();
+    const std::string text = std::string("#VRML V2.0 utf8\nShape { geometry IndexedFaceSet { ccw ") +
+                             (ccw ? "TRUE" : "FALSE") + "\n coord Coordinate { point [ " + CirclePoints() +
+                             " ] }\n coordIndex [ " + kIndices + " ] } }\n";
+    ASSERT_TRUE(BuildPolygonsOnly(text));
+    const auto triangles = Triangles();
+    ASSERT_EQ(triangles.size(), 21u);
+    EXPECT_EQ(triangles[0], ccw ? (std::vector<int>{0, 5, 10}) : (std::vector<int>{10, 5, 0}));
+    EXPECT_EQ(triangles[19], ccw ? (std::vector<int>{2, 3, 4}) : (std::vector<int>{4, 3, 2}));
+    EXPECT_EQ(triangles[20], ccw ? (std::vector<int>{7, 8, 9}) : (std::vector<int>{9, 8, 7}));
+    std::vector<uint32_t> ordinals(21, 1);
+    ordinals[0] = 0;
+    ordinals[19] = 2;
+    ordinals[20] = 3;
+    EXPECT_EQ(Ordinals(), ordinals);
+    std::vector<int> corners = {0, 5, 10};
+    for (int k = 0; k < 20; ++k) corners.push_back(k);
+    corners.insert(corners.end(), {2, 3, 4, 7, 8, 9});
+    EXPECT_EQ(FaceSetCorners(), corners);
+    const auto pairs = Pairs();
+    ASSERT_EQ(pairs.size(), 29u);
+    for (int k : {0, 1, 2}) EXPECT_EQ(pairs[k], std::make_pair(0, 0));
+    for (int k : {23, 24, 25}) EXPECT_EQ(pairs[k], std::make_pair(19, 19));
+    for (int k : {26, 27, 28}) EXPECT_EQ(pairs[k], std::make_pair(20, 20));
+    for (int k = 3; k < 23; ++k) {
+      EXPECT_GE(pairs[k].first, 1);
+      EXPECT_LE(pairs[k].second, 18);
+    }
+  }
+}
+
 TEST_F(PolygonsTest, QuadGoesThroughTheTessellator) {
   // No closing -1: the last polygon ends with the field.
   ASSERT_TRUE(BuildPolygonsOnly(ShapeWith(kSquare, "0 1 2 3")));
@@ -170,6 +217,16 @@ TEST_F(PolygonsTest, ThreeCornerIndexPastThePointsFailsWith76) {
   EXPECT_FALSE(Build(text));
   EXPECT_EQ(Code(), kMsgCoordIndexTooLarge);
   EXPECT_EQ(Line(), 4u);
+}
+
+TEST_F(PolygonsTest, IndexPastThePointsInALongPolygonFailsWith76) {
+  // The bad index comes after a whole run of good ones.
+  const std::string text = "#VRML V2.0 utf8\nGroup { children [ WorldInfo { info \"CFX\" }\n"
+                           "Shape { geometry IndexedFaceSet { coord Coordinate { point [ " + CirclePoints() +
+                           " ] }\n coordIndex [ 0 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 40 19\n -1 ] } } ] }\n";
+  EXPECT_FALSE(Build(text));
+  EXPECT_EQ(Code(), kMsgCoordIndexTooLarge);
+  EXPECT_EQ(Line(), 5u);
 }
 
 TEST_F(PolygonsTest, TessellatorFailuresOtherThanCrossingsAreRecorded) {

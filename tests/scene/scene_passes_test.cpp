@@ -73,6 +73,33 @@ TEST_F(PassesTest, TablesGroupRecordsByShapeInShapeOrder) {
   EXPECT_EQ(c->endTableTriangle, 3u);
 }
 
+TEST_F(PassesTest, TablesOfListsInShapeOrderLeaveOutRecordsOutOfUse) {
+  // As the builder appends them: each shape's records one after another, in shape order.
+  for (const int skipped : {-1, 0, 2}) {
+    SCOPED_TRACE(skipped);
+    ClearSceneModel(model);
+    ShapeRecord *a = Shape();
+    ShapeRecord *b = Shape();
+    std::vector<VertexRecord *> vertices = {Vertex(a, 0), Vertex(a, 1), Vertex(b, 2), Vertex(b, 3)};
+    std::vector<TriangleRecord *> triangles = {
+        Triangle(a, vertices[0], vertices[1], vertices[0]),
+        Triangle(b, vertices[2], vertices[3], vertices[2]),
+        Triangle(b, vertices[3], vertices[2], vertices[3])};
+    if (skipped >= 0) {
+      vertices[skipped]->flags &= ~kVertexInUse;
+      triangles[skipped]->flags &= ~kTriangleInUse;
+      vertices.erase(vertices.begin() + skipped);
+      triangles.erase(triangles.begin() + skipped);
+    }
+    ASSERT_TRUE(BuildShapeTables(model));
+    EXPECT_EQ(VertexTable(), vertices);
+    EXPECT_EQ(TriangleTable(), triangles);
+    EXPECT_EQ(a->endTableTriangle, skipped == 0 ? 0u : 1u);
+    EXPECT_EQ(b->firstTableTriangle, a->endTableTriangle);
+    EXPECT_EQ(b->endTableTriangle, static_cast<uint32_t>(triangles.size()));
+  }
+}
+
 TEST_F(PassesTest, TablesOfAModelWithoutRecordsAreEmpty) {
   ASSERT_TRUE(BuildShapeTables(model));
   EXPECT_EQ(model->vertexTable.Size(), 0u);

@@ -275,6 +275,25 @@ TEST_F(WriterTest, DeepHierarchyLinesStayInsideTheBuffer) {
   EXPECT_EQ(file.substr(at, expected.size()), expected);
 }
 
+TEST_F(WriterTest, GroupLinesOnBothSidesOfTheInPlaceDepthComeWhole) {
+  // Lines up to depth 1024 are written in place, deeper ones piece by piece.
+  constexpr int kDepth = 1030;
+  AddTriangleAt(AddShapeRecord(), kUnitTriangle);
+  FinishModel();
+  std::vector<GroupSpec> chain;
+  for (int i = 0; i < kDepth; ++i) chain.push_back({i % 2 == 0 ? "Even" : "Odd", i, nullptr, false});
+  FillHierarchy(&model->hierarchy, chain);
+  ASSERT_TRUE(Export());
+  std::string expected;
+  for (int depth = 1020; depth <= kDepth; ++depth) {
+    expected += std::string(depth, '>') + (depth % 2 == 1 ? " Even\n" : " Odd\n");
+  }
+  expected += "> Shape-1\nSHAPE Shape-1\n";
+  const size_t at = file.find("\n" + std::string(1020, '>') + " ");
+  ASSERT_NE(at, std::string::npos);
+  EXPECT_EQ(file.substr(at + 1, expected.size()), expected);
+}
+
 TEST_F(WriterTest, TextureNameLongerThanTheBufferReachesTheFileWhole) {
   // Exactly the name's bytes, with no terminator after them.
   std::vector<char> name(100000, 'x');
