@@ -249,7 +249,11 @@ static void SortFrontEntries(EventQueue *q) {
 int32_t EventQueueSortFront(EventQueue *queue) {
   queue->order = static_cast<TessVertex ***>(CommitQueueBuffer(kOrderSlot, kEventOrderBytes));
   if (queue->order == nullptr) return 0;
-  for (int32_t i = 0; i < queue->size; ++i) queue->order[i] = &queue->keys[i];
+  // Locals, so that the stores through order do not make the loop read the queue again.
+  TessVertex ***order = queue->order;
+  TessVertex **keys = queue->keys;
+  const int32_t size = queue->size;
+  for (int32_t i = 0; i < size; ++i) order[i] = &keys[i];
   if (queue->size > 0) SortFrontEntries(queue);
   queue->capacity = queue->size;
   queue->sorted = 1;
@@ -259,7 +263,10 @@ int32_t EventQueueSortFront(EventQueue *queue) {
 
 /// Drops the removed entries at the front's minimum end.
 static void TrimFront(EventQueue *queue) {
-  while (queue->size > 0 && *queue->order[queue->size - 1] == nullptr) --queue->size;
+  int32_t size = queue->size;
+  TessVertex *const *const *order = queue->order;
+  while (size > 0 && *order[size - 1] == nullptr) --size;
+  queue->size = size;
 }
 
 TessVertex *EventQueueExtractMin(EventQueue *queue) {

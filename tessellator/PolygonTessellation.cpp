@@ -23,25 +23,47 @@ bool SlotIsStatic(const MemoryPool *pool, uint32_t slot) {
 /// end moves back and the next polygon takes them again without binding the array anew.
 /// `roomEnd` is the pool's entry of PolygonTessellation::roomEnd: it stays right while the room
 /// stays, and is worked out again when the pool is cleared or the pools were exhausted.
+/// Returns true when the pool stays bound to its slot.
 template <class T, uint32_t S>
-void EmptyRecordPool(PoolArray<T, S> *pool, void **roomEnd, bool exhausted) {
+bool EmptyRecordPool(PoolArray<T, S> *pool, void **roomEnd, bool exhausted) {
+  bool bound = true;
   if (pool->begin != nullptr && pool->capacity != 0 && SlotIsStatic(pool->pool, S)) {
     pool->end = pool->begin;
     pool->count = 0;
   } else {
     pool->Clear();
     exhausted = true;
+    bound = false;
   }
   if (exhausted) *roomEnd = TessRecordRoomEnd(pool);
+  return bound;
 }
 
-/// Empties a corner list as Clear does, without a call for the slot's flags when it is static.
+/// EmptyRecordPool for a pool known to be bound to its static slot, with its room end still right.
 template <class T, uint32_t S>
-void EmptyCornerList(PoolArray<T, S> *list) {
-  if (!SlotIsStatic(list->pool, S)) return list->Clear();
+void EmptyBoundRecordPool(PoolArray<T, S> *pool) {
+  pool->end = pool->begin;
+  pool->count = 0;
+}
+
+/// Empties a corner list over a static slot as Clear does.
+template <class T, uint32_t S>
+void EmptyStaticCornerList(PoolArray<T, S> *list) {
   list->end = list->begin;
   list->count = 0;
   list->capacity = 0;
+}
+
+/// Empties a corner list as Clear does, without a call for the slot's flags when it is static.
+/// Returns true when the slot is static.
+template <class T, uint32_t S>
+bool EmptyCornerList(PoolArray<T, S> *list) {
+  if (!SlotIsStatic(list->pool, S)) {
+    list->Clear();
+    return false;
+  }
+  EmptyStaticCornerList(list);
+  return true;
 }
 
 /// Per output corner, the index of its input corner, so that the result check takes the corner's
@@ -80,8 +102,10 @@ void OnTessVertexData(void *data, void *polygonData) {
   const uint64_t before = out.Size();
   if (out.end != nullptr && out.end != out.limit && before < out.committedCapacity &&
       before < kTessCornerLimit) [[likely]] {
-    // Committed room: the push stores the corner without growing the list.
-    out.PushBack(holder->inputCorners.At(index));
+    // Committed room: the corner is stored as the push would store it, without its checks again.
+    *out.end = holder->inputCorners.At(index);
+    ++out.end;
+    out.count = static_cast<uint32_t>(before + 1);
     gOutputIndices[before] = index;
     return;
   }
@@ -108,6 +132,7 @@ void InitPolygonTessellation() {
   holder->error = -1;
   holder->poolsExhausted = false;
   holder->outputOverflow = false;
+  holder->poolsBound = false;
   for (void *&end : holder->roomEnd) end = nullptr;
   gPolygonTessellation = holder;
   holder->tessellator = TessNew();
@@ -137,32 +162,43 @@ void ResetTessellatorNormal(PolygonTessellation *holder) {
 
 /// Reclaims every record of the previous polygon and empties both corner lists.
 static void ResetPools(PolygonTessellation *holder) {
-  EmptyCornerList(&holder->inputCorners);
-  EmptyCornerList(&holder->outputCorners);
+  holder->outputOverflow = false;
+  if (holder->poolsBound && !holder->poolsExhausted) {
+    EmptyStaticCornerList(&holder->inputCorners);
+    EmptyStaticCornerList(&holder->outputCorners);
+    EmptyBoundRecordPool(&holder->dictHeads);
+    EmptyBoundRecordPool(&holder->dictNodes);
+    EmptyBoundRecordPool(&holder->meshVertices);
+    EmptyBoundRecordPool(&holder->meshFaces);
+    EmptyBoundRecordPool(&holder->edgePairs);
+    EmptyBoundRecordPool(&holder->meshes);
+    EmptyBoundRecordPool(&holder->sweepRegions);
+    return;
+  }
+  bool bound = EmptyCornerList(&holder->inputCorners);
+  bound = EmptyCornerList(&holder->outputCorners) && bound;
   // Exhausted pools have lost their room ends.
   const bool exhausted = holder->poolsExhausted;
   void **room = holder->roomEnd;
-  EmptyRecordPool(&holder->dictHeads, &room[kTessRoomDictHeads], exhausted);
-  EmptyRecordPool(&holder->dictNodes, &room[kTessRoomDictNodes], exhausted);
-  EmptyRecordPool(&holder->meshVertices, &room[kTessRoomVertices], exhausted);
-  EmptyRecordPool(&holder->meshFaces, &room[kTessRoomFaces], exhausted);
-  EmptyRecordPool(&holder->edgePairs, &room[kTessRoomEdgePairs], exhausted);
-  EmptyRecordPool(&holder->meshes, &room[kTessRoomMeshes], exhausted);
-  EmptyRecordPool(&holder->sweepRegions, &room[kTessRoomRegions], exhausted);
+  bound = EmptyRecordPool(&holder->dictHeads, &room[kTessRoomDictHeads], exhausted) && bound;
+  bound = EmptyRecordPool(&holder->dictNodes, &room[kTessRoomDictNodes], exhausted) && bound;
+  bound = EmptyRecordPool(&holder->meshVertices, &room[kTessRoomVertices], exhausted) && bound;
+  bound = EmptyRecordPool(&holder->meshFaces, &room[kTessRoomFaces], exhausted) && bound;
+  bound = EmptyRecordPool(&holder->edgePairs, &room[kTessRoomEdgePairs], exhausted) && bound;
+  bound = EmptyRecordPool(&holder->meshes, &room[kTessRoomMeshes], exhausted) && bound;
+  bound = EmptyRecordPool(&holder->sweepRegions, &room[kTessRoomRegions], exhausted) && bound;
   holder->poolsExhausted = false;
-  holder->outputOverflow = false;
+  holder->poolsBound = bound;
 }
 
 /// Copies the corners up to the first null into the input list. Returns false when they do not
 /// fit: cutting the polygon short would close it with a false edge.
 static bool CollectCorners(PolygonTessellation *holder, PoolArray<VertexRecord *, 22> *corners) {
-  for (VertexRecord **corner = corners->Begin(); corner != corners->End(); ++corner) {
-    if (*corner == nullptr) break;
-    const uint64_t before = holder->inputCorners.Size();
-    holder->inputCorners.PushBack(*corner);
-    if (holder->inputCorners.Size() == before) return false;
-  }
-  return true;
+  VertexRecord *const *first = corners->Begin();
+  VertexRecord *const *last = corners->End();
+  VertexRecord *const *corner = first;
+  while (corner != last && *corner != nullptr) ++corner;
+  return holder->inputCorners.Append(first, static_cast<uint64_t>(corner - first));
 }
 
 /// Hands the input corners to the tessellator as one contour, each with its index as data.

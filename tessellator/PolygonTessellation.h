@@ -54,6 +54,10 @@ public:
   bool poolsExhausted;
   /// The output list could not take a corner: the polygon's triangles are dropped.
   bool outputOverflow;
+  /// The last reset found both corner lists over static slots and every record pool bound to its
+  /// static slot. Only an exhausted pool can lose its binding, so while the pools are not
+  /// exhausted the next reset just moves the ends back.
+  bool poolsBound;
   /// Per record pool, in the order of kTessRoom...: the end of the room that is reserved and
   /// committed already, below which a record is handed out by moving the pool's end alone. Null
   /// while not known and while the pools are exhausted.

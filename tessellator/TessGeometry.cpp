@@ -116,6 +116,9 @@ void ComputePlaneNormal(Tessellator *tess, double normal[3]) {
   double maxLength2 = 0;
   const TessVertex *head = &tess->mesh->vertexHead;
   for (const TessVertex *v = head->next; v != head; v = v->next) {
+    // From q itself d2 is 0, and from p it is d1: either cross product has no positive length
+    // (0, or NaN when a coordinate is infinite), so neither can become the normal.
+    if (v == p || v == q) continue;
     const double d2[3] = {v->coordinates[0] - q->coordinates[0],
                           v->coordinates[1] - q->coordinates[1],
                           v->coordinates[2] - q->coordinates[2]};
@@ -192,14 +195,15 @@ bool TessProjectPolygon(Tessellator *tess) {
   const double *s = tess->sAxis;
   const double *t = tess->tAxis;
   TessVertex *head = &tess->mesh->vertexHead;
-  bool finite = true;
+  // Zero times a finite value is a zero, times an infinity or a NaN it is a NaN, and a NaN stays in
+  // the sum: the sum is 0 exactly when every s and t is finite. Negating t later keeps it so.
+  double nonFinite = 0;
   for (TessVertex *v = head->next; v != head; v = v->next) {
     const double *c = v->coordinates;
     v->s = c[0] * s[0] + c[1] * s[1] + c[2] * s[2];
     v->t = c[0] * t[0] + c[1] * t[1] + c[2] * t[2];
-    // Negating t later keeps it finite or not.
-    finite = finite && std::isfinite(v->s) && std::isfinite(v->t);
+    nonFinite += v->s * 0 + v->t * 0;
   }
   if (computed) FixProjectedOrientation(tess);
-  return finite;
+  return nonFinite == 0;
 }
