@@ -192,6 +192,26 @@ TEST(TessellatePolygon, EachPolygonTakesItsRecordsFromThePoolsStartAgain) {
   EXPECT_EQ(holder->edgePairs.Begin(), firstEdge);
 }
 
+TEST(TessellatePolygon, PoolsExhaustedOnceAreTakenFromTheirStartAgain) {
+  // The resets after an exhausted pool bind the pools anew; the polygons after it start at the
+  // pools' first records again, as they did before, with the same counts.
+  PolygonTessellation *holder = StartTessellation();
+  const std::vector<Vec3f> square = Flat({{0, 0}, {2, 0}, {2, 2}, {0, 2}});
+  ASSERT_EQ(Tessellate(square).Triangles(), 2u);
+  const uint64_t vertices = holder->meshVertices.Size();
+  const uint64_t regions = holder->sweepRegions.Size();
+  TessVertex *firstVertex = holder->meshVertices.Begin();
+  EXPECT_EQ(Tessellate(Saw(8191)).code, 28);
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    EXPECT_EQ(Tessellate(square).Triangles(), 2u);
+    EXPECT_EQ(holder->meshVertices.Size(), vertices);
+    EXPECT_EQ(holder->sweepRegions.Size(), regions);
+    EXPECT_EQ(holder->meshVertices.Begin(), firstVertex);
+  }
+  EXPECT_EQ(Tessellate(Saw(200)).Triangles(), 198u);
+}
+
 TEST(TessellatePolygon, MissingTessellatorGivesCode28) {
   PolygonTessellation *holder = StartTessellation();
   Tessellator *saved = holder->tessellator;
