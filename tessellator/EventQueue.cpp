@@ -222,6 +222,8 @@ void InsertionSort(const EventQueue *q, TessVertex ***p, TessVertex ***r) {
 /// Sorts the order array descending with an explicit stack; the smaller part is sorted first, so
 /// the stack stays within log2 of the front's size.
 static void SortFrontEntries(EventQueue *q) {
+  // A front too short to partition is the one range the loop below would finish by insertion.
+  if (q->size <= 11) return InsertionSort(q, q->order, q->order + q->size - 1);
   SortRange stack[kSortStackSize];
   SortRange *top = stack;
   uint32_t seed = kSortSeed;
