@@ -18,7 +18,22 @@ namespace {
 /// Key arrays up to this many keys (1 MB) stay reserved and committed between face sets.
 constexpr uint64_t kKeptPointKeys = 65536;
 
+/// The face set whose used points and run links the converter's point array holds. Which points
+/// are used and which run each joins depend on the face set's fields alone, so that a face set
+/// shared through USE, met again at once on the next path, only needs vertices of its own.
+struct MergedFaceSet {
+  const CSceneConverter *converter;
+  const FaceSetExtRecord *faceSet;
+  const FieldRecord *coord;
+  const FieldRecord *coordIndex;
+  uint64_t count;  ///< records in the point array; 0 when nothing is held
+};
+
+MergedFaceSet gMerged = {nullptr, nullptr, nullptr, nullptr, 0};
+
 }  // namespace
+
+void ForgetMergedPoints() { gMerged.count = 0; }
 
 /// Appends one record per whole group of three numbers of `coord`, numbered from 0. Returns false
 /// with 28 at the point field name when the array cannot hold a record: a point lost there would
@@ -42,14 +57,23 @@ static bool ReadPoints(PoolArray<CoordPointRecord, 24> *points, const FieldRecor
 }
 
 bool CSceneConverter::CollectPoints(FaceSetExtRecord *faceSet, ShapeRecord *shape) {
-  points.Clear();
   const FieldRecord *coord = faceSet->coord;
-  if (coord == nullptr || coord->valueCount == 0) return true;
   const bool cfxMode = (GetErrorState()->optionBits & kOptionCfxMode) != 0;
+  const MergedFaceSet held = gMerged;
+  if (!cfxMode && held.count != 0 && held.count == points.Size() && held.converter == this &&
+      held.faceSet == faceSet && held.coord == coord && held.coordIndex == faceSet->coordIndex) {
+    for (uint64_t i = 0; i < held.count; ++i) points.At(i).vertex = nullptr;
+    return CreateVertices(shape, coord->nameToken);
+  }
+  ForgetMergedPoints();
+  points.Clear();
+  if (coord == nullptr || coord->valueCount == 0) return true;
   if (!ReadPoints(&points, coord, cfxMode)) return false;
   // In CFX mode every point gets a vertex of its own.
   if (cfxMode) return CreateVertices(shape, coord->nameToken);
-  return MarkUsedPoints(faceSet) && MergeDuplicatePoints() && CreateVertices(shape, coord->nameToken);
+  if (!MarkUsedPoints(faceSet) || !MergeDuplicatePoints()) return false;
+  gMerged = MergedFaceSet{this, faceSet, coord, faceSet->coordIndex, points.Size()};
+  return CreateVertices(shape, coord->nameToken);
 }
 
 bool CSceneConverter::MarkUsedPoints(FaceSetExtRecord *faceSet) {

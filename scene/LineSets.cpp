@@ -3,10 +3,12 @@
 #include "foundation/ErrorState.h"
 #include "scene/BuilderRecords.h"
 #include "scene/FaceSetValues.h"
+#include "scene/PointMerge.h"
 #include "scene/SceneModel.h"
 #include "vrml/SceneConverter.h"
 
 bool CSceneConverter::LoadLinePoints(const FieldRecord *coord) {
+  ForgetMergedPoints();
   points.Clear();
   const bool transformed = transformStack.Size() > 0;
   float xyz[3] = {0, 0, 0};

@@ -14,3 +14,7 @@ void MergePointsInPlace(CoordPointRecord *first, uint64_t count);
 /// Sorts a key per used record in `keys` (room for `count`) instead, with the same steps, so
 /// that the records never move.
 void MergePointsByKeys(CoordPointRecord *first, uint64_t count, PointSortKey *keys);
+
+/// Forgets which face set's merge the point array holds; every step that fills or empties the
+/// point array other than CollectPoints calls it.
+void ForgetMergedPoints();

@@ -221,14 +221,27 @@ bool CSceneConverter::MapCornersToTriangles(PoolArray<VertexRecord *, 22> *corne
   VertexRecord **const cornerEnd = corners->End();
   TriangleRecord **const first = triangles->Begin();
   TriangleRecord **const last = triangles->End();
+  // The pairs go straight into the newest block while it has room, as PushBack stores them.
+  CornerTrianglePair *write = cornerTriangles.writePtr;
+  CornerTrianglePair *roomEnd = cornerTriangles.RoomEnd();
   for (VertexRecord **w = corners->Begin(); w != cornerEnd; ++w) {
+    const VertexRecord *vertex = *w;
     CornerTrianglePair pair{nullptr, nullptr};
     for (TriangleRecord **t = first; t != last; ++t) {
-      if ((*t)->CornerOf(*w) < 0) continue;
+      const VertexRecord *const *c = (*t)->corners;
+      if (c[0] != vertex && c[1] != vertex && c[2] != vertex) continue;
       if (pair.first == nullptr) pair.first = *t;
       pair.second = *t;
     }
+    if (write != roomEnd) {
+      *write++ = pair;
+      continue;
+    }
+    cornerTriangles.Appended(write);
     if (!cornerTriangles.PushBack(pair)) return false;
+    write = cornerTriangles.writePtr;
+    roomEnd = cornerTriangles.RoomEnd();
   }
+  cornerTriangles.Appended(write);
   return true;
 }

@@ -5,6 +5,7 @@
 #include "scene/BuilderRecords.h"
 #include "scene/FieldReaders.h"
 #include "scene/GroupHierarchy.h"
+#include "scene/PointMerge.h"
 #include "scene/SceneModel.h"
 #include "scene/ScenePasses.h"
 #include "tessellator/PolygonTessellation.h"
@@ -58,6 +59,7 @@ bool CSceneConverter::ReserveGeometryArrays() {
       !transformStack.Reserve()) {
     return Fail(kMsgNoMemoryForModel, 0);
   }
+  ForgetMergedPoints();
   points.Release();
   faceSetCorners.Release();
   colorIndices.Release();
@@ -87,6 +89,7 @@ bool CSceneConverter::BuildGeometry() {
   polygonIndices.Clear();
   polygonCorners.Clear();
   polygonTriangles.Clear();
+  ForgetMergedPoints();
   points.Clear();
   faceSetCorners.Clear();
   cornerTriangles.Release();

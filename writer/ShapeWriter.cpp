@@ -1,5 +1,6 @@
 // The SHAPE records: material and texture lines, the triangle corner lines, and the date line
 // that ends the file.
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -33,33 +34,64 @@ struct CornerFormat {
   QuantizationFrame frame;
 };
 
-// The line "NAME v1 v2 ...", each value as "%g" writes it. Names are short keywords.
-bool WriteValuesLine(OutputBuffer &out, const char *name, float a, float b, float c, int count) {
-  char line[96];
+// Writes the line "NAME v1 v2 ..." at `out`, each value as "%g" writes it, and returns the byte
+// after it. Names are short keywords: a line takes at most 64 bytes.
+char *FormatValuesLine(char *out, const char *name, const float *values, int count) {
   const size_t nameLength = strlen(name);
-  memcpy(line, name, nameLength);
-  char *end = line + nameLength;
-  const float values[3] = {a, b, c};
+  memcpy(out, name, nameLength);
+  char *end = out + nameLength;
   for (int i = 0; i < count; ++i) {
     *end++ = ' ';
     end = AppendShortFloat(end, values[i]);
   }
   *end++ = '\n';
+  return end;
+}
+
+bool WriteValuesLine(OutputBuffer &out, const char *name, float value) {
+  char line[64];
+  const char *end = FormatValuesLine(line, name, &value, 1);
   return out.Append(line, static_cast<size_t>(end - line));
 }
 
 // A colour line is written when any component is not 0; a NaN counts as not 0.
-bool WriteColorLine(OutputBuffer &out, const char *name, const Vec3f &c) {
-  if (c.x == 0.0f && c.y == 0.0f && c.z == 0.0f) return true;
-  return WriteValuesLine(out, name, c.x, c.y, c.z, 3);
+char *FormatColorLine(char *out, const char *name, const Vec3f &c) {
+  if (c.x == 0.0f && c.y == 0.0f && c.z == 0.0f) return out;
+  const float values[3] = {c.x, c.y, c.z};
+  return FormatValuesLine(out, name, values, 3);
 }
 
-bool WriteMaterialLines(OutputBuffer &out, const MaterialRecord &m) {
-  if (!WriteColorLine(out, "ambient", m.ambient) || !WriteColorLine(out, "diffuse", m.diffuse) ||
-      !WriteColorLine(out, "specular", m.specular) || !WriteColorLine(out, "emissive", m.emissive))
-    return false;
-  if (m.shininess != 0.0f && !WriteValuesLine(out, "shininess", m.shininess, 0, 0, 1)) return false;
-  return m.transparency == 0.0f || WriteValuesLine(out, "transparency", m.transparency, 0, 0, 1);
+// The colour, shininess and transparency lines: at most six lines.
+constexpr size_t kMaterialLinesRoom = 6 * 64;
+
+char *FormatMaterialLines(char *out, const MaterialRecord &m) {
+  out = FormatColorLine(out, "ambient", m.ambient);
+  out = FormatColorLine(out, "diffuse", m.diffuse);
+  out = FormatColorLine(out, "specular", m.specular);
+  out = FormatColorLine(out, "emissive", m.emissive);
+  if (m.shininess != 0.0f) out = FormatValuesLine(out, "shininess", &m.shininess, 1);
+  if (m.transparency != 0.0f) out = FormatValuesLine(out, "transparency", &m.transparency, 1);
+  return out;
+}
+
+// The material lines of the last material written. Shapes made from one file's materials mostly
+// repeat the same values, and the lines depend on the bits of those values alone.
+struct MaterialTexts {
+  static constexpr size_t kValueBytes = offsetof(MaterialRecord, texture);
+  bool held = false;
+  uint32_t length = 0;
+  unsigned char values[kValueBytes];
+  char text[kMaterialLinesRoom];
+};
+static_assert(MaterialTexts::kValueBytes == 14 * sizeof(float), "the colours, shininess and transparency");
+
+bool WriteMaterialLines(OutputBuffer &out, const MaterialRecord &m, MaterialTexts &last) {
+  if (!last.held || memcmp(last.values, &m, sizeof last.values) != 0) {
+    memcpy(last.values, &m, sizeof last.values);
+    last.length = static_cast<uint32_t>(FormatMaterialLines(last.text, m) - last.text);
+    last.held = true;
+  }
+  return last.length == 0 || out.Append(last.text, last.length);
 }
 
 // The texture name is not terminated and may be longer than the buffer: it goes in as bytes.
@@ -213,8 +245,14 @@ bool WriteTriangleHeading(OutputBuffer &out, const ShapeRecord &shape) {
   return out.Append(line, static_cast<size_t>(end - line));
 }
 
+// What the shape records carry from one shape to the next.
+struct RecentTexts {
+  PositionTexts positions;
+  MaterialTexts material;
+};
+
 bool WriteShapeRecord(OutputBuffer &out, SceneModel &model, const ShapeRecord &shape,
-                      uint32_t number, const QuantizationFrame &frame, PositionTexts &recent) {
+                      uint32_t number, const QuantizationFrame &frame, RecentTexts &recent) {
   const bool named = (shape.flags & kShapeNameValid) != 0;
   if (named ? !out.Format("SHAPE %s\n", shape.name != nullptr ? shape.name : "")
             : !WriteNumberedShapeLine(out, number))
@@ -226,17 +264,21 @@ bool WriteShapeRecord(OutputBuffer &out, SceneModel &model, const ShapeRecord &s
   format.useTextureMatrix = false;
   format.frame = frame;
   if (shape.material != nullptr) {
-    if (!WriteMaterialLines(out, *shape.material) || !WriteTextureLines(out, *shape.material))
+    if (!WriteMaterialLines(out, *shape.material, recent.material) ||
+        !WriteTextureLines(out, *shape.material))
       return false;
-    format.useTextureMatrix = TextureTransformMatrix(*shape.material, &format.textureMatrix);
+    // Only texture coordinates pass through the matrix.
+    if (format.texCoords) {
+      format.useTextureMatrix = TextureTransformMatrix(*shape.material, &format.textureMatrix);
+    }
   }
   if (static_cast<double>(shape.creaseAngle) > 0.001 &&
-      !WriteValuesLine(out, "creaseAngle", shape.creaseAngle, 0, 0, 1))
+      !WriteValuesLine(out, "creaseAngle", shape.creaseAngle))
     return false;
   if (!WriteTriangleHeading(out, shape)) return false;
   for (uint32_t i = shape.firstTableTriangle; i < shape.endTableTriangle; ++i) {
     const TriangleRecord &triangle = *model.triangleTable.At(i);
-    if (!WriteTriangleLines(out, format, triangle, recent)) return false;
+    if (!WriteTriangleLines(out, format, triangle, recent.positions)) return false;
     if (!out.FlushIfAtLeast(kTriangleFlushThreshold)) return false;
   }
   return true;
@@ -258,7 +300,7 @@ bool CSceneConverter::WriteShapes() {
   if (!out.Acquire()) return false;
   const QuantizationFrame frame = MakeQuantizationFrame(boundBox);
   if (model->triangleTable.Size() >= kInt16TextTriangles) BuildInt16Texts();
-  PositionTexts recent;
+  RecentTexts recent;
   uint32_t number = 0;
   for (uint32_t i = 0; i < model->shapes.Size(); ++i) {
     const ShapeRecord *shape = model->shapes.At(i);

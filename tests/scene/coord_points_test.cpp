@@ -259,3 +259,33 @@ TEST_F(SceneTest, PointsMergeInPlaceWhenNoKeyArrayCanBeHad) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SceneTest, SharedFaceSetGetsVerticesOfItsOwnOnEveryPath) {
+  // The face set is met again at once, and again after another face set: each time its duplicate
+  // point joins the same run and its vertices take that path's matrix.
+  ASSERT_TRUE(Build("#VRML V2.0 utf8\n"
+                    "DEF A Shape { geometry IndexedFaceSet {\n"
+                    " coord Coordinate { point [ 0 0 0, 1 0 0, 0 0 0, 0 1 0 ] }\n"
+                    " coordIndex [ 0 1 3 -1 2 3 1 -1 ] } }\n"
+                    "Transform { translation 10 0 0 children [ USE A ] }\n"
+                    "Shape { geometry IndexedFaceSet {\n"
+                    " coord Coordinate { point [ 5 5 5, 6 5 5, 5 6 5 ] } coordIndex [ 0 1 2 -1 ] } }\n"
+                    "Transform { translation 20 0 0 children [ USE A ] }\n"));
+  const std::vector<Vec3f> v = VertexPositions();
+  const float expected[][3] = {{0, 0, 0},  {1, 0, 0},  {0, 1, 0},  {10, 0, 0}, {11, 0, 0}, {10, 1, 0},
+                               {5, 5, 5},  {6, 5, 5},  {5, 6, 5},  {20, 0, 0}, {21, 0, 0}, {20, 1, 0}};
+  ASSERT_EQ(v.size(), 12u);
+  for (size_t i = 0; i < v.size(); ++i) EXPECT_VEC3_EQ(v[i], expected[i][0], expected[i][1], expected[i][2]);
+  ASSERT_EQ(model->shapes.Size(), 4u);
+  ASSERT_EQ(model->triangles.Size(), 7u);
+  for (uint32_t s = 0; s < 4; ++s) EXPECT_EQ(model->shapes.At(s)->vertexCount, 3u) << s;
+  // Every triangle's corners are vertices of its own shape.
+  for (uint32_t t = 0; t < model->triangles.Size(); ++t) {
+    const TriangleRecord *triangle = model->triangles.At(t);
+    for (int c = 0; c < 3; ++c) EXPECT_EQ(triangle->corners[c]->shape, triangle->shape) << t;
+  }
+}
+
+}  // namespace

@@ -170,6 +170,50 @@ TEST_F(WriterTest, MaterialTextureAndCreaseLines) {
   }
 }
 
+TEST_F(WriterTest, EachShapeWritesItsOwnMaterialAfterEqualOrOtherMaterials) {
+  // Equal values in separate records, a change, the creation values, a return, a NaN twice and a
+  // difference in the last value alone: each shape shows its own lines.
+  const MaterialRecord red = Material([](MaterialRecord &m) { m.diffuse = {1, 0, 0}; });
+  const MaterialRecord grey = Material([](MaterialRecord &m) {
+    m.ambient = {0.2f, 0.2f, 0.2f};
+    m.shininess = 0.5f;
+  });
+  const MaterialRecord glass = Material([](MaterialRecord &m) { m.emissive = {NAN, 0, 0}; });
+  const MaterialRecord clearGrey = Material([](MaterialRecord &m) {
+    m.ambient = {0.2f, 0.2f, 0.2f};
+    m.shininess = 0.5f;
+    m.transparency = 0.75f;
+  });
+  const struct {
+    MaterialRecord material;
+    const char *lines;
+  } shapes[] = {
+      {red, "diffuse 1 0 0\n"},
+      {red, "diffuse 1 0 0\n"},
+      {grey, "ambient 0.2 0.2 0.2\nshininess 0.5\n"},
+      {MaterialRecord(), ""},
+      {red, "diffuse 1 0 0\n"},
+      {glass, "emissive nan 0 0\n"},
+      {glass, "emissive nan 0 0\n"},
+      {grey, "ambient 0.2 0.2 0.2\nshininess 0.5\n"},
+      {clearGrey, "ambient 0.2 0.2 0.2\nshininess 0.5\ntransparency 0.75\n"},
+  };
+  std::string expected;
+  for (size_t i = 0; i < sizeof shapes / sizeof shapes[0]; ++i) {
+    AddTriangleAt(AddShapeRecord(0, AddMaterial(shapes[i].material)), kUnitTriangle);
+    expected += "SHAPE Shape-" + std::to_string(i + 1) + "\n" + shapes[i].lines + "TRIANGLE 1 V3S\n";
+  }
+  FinishModel();
+  ASSERT_TRUE(Export());
+  std::string written;
+  for (size_t at = file.find("SHAPE "); at != std::string::npos; at = file.find("SHAPE ", at + 1)) {
+    const size_t triangle = file.find("TRIANGLE 1 V3S\n", at);
+    ASSERT_NE(triangle, std::string::npos);
+    written += file.substr(at, triangle + 15 - at);
+  }
+  EXPECT_EQ(written, expected);
+}
+
 TEST_F(WriterTest, CornerLinesOfEveryAttribute) {
   MaterialRecord doubled;
   doubled.scale = {2, 2};
