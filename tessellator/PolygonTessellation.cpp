@@ -330,71 +330,22 @@ void PrepareCheckEdges(uint32_t n, double tie) {
   return count;
 }
 
-/// The contribution of edge `e` of the n edges to the odd-rule area, with `near` holding
-/// (besides, perhaps, `e` itself) every edge whose reach meets e's; no other edge can cut e or lie
-/// across a line of it. Inlined in both measures of the area: for a few corners its call costs as
-/// much as its body.
-[[gnu::always_inline]] inline double EdgeArea(uint32_t e, uint32_t n, const uint32_t *near,
-                                              uint32_t nearCount, double origin, double tie) {
-  const CheckEdge *edges = gCheckEdges;
+/// The contribution of edge `e` to the odd-rule area. `forEachNear(visit)` calls visit(f) for
+/// every edge f whose reach meets e's (e itself may be among them); no other edge can cut e or lie
+/// across a line of it. `before` and `after` are the edges that share e's start and its end.
+/// Inlined in every measure of the area: for a few corners its call costs as much as its body.
+template <class ForEachNear>
+[[gnu::always_inline]] inline double EdgeArea(const CheckEdge *edges, uint32_t e, uint32_t before,
+                                              uint32_t after, ForEachNear forEachNear, double *places,
+                                              double origin, double tie) {
   const CheckEdge &edge = edges[e];
-  // The edges before and after e share its start and its end.
-  const uint32_t before = e == 0 ? n - 1 : e - 1;
-  const uint32_t after = e + 1 == n ? 0 : e + 1;
   // The places where other edges meet this one do not depend on the piece: they are found once,
   // and each piece ends at the nearest of them past its start.
-  double *places = gMeetingPlaces;
   uint32_t placeCount = 0;
-  for (uint32_t k = 0; k < nearCount; ++k) {
-    const uint32_t f = near[k];
-    if (f == e) continue;
+  forEachNear([&](uint32_t f) {
+    if (f == e) return;
     placeCount = AddMeetings(edge, edges[f], f == after, f == before, places, placeCount);
-  }
-  const double high = edge.high;
-  double area = 0;
-  for (double from = edge.low; from < high;) {
-    double to = high;
-    for (uint32_t k = 0; k < placeCount; ++k) {
-      if (places[k] > from && places[k] < to) to = places[k];
-    }
-    const double tm = (from + to) * 0.5;
-    const double sm = edge.from.s + (tm - edge.from.t) * edge.ds / edge.dt;
-    const double leftOf = sm - tie;
-    const double tiedUpTo = sm + tie;
-    uint64_t left = 0;
-    for (uint32_t k = 0; k < nearCount; ++k) {
-      const uint32_t f = near[k];
-      if (f == e) continue;
-      const CheckEdge &other = edges[f];
-      // Half-open in t, so that a line through a corner meets its two edges once or not at all.
-      if (!(tm >= other.low && tm < other.high)) continue;
-      const double sf = other.from.s + (tm - other.from.t) * other.ds / other.dt;
-      if (sf < leftOf || (sf <= tiedUpTo && f < e)) ++left;
-    }
-    area += (left % 2 == 1 ? sm - origin : origin - sm) * (to - from);
-    from = to;
-  }
-  return area;
-}
-
-/// Up to this many corners every edge is taken against every other: ordering the reaches costs
-/// more than the pairs it would leave out.
-constexpr uint32_t kAllPairsCorners = 6;
-
-/// EdgeArea of edge E of a contour of N corners, with every other edge taken as near. With both
-/// counts fixed, the walks over the other edges unroll and the shared corners are known.
-template <uint32_t N, uint32_t E>
-[[gnu::always_inline]] inline double FewEdgeArea(const CheckEdge *edges, double origin, double tie) {
-  const CheckEdge &edge = edges[E];
-  constexpr uint32_t kBefore = E == 0 ? N - 1 : E - 1;
-  constexpr uint32_t kAfter = E + 1 == N ? 0 : E + 1;
-  double places[3 * N];
-  uint32_t placeCount = 0;
-#pragma GCC unroll 8
-  for (uint32_t f = 0; f < N; ++f) {
-    if (f == E) continue;
-    placeCount = AddMeetings(edge, edges[f], f == kAfter, f == kBefore, places, placeCount);
-  }
+  });
   const double high = edge.high;
   double area = 0;
   for (double from = edge.low; from < high;) {
@@ -407,19 +358,47 @@ template <uint32_t N, uint32_t E>
     const double leftOf = sm - tie;
     const double tiedUpTo = sm + tie;
     uint32_t left = 0;
-#pragma GCC unroll 8
-    for (uint32_t f = 0; f < N; ++f) {
-      if (f == E) continue;
+    forEachNear([&](uint32_t f) {
+      if (f == e) return;
       const CheckEdge &other = edges[f];
       // Half-open in t, so that a line through a corner meets its two edges once or not at all.
-      if (!(tm >= other.low && tm < other.high)) continue;
+      if (!(tm >= other.low && tm < other.high)) return;
       const double sf = other.from.s + (tm - other.from.t) * other.ds / other.dt;
-      if (sf < leftOf || (f < E && sf <= tiedUpTo)) ++left;
-    }
+      if (sf < leftOf || (f < e && sf <= tiedUpTo)) ++left;
+    });
     area += (left % 2 == 1 ? sm - origin : origin - sm) * (to - from);
     from = to;
   }
   return area;
+}
+
+/// EdgeArea of edge e of the n edges, with the edges listed in `near` taken as near.
+[[gnu::always_inline]] inline double ListedEdgeArea(uint32_t e, uint32_t n, const uint32_t *near,
+                                                    uint32_t nearCount, double origin, double tie) {
+  const uint32_t before = e == 0 ? n - 1 : e - 1;
+  const uint32_t after = e + 1 == n ? 0 : e + 1;
+  auto forEachNear = [near, nearCount](auto visit) {
+    for (uint32_t k = 0; k < nearCount; ++k) visit(near[k]);
+  };
+  return EdgeArea(gCheckEdges, e, before, after, forEachNear, gMeetingPlaces, origin, tie);
+}
+
+/// Up to this many corners every edge is taken against every other: ordering the reaches costs
+/// more than the pairs it would leave out.
+constexpr uint32_t kAllPairsCorners = 6;
+
+/// EdgeArea of edge E of a contour of N corners, with every other edge taken as near. With both
+/// counts fixed, the walks over the other edges unroll and the shared corners are known.
+template <uint32_t N, uint32_t E>
+[[gnu::always_inline]] inline double FewEdgeArea(const CheckEdge *edges, double origin, double tie) {
+  constexpr uint32_t kBefore = E == 0 ? N - 1 : E - 1;
+  constexpr uint32_t kAfter = E + 1 == N ? 0 : E + 1;
+  auto forEachEdge = [](auto visit) {
+#pragma GCC unroll 8
+    for (uint32_t f = 0; f < N; ++f) visit(f);
+  };
+  double places[3 * N];
+  return EdgeArea(edges, E, kBefore, kAfter, forEachEdge, places, origin, tie);
 }
 
 /// The sum over the edges E, E + 1, ... N - 1 of their EdgeArea, added to `area` in that order.
@@ -456,7 +435,7 @@ double SmallOddRuleArea(uint32_t n, double origin, double tie) {
   for (uint32_t f = 0; f < n; ++f) edges[f] = f;
   double area = 0;
   for (uint32_t e = 0; e < n; ++e) {
-    area += gCheckEdges[e].low < gCheckEdges[e].high ? EdgeArea(e, n, edges, n, origin, tie) : 0;
+    area += gCheckEdges[e].low < gCheckEdges[e].high ? ListedEdgeArea(e, n, edges, n, origin, tie) : 0;
   }
   return area;
 }
@@ -497,7 +476,7 @@ double OddRuleArea(uint32_t n, double origin, double tie) {
       uint32_t nearCount = 0;
       for (uint32_t i = 0; i < activeCount; ++i) gNearEdges[nearCount++] = gSpans[gActiveSpans[i]].edge;
       for (uint32_t j = k + 1; j < n && gSpans[j].low <= high; ++j) gNearEdges[nearCount++] = gSpans[j].edge;
-      gEdgeAreas[e] = EdgeArea(e, n, gNearEdges, nearCount, origin, tie);
+      gEdgeAreas[e] = ListedEdgeArea(e, n, gNearEdges, nearCount, origin, tie);
     }
     gActiveSpans[activeCount++] = k;
   }
