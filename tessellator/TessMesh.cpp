@@ -175,6 +175,17 @@ static void SetLoopEdge(TessHalfEdge *e, TessHalfEdge *twin, TessFace *face, int
   e->winding = winding;
 }
 
+static void SetLoopFace(TessFace *face, TessFace *next, TessFace *prev, TessHalfEdge *edge,
+                        int32_t inside) {
+  face->next = next;
+  face->prev = prev;
+  face->anEdge = edge;
+  face->data = nullptr;
+  face->trail = nullptr;
+  face->marked = 0;
+  face->inside = inside;
+}
+
 TessHalfEdge *MeshAddLoop(TessMesh *mesh, const TessCacheEntry *vertices, uint32_t count) {
   // The records in the order the self-loop edge and the splits take them: the loop's vertices,
   // with the self-loop's second vertex (merged away at once, it stays unlinked) after the first;
@@ -246,20 +257,8 @@ TessHalfEdge *MeshAddLoop(TessMesh *mesh, const TessCacheEntry *vertices, uint32
   prevVertex->next = first;
   first->next = vertexHead;
   vertexHead->prev = first;
-  left->next = faceHead;
-  left->prev = right;
-  left->anEdge = forward0;
-  left->data = nullptr;
-  left->trail = nullptr;
-  left->marked = 0;
-  left->inside = faceHead->inside;
-  right->next = left;
-  right->prev = faceHead;
-  right->anEdge = backward0;
-  right->data = nullptr;
-  right->trail = nullptr;
-  right->marked = 0;
-  right->inside = left->inside;
+  SetLoopFace(left, faceHead, right, forward0, faceHead->inside);
+  SetLoopFace(right, left, faceHead, backward0, faceHead->inside);
   faceHead->next = right;
   faceHead->prev = left;
   return forward;
