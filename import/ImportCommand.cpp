@@ -6,6 +6,7 @@
 #include "foundation/ErrorState.h"
 #include "foundation/PathBuffers.h"
 #include "foundation/PoolLayout.h"
+#include "platform/RegularFile.h"
 #include "vrml/SceneConverter.h"
 
 const char kNoInputNotice[] = "There is not chosen input VRML file.";
@@ -48,10 +49,11 @@ bool RunImport(ImportHost *host, CSceneConverter *converter, bool *lineFlag) {
   return converter->Import(lineFlag, host->GetProgressSink());
 }
 
-// The empty file is a silent run's only sign of failure to its parent; an unopenable path is left.
+// The empty file is a silent run's only sign of failure to its parent; an unopenable path, or one
+// that is not a regular file, is left as it is.
 void WriteEmptyMarker() {
   if (GetWrittenOutputPath()[0] == '\0') return;
-  FILE *marker = fopen(GetWrittenOutputPath(), "wb");
+  FILE *marker = OpenRegularFile(GetWrittenOutputPath(), "wb");
   if (marker != nullptr) fclose(marker);
 }
 

@@ -1,7 +1,5 @@
 // The header check and the whole-file load of the import file.
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
@@ -9,6 +7,7 @@
 #include "foundation/ErrorState.h"
 #include "foundation/MemoryPool.h"
 #include "foundation/PathBuffers.h"
+#include "platform/RegularFile.h"
 #include "vrml/SceneConverter.h"
 
 namespace {
@@ -26,28 +25,10 @@ int JudgeHeader(const char *head) {
   return 0;
 }
 
-// Opens `path` for reading when it names a regular file, else returns null. A directory opens as
-// a stream here and a FIFO would block the open until a writer came, so the path is looked up
-// first, opened without waiting, and checked again through the descriptor it gave.
-FILE *OpenRegularFile(const char *path) {
-  struct stat entry;
-  if (stat(path, &entry) != 0 || !S_ISREG(entry.st_mode)) return nullptr;
-  const int descriptor = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (descriptor < 0) return nullptr;
-  if (fstat(descriptor, &entry) != 0 || !S_ISREG(entry.st_mode) ||
-      fcntl(descriptor, F_SETFL, 0) != 0) {
-    close(descriptor);
-    return nullptr;
-  }
-  FILE *stream = fdopen(descriptor, "rb");
-  if (stream == nullptr) close(descriptor);
-  return stream;
-}
-
 }  // namespace
 
 int CSceneConverter::CheckHeader() {
-  file = OpenRegularFile(GetImportPath());
+  file = OpenRegularFile(GetImportPath(), "rb");
   if (file == nullptr) {
     GetErrorState()->SetError(kMsgFileNotFound, 0);
     return 0;
@@ -68,7 +49,7 @@ int CSceneConverter::CheckHeader() {
 bool CSceneConverter::LoadFile() {
   struct stat entry;
   if (stat(GetImportPath(), &entry) != 0) return Fail(kMsgFileNotFound, 0);
-  file = OpenRegularFile(GetImportPath());
+  file = OpenRegularFile(GetImportPath(), "rb");
   if (file == nullptr) return Fail(kMsgFileNotFound, 0);
   // The text length and every offset into the text are 32 bits: a larger file is refused whole
   // rather than converted in part.

@@ -7,6 +7,7 @@
 #include "foundation/ErrorState.h"
 #include "foundation/MessageTable.h"
 #include "foundation/PathBuffers.h"
+#include "platform/RegularFile.h"
 #include "scene/GroupHierarchy.h"
 #include "scene/SceneModel.h"
 #include "vrml/SceneConverter.h"
@@ -21,9 +22,10 @@ constexpr uint32_t kExportPhase = 5;
 bool CfxMode() { return (GetErrorState()->optionBits & kOptionCfxMode) != 0; }
 
 // Opens the output path; the stream is unbuffered, since every block already writes its own
-// large pieces and an unbuffered stream reports a failed write at the write itself.
+// large pieces and an unbuffered stream reports a failed write at the write itself. Only a
+// regular file is written: a FIFO, a device or a directory at the path fails at once.
 bool OpenOutputFile(FILE **file, const char *mode) {
-  *file = fopen(GetWrittenOutputPath(), mode);
+  *file = OpenRegularFile(GetWrittenOutputPath(), mode);
   if (*file == nullptr) return Fail(kMsgFileNotFound, 0);
   setvbuf(*file, nullptr, _IONBF, 0);
   return true;

@@ -163,4 +163,57 @@ TEST(ConsoleDriver, FileOfFourGibibytesIsRefused) {
   EXPECT_NE(stat((dir + "/huge.vek7q").c_str(), &entry), 0);
 }
 
+// Only a regular file (or a link to one) is written. Anything else at the output path fails at
+// once, in a normal and in a silent run alike, and is left as it was; the FIFO has no reader, so
+// an open that waited for one would never end (the timeout turns such a hang into a failure).
+TEST(ConsoleDriver, OutputPathThatIsNoRegularFileFailsAtOnce) {
+  struct OutputCase {
+    const char *name;
+    int (*make)(const std::string &output, const std::string &dir);
+    bool written;
+  };
+  const OutputCase cases[] = {
+      {"fifo", [](const std::string &o, const std::string &) { return mkfifo(o.c_str(), 0600); },
+       false},
+      {"directory", [](const std::string &o, const std::string &) { return mkdir(o.c_str(), 0700); },
+       false},
+      {"device", [](const std::string &o, const std::string &) { return symlink("/dev/null", o.c_str()); },
+       false},
+      {"link", [](const std::string &o, const std::string &d) {
+         std::ofstream(d + "/target") << "old";
+         return symlink((d + "/target").c_str(), o.c_str());
+       },
+       true},
+  };
+  const std::string scene =
+      "#VRML V2.0 utf8\n"
+      "Shape { geometry IndexedFaceSet { coord Coordinate { point [ 0 0 0, 1 0 0, 0 1 0 ] }\n"
+      "  coordIndex [ 0 1 2 -1 ] } }\n";
+  for (const OutputCase &c : cases) {
+    for (const char *flag : {"-q", "-s"}) {
+      SCOPED_TRACE(std::string(c.name) + " " + flag);
+      const std::string dir = TempDir();
+      const std::string path = WriteScene(dir, "scene.wrl", scene);
+      const std::string output = dir + "/scene.vek7q";
+      ASSERT_EQ(c.make(output, dir), 0);
+      struct stat before;
+      ASSERT_EQ(lstat(output.c_str(), &before), 0);
+      const RunResult r = RunConverter(std::string(flag) + " " + path, "timeout 10 ");
+      struct stat after;
+      ASSERT_EQ(lstat(output.c_str(), &after), 0);
+      EXPECT_EQ(after.st_mode, before.st_mode);
+      if (c.written) {
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.err, "");
+        ASSERT_EQ(stat(output.c_str(), &after), 0);
+        EXPECT_GT(after.st_size, 3);
+        continue;
+      }
+      EXPECT_EQ(r.status, 1);
+      EXPECT_EQ(r.err, flag[1] == 's' ? ""
+                                      : "vek7q-convert: Cannot import " + path + ": File not found.\n");
+    }
+  }
+}
+
 }  // namespace
