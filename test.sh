@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Installs what is missing, then builds and runs every test twice: a normal build with -Werror,
-# and a build under AddressSanitizer and UBSan.
+# Installs what is missing, then builds and runs every test three times: a normal build with
+# -Werror, a build under AddressSanitizer and UBSan, and a clang build with -Werror.
 set -euo pipefail
 cd "$(dirname "$0")"
 tools/install-deps.sh
@@ -16,4 +16,6 @@ run_build() {
 run_build build/release -DCMAKE_BUILD_TYPE=Release -DVEK_WERROR=ON
 run_build build/asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVEK_WERROR=ON -DVEK_SANITIZE=address,undefined \
   -DVEK_BUILD_BENCH=OFF
+run_build build/clang -DCMAKE_BUILD_TYPE=Release -DVEK_WERROR=ON -DCMAKE_C_COMPILER=clang \
+  -DCMAKE_CXX_COMPILER=clang++ -DVEK_BUILD_BENCH=OFF
 exit $status

@@ -3,7 +3,7 @@
 set -euo pipefail
 # libgtk2.0-0: the GTK file chooser that the toolkit loads at run time, for the gui test's run with
 # the default chooser.
-pkgs=(g++ cmake ninja-build libgtest-dev libgmock-dev googletest libbenchmark-dev
+pkgs=(g++ clang cmake ninja-build libgtest-dev libgmock-dev googletest libbenchmark-dev
       libfltk1.3-dev libx11-dev xvfb xdotool time libgtk2.0-0)
 missing=()
 for p in "${pkgs[@]}"; do
