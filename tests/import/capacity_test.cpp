@@ -1,0 +1,160 @@
+// The capacity table of README.md against the console driver: a scene at a row's number converts,
+// one a step past it fails with the row's message. The numbers are read from the README itself, so
+// the table cannot drift from the code.
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <numbers>
+#include <sstream>
+#include <string>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct RunResult {
+  int status;
+  std::string err;
+};
+
+RunResult RunConverter(const std::string &path) {
+  const std::string command =
+      std::string(VEK_BINARY_DIR) + "/app/vek7q-convert -q " + path + " 2>&1 >/dev/null";
+  FILE *pipe = popen(command.c_str(), "r");
+  RunResult result{-1, ""};
+  if (pipe == nullptr) return result;
+  char buffer[512];
+  size_t got;
+  while ((got = fread(buffer, 1, sizeof buffer, pipe)) > 0) result.err.append(buffer, got);
+  const int raw = pclose(pipe);
+  result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  return result;
+}
+
+/// The number in the "at most" column of the README table row whose first cell starts with
+/// `label`; 0 when there is no such row or its cell does not start with a number.
+uint64_t ReadmeCapacity(const std::string &label) {
+  std::ifstream readme(std::string(VEK_SOURCE_DIR) + "/README.md");
+  std::string line;
+  while (std::getline(readme, line)) {
+    if (line.rfind("  | " + label, 0) != 0) continue;
+    std::istringstream cells(line);
+    std::string cell;
+    std::getline(cells, cell, '|');  // the indent before the first bar
+    std::getline(cells, cell, '|');  // the row's label
+    std::getline(cells, cell, '|');  // at most
+    uint64_t number = 0;
+    bool digits = false;
+    for (const char c : cell) {
+      if (c == ' ' && !digits) continue;
+      if (c == ',') continue;
+      if (c < '0' || c > '9') break;
+      number = number * 10 + static_cast<uint64_t>(c - '0');
+      digits = true;
+    }
+    return number;
+  }
+  return 0;
+}
+
+constexpr char kHeader[] = "#VRML V2.0 utf8\n";
+constexpr char kTriangleShape[] =
+    "Shape { geometry IndexedFaceSet { coord Coordinate { point [ 0 0 0 1 0 0 0 1 0 ] }"
+    " coordIndex [ 0 1 2 -1 ] } }\n";
+
+struct Scene {
+  std::string text;
+  uint32_t failLine;  ///< the line of the message when the scene is one past the capacity
+};
+
+/// `levels` grouping nodes, each inside the one before, the innermost a Shape on the last line.
+Scene NestedGroups(uint64_t levels) {
+  std::string text = kHeader;
+  for (uint64_t k = 1; k < levels; ++k) text += "Group { children [\n";
+  text += kTriangleShape;
+  for (uint64_t k = 1; k < levels; ++k) text += "] }\n";
+  return {text, static_cast<uint32_t>(levels + 1)};
+}
+
+/// A convex polygon of `corners` corners on the unit circle.
+Scene ConvexPolygon(uint64_t corners) {
+  std::string points, indices;
+  char number[64];
+  for (uint64_t k = 0; k < corners; ++k) {
+    const double angle = 2 * std::numbers::pi * static_cast<double>(k) / static_cast<double>(corners);
+    snprintf(number, sizeof number, "%.9f %.9f 0 ", std::cos(angle), std::sin(angle));
+    points += number;
+    indices += std::to_string(k) + " ";
+  }
+  return {std::string(kHeader) + "Shape { geometry IndexedFaceSet { coord Coordinate { point [ " +
+              points + "] }\ncoordIndex [ " + indices + "-1 ] } }\n",
+          3};
+}
+
+/// A square of `indices` indices: its four corners, then the last one repeated.
+Scene SquareWithRepeatedCorner(uint64_t indices) {
+  std::string list = "0 1 2 3";
+  for (uint64_t k = 4; k < indices; ++k) list += " 3";
+  return {std::string(kHeader) +
+              "Shape { geometry IndexedFaceSet { coord Coordinate { point [ 0 0 0 1 0 0 1 1 0 0 1 0 ] }\n"
+              "coordIndex [ " + list + " -1 ] } }\n",
+          3};
+}
+
+/// A CFX scene in which each of `spans` buttons, one to a line, copies one span of the text.
+Scene CfxSpans(uint64_t spans) {
+  std::string text = std::string(kHeader) +
+                     "Group { children [\nWorldInfo { info \"CFX\" }\nNavigationInfo { }\n";
+  for (uint64_t k = 0; k < spans; ++k) {
+    text += "DEF myButtonTransform" + std::to_string(k) + " Transform { }\n";
+  }
+  text += std::string(kTriangleShape) + "] }\n";
+  return {text, static_cast<uint32_t>(4 + spans)};
+}
+
+struct CapacityCase {
+  const char *name;
+  const char *row;  ///< how the README row's first cell starts
+  Scene (*scene)(uint64_t count);
+};
+
+TEST(Capacity, ReadmeRowsConvertAtTheirNumberAndFailOnePast) {
+  const CapacityCase cases[] = {
+      {"nesting", "nesting of grouping nodes", NestedGroups},
+      {"corners", "corners per polygon", ConvexPolygon},
+      {"indices", "indices per polygon", SquareWithRepeatedCorner},
+      {"spans", "CFX mode: copied text spans per file", CfxSpans},
+  };
+  char pattern[] = "/tmp/vek_capacity_XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  const std::string dir = pattern;
+  for (const CapacityCase &c : cases) {
+    SCOPED_TRACE(c.name);
+    const uint64_t capacity = ReadmeCapacity(c.row);
+    ASSERT_NE(capacity, 0u) << "no number in the README row \"" << c.row << "\"";
+    for (const uint64_t count : {capacity, capacity + 1}) {
+      const Scene scene = c.scene(count);
+      const std::string path = dir + "/" + c.name + std::to_string(count) + ".wrl";
+      std::ofstream(path, std::ios::binary) << scene.text;
+      const RunResult r = RunConverter(path);
+      if (count == capacity) {
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.err, "");
+      } else {
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, "vek7q-convert: Cannot import " + path + " (line " +
+                             std::to_string(scene.failLine) +
+                             "): Not enough memory is available to process this model.\n");
+      }
+    }
+  }
+  std::filesystem::remove_all(dir);
+}
+
+}  // namespace
