@@ -1,7 +1,6 @@
 // The capacity table of README.md against the console driver: a scene at a row's number converts,
-// one a step past it fails with the row's message. The numbers are read from the README itself, so
-// the table cannot drift from the code.
-#include <sys/wait.h>
+// one a step past it fails with "Not enough memory is available to process this model". The
+// numbers are read from the README itself, so the table cannot drift from the code.
 #include <unistd.h>
 
 #include <cmath>
@@ -16,26 +15,9 @@
 
 #include <gtest/gtest.h>
 
+#include "ConsoleRun.h"
+
 namespace {
-
-struct RunResult {
-  int status;
-  std::string err;
-};
-
-RunResult RunConverter(const std::string &path) {
-  const std::string command =
-      std::string(VEK_BINARY_DIR) + "/app/vek7q-convert -q " + path + " 2>&1 >/dev/null";
-  FILE *pipe = popen(command.c_str(), "r");
-  RunResult result{-1, ""};
-  if (pipe == nullptr) return result;
-  char buffer[512];
-  size_t got;
-  while ((got = fread(buffer, 1, sizeof buffer, pipe)) > 0) result.err.append(buffer, got);
-  const int raw = pclose(pipe);
-  result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  return result;
-}
 
 /// The number in the "at most" column of the README table row whose first cell starts with
 /// `label`; 0 when there is no such row or its cell does not start with a number.
@@ -142,7 +124,7 @@ TEST(Capacity, ReadmeRowsConvertAtTheirNumberAndFailOnePast) {
       const Scene scene = c.scene(count);
       const std::string path = dir + "/" + c.name + std::to_string(count) + ".wrl";
       std::ofstream(path, std::ios::binary) << scene.text;
-      const RunResult r = RunConverter(path);
+      const RunResult r = RunConverter("-q " + path);
       if (count == capacity) {
         EXPECT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(r.err, "");

@@ -1,6 +1,5 @@
 // The console driver seen from a script: header verdicts, messages, exit status, silent runs.
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -9,30 +8,13 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+#include "ConsoleRun.h"
 
-struct RunResult {
-  int status;
-  std::string err;
-};
+namespace {
 
 std::string TempDir() {
   char pattern[] = "/tmp/vek_console_XXXXXX";
   return mkdtemp(pattern);
-}
-
-// Runs the driver through the shell; `shellPrefix` runs before it in the same shell (a ulimit).
-RunResult RunConverter(const std::string &args, const std::string &shellPrefix = "") {
-  const std::string command =
-      shellPrefix + std::string(VEK_BINARY_DIR) + "/app/vek7q-convert " + args + " 2>&1 >/dev/null";
-  FILE *pipe = popen(command.c_str(), "r");
-  RunResult result{-1, ""};
-  char buffer[512];
-  size_t got;
-  while ((got = fread(buffer, 1, sizeof buffer, pipe)) > 0) result.err.append(buffer, got);
-  const int raw = pclose(pipe);
-  result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  return result;
 }
 
 std::string WriteScene(const std::string &dir, const std::string &name, const std::string &text) {

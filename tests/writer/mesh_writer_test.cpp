@@ -427,25 +427,48 @@ TEST_F(WriterTest, PendingErrorWritesNothing) {
 TEST_F(WriterTest, UnopenableOutputPathRecords26) {
   AddTriangleAt(AddShapeRecord(), kUnitTriangle);
   FinishModel();
-  SetOutputPath(::testing::TempDir() + "no-such-folder/out.vek7q");
-  EXPECT_FALSE(Export());
-  EXPECT_EQ(GetErrorState()->code, kMsgFileNotFound);
-  EXPECT_EQ(GetErrorState()->line, 0u);
-  // A file that cannot be created ends the export at once: progress was started, never updated.
-  EXPECT_EQ(sink.starts, std::vector<uint32_t>{1});
-  EXPECT_TRUE(sink.updates.empty());
+  // A missing folder cannot be created; a device or a directory is no regular file to write.
+  const std::string paths[] = {::testing::TempDir() + "no-such-folder/out.vek7q", "/dev/full",
+                               ::testing::TempDir()};
+  for (const std::string &path : paths) {
+    SCOPED_TRACE(path);
+    GetErrorState()->SetError(0, 0);
+    sink.starts.clear();
+    SetOutputPath(path);
+    EXPECT_FALSE(Export());
+    EXPECT_EQ(GetErrorState()->code, kMsgFileNotFound);
+    EXPECT_EQ(GetErrorState()->line, 0u);
+    // A file that cannot be opened ends the export at once: progress was started, never updated.
+    EXPECT_EQ(sink.starts, std::vector<uint32_t>{1});
+    EXPECT_TRUE(sink.updates.empty());
+  }
 }
 
-TEST_F(WriterTest, FullDiskIsAFailure) {
+// Runs the export under a file size limit of `bytes`: a write past it fails (EFBIG) as on a full
+// disk, instead of the signal ending the test.
+bool ExportUnderFileSizeLimit(CSceneConverter *converter, rlim_t bytes) {
+  signal(SIGXFSZ, SIG_IGN);
+  rlimit old;
+  EXPECT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+  rlimit limited = old;
+  limited.rlim_cur = bytes;
+  EXPECT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+  const bool result = converter->Export();
+  setrlimit(RLIMIT_FSIZE, &old);
+  return result;
+}
+
+TEST_F(WriterTest, HeaderCutShortIsAFailure) {
   AddTriangleAt(AddShapeRecord(), kUnitTriangle);
   FinishModel();
-  SetOutputPath("/dev/full");
-  EXPECT_FALSE(converter->Export());
+  // The header's first write fails.
+  EXPECT_FALSE(ExportUnderFileSizeLimit(converter, 0));
   EXPECT_EQ(GetErrorState()->code, kMsgFileNotFound);
   EXPECT_EQ(GetErrorState()->line, 0u);
   // Once the file is open, progress ends whatever the passes gave.
   ASSERT_EQ(sink.updates.size(), 1u);
   EXPECT_EQ(sink.updates[0], std::make_pair(5u, 1u));
+  EXPECT_EQ(ReadWholeFile(outputPath), "");
 }
 
 TEST_F(WriterTest, BodyCutShortIsAFailure) {
@@ -453,15 +476,7 @@ TEST_F(WriterTest, BodyCutShortIsAFailure) {
   for (int i = 0; i < 100; ++i) AddTriangleAt(shape, kUnitTriangle);
   FinishModel();
   // The header fits under the file size limit; the body does not.
-  signal(SIGXFSZ, SIG_IGN);
-  rlimit old;
-  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
-  rlimit small = old;
-  small.rlim_cur = 512;
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-  const bool result = converter->Export();
-  setrlimit(RLIMIT_FSIZE, &old);
-  EXPECT_FALSE(result);
+  EXPECT_FALSE(ExportUnderFileSizeLimit(converter, 512));
   EXPECT_EQ(GetErrorState()->code, kMsgFileNotFound);
   file = ReadWholeFile(outputPath);
   EXPECT_EQ(file.size(), 512u);
