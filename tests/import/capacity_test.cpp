@@ -64,6 +64,18 @@ Scene NestedGroups(uint64_t levels) {
   return {text, static_cast<uint32_t>(levels + 1)};
 }
 
+/// A triangle Shape whose Appearance holds `levels` nested groups, where the shape walk does not
+/// go; the group hierarchy still follows each group's parent chain, and fails at line 0.
+Scene UnwalkedNestedGroups(uint64_t levels) {
+  std::string text = std::string(kHeader) + "Shape { appearance Appearance { material\n";
+  for (uint64_t k = 1; k < levels; ++k) text += "Group { children [\n";
+  text += "Group { }\n";
+  for (uint64_t k = 1; k < levels; ++k) text += "] }\n";
+  text += "}\ngeometry IndexedFaceSet { coord Coordinate { point [ 0 0 0 1 0 0 0 1 0 ] }"
+          " coordIndex [ 0 1 2 -1 ] } }\n";
+  return {text, 0};
+}
+
 /// A convex polygon of `corners` corners on the unit circle.
 Scene ConvexPolygon(uint64_t corners) {
   std::string points, indices;
@@ -89,6 +101,50 @@ Scene SquareWithRepeatedCorner(uint64_t indices) {
           3};
 }
 
+/// `nodes` node records besides the root's: the triangle's three, then `Fog` nodes without braces,
+/// which no parser array counts, one to a line.
+Scene BracelessNodes(uint64_t nodes) {
+  std::string text = std::string(kHeader) + kTriangleShape;
+  const uint64_t fogs = nodes - 3;
+  text.reserve(text.size() + 4 * fogs);
+  for (uint64_t k = 0; k < fogs; ++k) text += "Fog\n";
+  return {text, static_cast<uint32_t>(2 + fogs)};
+}
+
+/// `entries` Shape and grouping children: B holds a Shape and 4,094 empty groups (A and its USEs),
+/// the top level B and its USEs, each taking B's 4,095 children again, then empty groups for the
+/// rest. One past, the entry that finds no room is the last child of the last USE B, on line 2.
+Scene ShapeChildren(uint64_t entries) {
+  const uint64_t perB = 4096;  // B's own entry at the top level and its 4,095 children
+  std::string text = std::string(kHeader) + "DEF B Group { children [ " + kTriangleShape;
+  text.pop_back();
+  text += " DEF A Group { }";
+  for (uint64_t k = 2; k < perB - 1; ++k) text += " USE A";
+  text += " ] }\n";
+  for (uint64_t k = 1; k < entries / perB; ++k) text += "USE B ";
+  text += "\n";
+  for (uint64_t k = 0; k < entries % perB; ++k) text += "Group { } ";
+  return {text + "\n", 2};
+}
+
+/// `shapes` face-set shapes, each with no polygon: one Shape walked 64 x 64 x n times through
+/// three nested levels of USE, then top-level USEs for the rest. Every instance's line is that of
+/// the Shape's DEF, line 2.
+Scene EmptyFaceSetShapes(uint64_t shapes) {
+  const uint64_t perLevel = 64;
+  std::string text = std::string(kHeader) +
+                     "Group { children [ DEF G2 Group { children [ DEF G1 Group { children [ "
+                     "DEF S Shape { geometry IndexedFaceSet { coordIndex [ ] } }";
+  for (uint64_t k = 1; k < perLevel; ++k) text += " USE S";
+  text += " ] }\n";
+  for (uint64_t k = 1; k < perLevel; ++k) text += " USE G1";
+  text += " ] }\n";
+  for (uint64_t k = 1; k < shapes / (perLevel * perLevel); ++k) text += " USE G2";
+  text += " ] }\n";
+  for (uint64_t k = 0; k < shapes % (perLevel * perLevel); ++k) text += "USE S ";
+  return {text + "\n", 2};
+}
+
 /// A CFX scene in which each of `spans` buttons, one to a line, copies one span of the text.
 Scene CfxSpans(uint64_t spans) {
   std::string text = std::string(kHeader) +
@@ -108,10 +164,14 @@ struct CapacityCase {
 
 TEST(Capacity, ReadmeRowsConvertAtTheirNumberAndFailOnePast) {
   const CapacityCase cases[] = {
-      {"nesting", "nesting of grouping nodes", NestedGroups},
+      {"nesting", "nesting of grouping nodes that the shape walk enters", NestedGroups},
+      {"unwalked", "nesting of grouping nodes where the walk does not go", UnwalkedNestedGroups},
       {"corners", "corners per polygon", ConvexPolygon},
       {"indices", "indices per polygon", SquareWithRepeatedCorner},
       {"spans", "CFX mode: copied text spans per file", CfxSpans},
+      {"nodes", "nodes and USE instances together per file", BracelessNodes},
+      {"children", "Shape and grouping children per file", ShapeChildren},
+      {"shapes", "face-set shapes per file", EmptyFaceSetShapes},
   };
   char pattern[] = "/tmp/vek_capacity_XXXXXX";
   ASSERT_NE(mkdtemp(pattern), nullptr);
