@@ -76,8 +76,9 @@ Scene UnwalkedNestedGroups(uint64_t levels) {
   return {text, 0};
 }
 
-/// A convex polygon of `corners` corners on the unit circle.
-Scene ConvexPolygon(uint64_t corners) {
+/// A convex polygon of `triangles` triangles: as many corners and two more, on the unit circle.
+Scene ConvexPolygon(uint64_t triangles) {
+  const uint64_t corners = triangles + 2;
   std::string points, indices;
   char number[64];
   for (uint64_t k = 0; k < corners; ++k) {
@@ -91,8 +92,10 @@ Scene ConvexPolygon(uint64_t corners) {
           3};
 }
 
-/// A square of `indices` indices: its four corners, then the last one repeated.
-Scene SquareWithRepeatedCorner(uint64_t indices) {
+/// A square whose polygon takes `vertices` tessellator mesh vertices: its four corners, then the
+/// last one repeated, one vertex for each index and five of the tessellator's own.
+Scene SquareWithRepeatedCorner(uint64_t vertices) {
+  const uint64_t indices = vertices - 5;
   std::string list = "0 1 2 3";
   for (uint64_t k = 4; k < indices; ++k) list += " 3";
   return {std::string(kHeader) +
@@ -166,8 +169,8 @@ TEST(Capacity, ReadmeRowsConvertAtTheirNumberAndFailOnePast) {
   const CapacityCase cases[] = {
       {"nesting", "nesting of grouping nodes that the shape walk enters", NestedGroups},
       {"unwalked", "nesting of grouping nodes where the walk does not go", UnwalkedNestedGroups},
-      {"corners", "corners per polygon", ConvexPolygon},
-      {"indices", "indices per polygon", SquareWithRepeatedCorner},
+      {"triangles", "triangles per polygon", ConvexPolygon},
+      {"records", "tessellator mesh vertices", SquareWithRepeatedCorner},
       {"spans", "CFX mode: copied text spans per file", CfxSpans},
       {"nodes", "nodes and USE instances together per file", BracelessNodes},
       {"children", "Shape and grouping children per file", ShapeChildren},
