@@ -55,22 +55,25 @@ struct Scene {
   uint32_t failLine;  ///< the line of the message when the scene is one past the capacity
 };
 
+/// `inner` inside `groups` Groups, each inside the one before and opened on a line of its own.
+std::string InsideGroups(uint64_t groups, const std::string &inner) {
+  std::string text;
+  for (uint64_t k = 0; k < groups; ++k) text += "Group { children [\n";
+  text += inner;
+  for (uint64_t k = 0; k < groups; ++k) text += "] }\n";
+  return text;
+}
+
 /// `levels` grouping nodes, each inside the one before, the innermost a Shape on the last line.
 Scene NestedGroups(uint64_t levels) {
-  std::string text = kHeader;
-  for (uint64_t k = 1; k < levels; ++k) text += "Group { children [\n";
-  text += kTriangleShape;
-  for (uint64_t k = 1; k < levels; ++k) text += "] }\n";
-  return {text, static_cast<uint32_t>(levels + 1)};
+  return {kHeader + InsideGroups(levels - 1, kTriangleShape), static_cast<uint32_t>(levels + 1)};
 }
 
 /// A triangle Shape whose Appearance holds `levels` nested groups, where the shape walk does not
 /// go; the group hierarchy still follows each group's parent chain, and fails at line 0.
 Scene UnwalkedNestedGroups(uint64_t levels) {
-  std::string text = std::string(kHeader) + "Shape { appearance Appearance { material\n";
-  for (uint64_t k = 1; k < levels; ++k) text += "Group { children [\n";
-  text += "Group { }\n";
-  for (uint64_t k = 1; k < levels; ++k) text += "] }\n";
+  std::string text = std::string(kHeader) + "Shape { appearance Appearance { material\n" +
+                     InsideGroups(levels - 1, "Group { }\n");
   text += "}\ngeometry IndexedFaceSet { coord Coordinate { point [ 0 0 0 1 0 0 0 1 0 ] }"
           " coordIndex [ 0 1 2 -1 ] } }\n";
   return {text, 0};
