@@ -76,7 +76,8 @@ def nested_world_infos():
         write(path, ["WorldInfo { info \"i\" x\n" * n, "}\n" * n])
 
     def light(path):
-        write(path, ["WorldInfo { info \"i\" }\n" * n])
+        # The same nodes, fields and bytes, nested two deep.
+        write(path, ["WorldInfo { info \"i\" x\n" * 2 + "}\n" * 2] * (n // 2))
     return heavy, light
 
 
