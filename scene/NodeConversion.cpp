@@ -256,7 +256,8 @@ static const char *FirstLineFeed(CSceneConverter *c, const char *from, const cha
   // Before the stretch searched last, the search stops where that one began.
   const char *stop = known && from < memo.from ? memo.from : end;
   const void *found = memchr(from, '\n', static_cast<size_t>(stop - from));
-  const char *lineFeed = found != nullptr ? static_cast<const char *>(found) : stop == end ? nullptr : memo.lineFeed;
+  const char *lineFeed = static_cast<const char *>(found);
+  if (lineFeed == nullptr && stop != end) lineFeed = memo.lineFeed;
   memo = {from, lineFeed};
   return lineFeed;
 }
@@ -355,7 +356,8 @@ constexpr uint32_t kReadAgainFields = 8;
 /// Reads one field of a Material, ImageTexture or TextureTransform (`type`) into `ext`. Returns
 /// the memo slot of the member it fills, or -1 when the node type ignores the field; `*ok` turns
 /// false when the field reader fails.
-static int ReadValueField(MaterialExtRecord *ext, uint32_t type, const FieldRecord *field, bool *ok) {
+static int ReadValueField(MaterialExtRecord *ext, uint32_t type, const FieldRecord *field,
+                          bool *ok) {
   const uint32_t name = field->nameToken->Code();
   if (type == kNodeMaterial) {
     switch (name) {
@@ -389,7 +391,8 @@ static int ReadValueField(MaterialExtRecord *ext, uint32_t type, const FieldReco
 /// order, so that a later one wins, stopping at the first reader that fails. A node of many fields
 /// is read once; each member then takes its last field again, which gives the same values, since a
 /// field is read whole or the walk ends.
-static bool ReadValueNode(CSceneConverter *c, MaterialExtRecord *ext, NodeRecord *node, uint32_t type) {
+static bool ReadValueNode(CSceneConverter *c, MaterialExtRecord *ext, NodeRecord *node,
+                          uint32_t type) {
   NodeRecord *source = SourceOf(node);
   const bool manyFields = node->fieldCount > kReadAgainFields;
   bool ok = true;
@@ -621,7 +624,8 @@ bool CSceneConverter::LinkShapeChild(ShapeExtRecord *ext, NodeRecord *child) {
     case kNodeIndexedLineSet:
       if (!CfxModeOn()) return true;
       // A record made for one of its USE instances is not the line set's own.
-      if (child->extRecord == nullptr || static_cast<LineSetExtRecord *>(child->extRecord)->node != child) {
+      if (child->extRecord == nullptr ||
+          static_cast<LineSetExtRecord *>(child->extRecord)->node != child) {
         return Fail(kMsgLineSetHasNoShapeExt, line);
       }
       ext->lineSet = static_cast<LineSetExtRecord *>(child->extRecord);
