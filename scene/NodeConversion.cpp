@@ -61,6 +61,32 @@ bool HasPrefix(const NodeRecord *node, const char *prefix, uint32_t prefixLength
          memcmp(node->name, prefix, prefixLength) == 0;
 }
 
+/// The node whose fields and children `node` carries: its DEF node for a USE instance.
+NodeRecord *SourceOf(NodeRecord *node) {
+  return node->IsUseInstance() && node->defNode != nullptr ? node->defNode : node;
+}
+
+bool SameFields(const NodeRecord *a, const NodeRecord *b) {
+  return a->fieldCount == b->fieldCount && a->firstField == b->firstField;
+}
+
+/// True when the two records carry the same fields, children and USE instances, so that their
+/// conversions find the same.
+bool SameRanges(const NodeRecord *a, const NodeRecord *b) {
+  return SameFields(a, b) && a->childCount == b->childCount && a->firstChild == b->firstChild &&
+         a->useCount == b->useCount && a->firstUse == b->firstUse;
+}
+
+/// For a USE instance, the record that the conversion of its DEF node's fields and children made
+/// (for a line set met before CFX mode, the record of its first converted instance); null when
+/// there is none or the instance carries other ranges. Converting them again would find the same:
+/// the readers depend on the tokens alone, and a conversion that failed ended the walk.
+const void *DefConversionOf(const NodeRecord *node) {
+  if (!node->IsUseInstance() || node->defNode == nullptr) return nullptr;
+  const NodeRecord *def = node->defNode;
+  return def->extRecord != nullptr && SameRanges(def, node) ? def->extRecord : nullptr;
+}
+
 /// Reads a TRUE/FALSE field into `bit` of `*flags`: cleared, then set for TRUE.
 bool ReadFlag(const FieldRecord *field, uint32_t *flags, uint32_t bit) {
   uint32_t value = 0;
@@ -123,6 +149,9 @@ bool CSceneConverter::BuildShapes() {
   lineSetExts.Release();
   shapeExts.Release();
   shapeChildren.Release();
+  valueNodeMemos.Release();
+  cfxSearch = CfxSearchMemo{nullptr, nullptr, false};
+  lineFeedSearch = LineFeedMemo{nullptr, nullptr};
   if (!shapeExts.Reserve() || !shapeChildren.Reserve()) return Fail(kMsgNoMemoryForModel, 0);
   if (!ConvertNodes()) return false;
   const uint64_t count = shapeExts.Size();
@@ -216,14 +245,30 @@ static const char *DefKeywordPlace(CSceneConverter *c, const NodeRecord *node) {
   return c->InputPlace(c->tokens.At(index - 1));
 }
 
+/// The first line feed from `from` up to `end`, null when none. Braces on one line, and nested
+/// ones before the brace of the node around them, share what the last search found.
+static const char *FirstLineFeed(CSceneConverter *c, const char *from, const char *end) {
+  CSceneConverter::LineFeedMemo &memo = c->lineFeedSearch;
+  const bool known = memo.from != nullptr;
+  if (known && from >= memo.from && (memo.lineFeed == nullptr || from <= memo.lineFeed)) {
+    return memo.lineFeed;
+  }
+  // Before the stretch searched last, the search stops where that one began.
+  const char *stop = known && from < memo.from ? memo.from : end;
+  const void *found = memchr(from, '\n', static_cast<size_t>(stop - from));
+  const char *lineFeed = static_cast<const char *>(found);
+  if (lineFeed == nullptr && stop != end) lineFeed = memo.lineFeed;
+  memo = {from, lineFeed};
+  return lineFeed;
+}
+
 /// The end of the line that holds the closing brace: its first line feed after the brace, or
 /// just after the brace when none follows.
 static const char *LineEndAfter(CSceneConverter *c, const TokenRecord *closeBrace) {
   const char *brace = c->InputPlace(closeBrace);
   if (brace == nullptr || brace >= c->inputText + c->inputLength) return nullptr;
-  const char *textEnd = c->inputText + c->inputLength;
-  const void *lineFeed = memchr(brace + 1, '\n', static_cast<size_t>(textEnd - (brace + 1)));
-  return lineFeed != nullptr ? static_cast<const char *>(lineFeed) : brace + 1;
+  const char *lineFeed = FirstLineFeed(c, brace + 1, c->inputText + c->inputLength);
+  return lineFeed != nullptr ? lineFeed : brace + 1;
 }
 
 static bool ApplyDefNameRules(CSceneConverter *c, NodeRecord *node, CfxWalkState *state) {
@@ -252,20 +297,30 @@ bool CSceneConverter::ApplyCfxRules(NodeRecord *node, CfxWalkState *state, bool 
   return true;
 }
 
-static bool ContainsCfx(const char *from, const char *to) {
-  for (const char *p = from; p + 3 <= to; ++p) {
-    if (p[0] == 'C' && p[1] == 'F' && p[2] == 'X') return true;
+/// True when "CFX" lies whole in the kept texts from `from` up to `to`. The walk meets WorldInfo
+/// braces in file order, nested ones inside the ones before them, so the search goes on where the
+/// last one stopped, and no byte is looked at again; a start before the searched stretch (never
+/// met from the walk) searches afresh.
+static bool KeptTextsHoldCfx(CSceneConverter *c, const char *from, const char *to) {
+  CSceneConverter::CfxSearchMemo &memo = c->cfxSearch;
+  if (memo.from == nullptr || from < memo.from || from > memo.to) memo = {from, from, false};
+  if (!memo.found) {
+    const char *p = memo.to;
+    while (p < to && to - p >= 3 && !(p[0] == 'C' && p[1] == 'F' && p[2] == 'X')) ++p;
+    memo.found = p < to && to - p >= 3;
+    memo.to = p;
   }
-  return false;
+  return memo.found && memo.to < to && to - memo.to >= 3;
 }
 
 bool CSceneConverter::ConvertWorldInfo(NodeRecord *node) {
   if (node->openBrace == nullptr || node->closeBrace == nullptr) return true;
-  if (!ContainsCfx(node->openBrace->Text(), node->closeBrace->Text())) return true;
+  // Once on, the mode stays on, so another finding changes nothing. A USE instance has its DEF
+  // node's braces, searched when that node was converted, with CFX mode off as it is now.
+  if (CfxModeOn() || node->IsUseInstance()) return true;
+  if (!KeptTextsHoldCfx(this, node->openBrace->Text(), node->closeBrace->Text())) return true;
   ErrorState *errors = GetErrorState();
-  const bool wasOn = (errors->optionBits & kOptionCfxMode) != 0;
   errors->optionBits |= kOptionCfxMode;
-  if (wasOn) return true;
   SceneModel *model = GetSceneModel();
   const PoolLimits &limits = GetMemoryPool()->limits;
   model->lineSegments.Release();
@@ -294,6 +349,76 @@ bool CSceneConverter::AddPrimitive(NodeRecord *node) {
   return true;
 }
 
+// Value nodes of more fields than this keep a memo of their last fields; fewer are read again at
+// every Appearance that holds them, which costs no more than the memo would.
+constexpr uint32_t kReadAgainFields = 8;
+
+/// Reads one field of a Material, ImageTexture or TextureTransform (`type`) into `ext`. Returns
+/// the memo slot of the member it fills, or -1 when the node type ignores the field; `*ok` turns
+/// false when the field reader fails.
+static int ReadValueField(MaterialExtRecord *ext, uint32_t type, const FieldRecord *field,
+                          bool *ok) {
+  const uint32_t name = field->nameToken->Code();
+  if (type == kNodeMaterial) {
+    switch (name) {
+      case kFieldAmbientIntensity: *ok = ReadSingleNumber(field, &ext->ambientIntensity); return 0;
+      case kFieldDiffuseColor: *ok = ReadFloat3(field, ext->diffuseColor); return 1;
+      case kFieldEmissiveColor: *ok = ReadFloat3(field, ext->emissiveColor); return 2;
+      case kFieldShininess: *ok = ReadSingleNumber(field, &ext->shininess); return 3;
+      case kFieldSpecularColor: *ok = ReadFloat3(field, ext->specularColor); return 4;
+      case kFieldTransparency: *ok = ReadSingleNumber(field, &ext->transparency); return 5;
+      default: return -1;
+    }
+  }
+  if (type == kNodeImageTexture) {
+    switch (name) {
+      case kFieldRepeatS: *ok = ReadFlag(field, &ext->flags, kMaterialRepeatS); return 0;
+      case kFieldRepeatT: *ok = ReadFlag(field, &ext->flags, kMaterialRepeatT); return 1;
+      case kFieldUrl: *ok = ReadStringValue(field, &ext->url, &ext->urlLength); return 2;
+      default: return -1;
+    }
+  }
+  switch (name) {
+    case kFieldCenter: *ok = ReadFloat2(field, ext->center); return 0;
+    case kFieldRotation: *ok = ReadSingleNumber(field, &ext->rotation); return 1;
+    case kFieldScale: *ok = ReadFloat2(field, ext->scale); return 2;
+    case kFieldTranslation: *ok = ReadFloat2(field, ext->translation); return 3;
+    default: return -1;
+  }
+}
+
+/// Reads a Material, ImageTexture or TextureTransform (`type`) into `ext`: every field in file
+/// order, so that a later one wins, stopping at the first reader that fails. A node of many fields
+/// is read once; each member then takes its last field again, which gives the same values, since a
+/// field is read whole or the walk ends.
+static bool ReadValueNode(CSceneConverter *c, MaterialExtRecord *ext, NodeRecord *node,
+                          uint32_t type) {
+  NodeRecord *source = SourceOf(node);
+  const bool manyFields = node->fieldCount > kReadAgainFields;
+  bool ok = true;
+  const auto *memo = static_cast<const CSceneConverter::ValueNodeMemo *>(source->extRecord);
+  if (manyFields && memo != nullptr && SameFields(memo->node, node)) {
+    for (const FieldRecord *field : memo->lastField) {
+      if (field == nullptr) continue;
+      ReadValueField(ext, type, field, &ok);
+      if (!ok) return false;
+    }
+    return true;
+  }
+  CSceneConverter::ValueNodeMemo found = {node, {}};
+  for (uint32_t i = 0; i < node->fieldCount; ++i) {
+    const FieldRecord *field = c->nodeFields.At(node->firstField + i);
+    const int slot = ReadValueField(ext, type, field, &ok);
+    if (!ok) return false;
+    if (slot >= 0) found.lastField[slot] = field;
+  }
+  // Without room for the memo the node is read whole again next time, to the same values.
+  if (manyFields && source->extRecord == nullptr && c->valueNodeMemos.PushBack(found)) {
+    source->extRecord = c->valueNodeMemos.Back();
+  }
+  return true;
+}
+
 static bool ReadAppearanceChild(CSceneConverter *c, MaterialExtRecord *ext, NodeRecord *child) {
   switch (TypeOf(child)) {
     case kNodeMaterial: return c->ReadMaterial(ext, child);
@@ -304,9 +429,13 @@ static bool ReadAppearanceChild(CSceneConverter *c, MaterialExtRecord *ext, Node
 }
 
 bool CSceneConverter::ConvertAppearance(NodeRecord *node) {
-  if (!materialExts.PushBack(DefaultMaterialExt(node))) return Fail(kMsgNoMemoryForModel, LineOf(node));
+  const auto *converted = static_cast<const MaterialExtRecord *>(DefConversionOf(node));
+  MaterialExtRecord record = converted != nullptr ? *converted : DefaultMaterialExt(node);
+  record.node = node;
+  if (!materialExts.PushBack(record)) return Fail(kMsgNoMemoryForModel, LineOf(node));
   MaterialExtRecord *ext = materialExts.Back();
   node->extRecord = ext;
+  if (converted != nullptr) return true;
   for (uint32_t i = 0; i < node->childCount; ++i) {
     if (!ReadAppearanceChild(this, ext, childList.At(node->firstChild + i))) return false;
   }
@@ -317,52 +446,15 @@ bool CSceneConverter::ConvertAppearance(NodeRecord *node) {
 }
 
 bool CSceneConverter::ReadMaterial(MaterialExtRecord *ext, NodeRecord *material) {
-  for (uint32_t i = 0; i < material->fieldCount; ++i) {
-    const FieldRecord *field = nodeFields.At(material->firstField + i);
-    bool ok = true;
-    switch (field->nameToken->Code()) {
-      case kFieldAmbientIntensity: ok = ReadSingleNumber(field, &ext->ambientIntensity); break;
-      case kFieldDiffuseColor: ok = ReadFloat3(field, ext->diffuseColor); break;
-      case kFieldEmissiveColor: ok = ReadFloat3(field, ext->emissiveColor); break;
-      case kFieldShininess: ok = ReadSingleNumber(field, &ext->shininess); break;
-      case kFieldSpecularColor: ok = ReadFloat3(field, ext->specularColor); break;
-      case kFieldTransparency: ok = ReadSingleNumber(field, &ext->transparency); break;
-      default: break;
-    }
-    if (!ok) return false;
-  }
-  return true;
+  return ReadValueNode(this, ext, material, kNodeMaterial);
 }
 
 bool CSceneConverter::ReadImageTexture(MaterialExtRecord *ext, NodeRecord *texture) {
-  for (uint32_t i = 0; i < texture->fieldCount; ++i) {
-    const FieldRecord *field = nodeFields.At(texture->firstField + i);
-    bool ok = true;
-    switch (field->nameToken->Code()) {
-      case kFieldRepeatS: ok = ReadFlag(field, &ext->flags, kMaterialRepeatS); break;
-      case kFieldRepeatT: ok = ReadFlag(field, &ext->flags, kMaterialRepeatT); break;
-      case kFieldUrl: ok = ReadStringValue(field, &ext->url, &ext->urlLength); break;
-      default: break;
-    }
-    if (!ok) return false;
-  }
-  return true;
+  return ReadValueNode(this, ext, texture, kNodeImageTexture);
 }
 
 bool CSceneConverter::ReadTextureTransform(MaterialExtRecord *ext, NodeRecord *transform) {
-  for (uint32_t i = 0; i < transform->fieldCount; ++i) {
-    const FieldRecord *field = nodeFields.At(transform->firstField + i);
-    bool ok = true;
-    switch (field->nameToken->Code()) {
-      case kFieldCenter: ok = ReadFloat2(field, ext->center); break;
-      case kFieldRotation: ok = ReadSingleNumber(field, &ext->rotation); break;
-      case kFieldScale: ok = ReadFloat2(field, ext->scale); break;
-      case kFieldTranslation: ok = ReadFloat2(field, ext->translation); break;
-      default: break;
-    }
-    if (!ok) return false;
-  }
-  return true;
+  return ReadValueNode(this, ext, transform, kNodeTextureTransform);
 }
 
 static bool ReadFaceSetField(FaceSetExtRecord *ext, FieldRecord *field) {
@@ -382,14 +474,20 @@ static bool ReadFaceSetField(FaceSetExtRecord *ext, FieldRecord *field) {
 }
 
 bool CSceneConverter::ConvertIndexedFaceSet(NodeRecord *node) {
+  const auto *converted = static_cast<const FaceSetExtRecord *>(DefConversionOf(node));
   FaceSetExtRecord record;
-  memset(&record, 0, sizeof(record));
+  if (converted != nullptr) {
+    record = *converted;
+  } else {
+    memset(&record, 0, sizeof(record));
+    record.flags = kFaceSetDefaultFlags;
+    record.creaseAngle = 0.5f;
+  }
   record.node = node;
-  record.flags = kFaceSetDefaultFlags;
-  record.creaseAngle = 0.5f;
   if (!faceSetExts.PushBack(record)) return Fail(kMsgNoMemoryForModel, LineOf(node));
   FaceSetExtRecord *ext = faceSetExts.Back();
   node->extRecord = ext;
+  if (converted != nullptr) return true;
   for (uint32_t i = 0; i < node->fieldCount; ++i) {
     if (!ReadFaceSetField(ext, nodeFields.At(node->firstField + i))) return false;
   }
@@ -424,13 +522,19 @@ static bool ReadLineSetField(LineSetExtRecord *ext, FieldRecord *field) {
 }
 
 bool CSceneConverter::ConvertIndexedLineSet(NodeRecord *node) {
+  const auto *converted = static_cast<const LineSetExtRecord *>(DefConversionOf(node));
   LineSetExtRecord record;
-  memset(&record, 0, sizeof(record));
+  if (converted != nullptr) {
+    record = *converted;
+  } else {
+    memset(&record, 0, sizeof(record));
+    record.flags = kLineSetColorPerVertex;
+  }
   record.node = node;
-  record.flags = kLineSetColorPerVertex;
   if (!lineSetExts.PushBack(record)) return Fail(kMsgNoMemoryForModel, LineOf(node));
   LineSetExtRecord *ext = lineSetExts.Back();
   node->extRecord = ext;
+  if (converted != nullptr) return true;
   for (uint32_t i = 0; i < node->fieldCount; ++i) {
     if (!ReadLineSetField(ext, nodeFields.At(node->firstField + i))) return false;
   }
@@ -440,6 +544,10 @@ bool CSceneConverter::ConvertIndexedLineSet(NodeRecord *node) {
   for (uint32_t i = 0; i < node->useCount; ++i) {
     if (!LinkLineSetValueNode(ext, useInstances.At(node->firstUse + i))) return false;
   }
+  // A DEF'd line set met before CFX mode came on has no record of its own: its first converted
+  // instance's record stands in for it, for the instances after. Linking tells the two apart.
+  NodeRecord *def = SourceOf(node);
+  if (def != node && def->extRecord == nullptr && SameRanges(def, node)) def->extRecord = ext;
   return true;
 }
 
@@ -453,9 +561,31 @@ bool CSceneConverter::LinkLineSetValueNode(LineSetExtRecord *ext, NodeRecord *ch
 
 // ---- Linking the shape tree ----------------------------------------------------------------------
 
+/// Links a USE instance's record as its DEF node's record was linked, when that was linked
+/// before (records are linked in array order) with the same children: the same grouping children
+/// are appended, and the same last Appearance, face set, line set and primitive taken. Only an
+/// append can fail then, with 28 at the line of the child it was for.
+static bool CopyShapeLinks(CSceneConverter *c, ShapeExtRecord *ext, const ShapeExtRecord *def) {
+  for (uint32_t i = 0; i < def->childCount; ++i) {
+    ShapeExtRecord *child = c->shapeChildren.At(def->firstChild + i);
+    const uint64_t before = c->shapeChildren.Size();
+    if (ext->childCount == 0) ext->firstChild = static_cast<uint32_t>(before);
+    c->shapeChildren.PushBack(child);
+    if (c->shapeChildren.Size() == before) return Fail(kMsgNoMemoryForModel, LineOf(child->node));
+    ext->childCount += 1;
+  }
+  ext->appearance = def->appearance;
+  ext->faceSet = def->faceSet;
+  ext->lineSet = def->lineSet;
+  ext->primitive = def->primitive;
+  return true;
+}
+
 bool CSceneConverter::LinkShapeChildren(ShapeExtRecord *ext) {
   NodeRecord *node = ext->node;
   if (node == nullptr) return Fail(kMsgShapeExtHasNoNode, 0);
+  const auto *def = static_cast<const ShapeExtRecord *>(DefConversionOf(node));
+  if (def != nullptr && def < ext) return CopyShapeLinks(this, ext, def);
   for (uint32_t i = 0; i < node->childCount; ++i) {
     if (!LinkShapeChild(ext, childList.At(node->firstChild + i))) return false;
   }
@@ -493,7 +623,11 @@ bool CSceneConverter::LinkShapeChild(ShapeExtRecord *ext, NodeRecord *child) {
       return true;
     case kNodeIndexedLineSet:
       if (!CfxModeOn()) return true;
-      if (child->extRecord == nullptr) return Fail(kMsgLineSetHasNoShapeExt, line);
+      // A record made for one of its USE instances is not the line set's own.
+      if (child->extRecord == nullptr ||
+          static_cast<LineSetExtRecord *>(child->extRecord)->node != child) {
+        return Fail(kMsgLineSetHasNoShapeExt, line);
+      }
       ext->lineSet = static_cast<LineSetExtRecord *>(child->extRecord);
       return true;
     default:

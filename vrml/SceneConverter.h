@@ -202,6 +202,33 @@ public:
   /// Finds `token`'s position in the token list; false when it is not one of its records.
   bool FindTokenIndex(const TokenRecord *token, uint32_t *index);
 
+  // ---- Node conversion's memory of work done (scene/) -----------------------------------------
+  // A USE instance takes what its DEF node's conversion found, a shared Material, ImageTexture or
+  // TextureTransform of many fields is read once, and no stretch of text is searched again: these
+  // keep what that needs. BuildShapes empties them.
+
+  /// A Material, ImageTexture or TextureTransform of many fields, read once: the last field that
+  /// fills each member of the material record (null where none does), so that another Appearance
+  /// holding the node reads those few fields alone. Found through the node's ext pointer.
+  struct ValueNodeMemo {
+    const NodeRecord *node;  ///< the node whose fields were read
+    const FieldRecord *lastField[6];
+  };
+  BlockList<ValueNodeMemo, 38> valueNodeMemos;
+  /// Searched for the WorldInfo test: no "CFX" begins in the kept texts from `from` up to `to`,
+  /// and one begins at `to` when `found`.
+  struct CfxSearchMemo {
+    const char *from;
+    const char *to;
+    bool found;
+  } cfxSearch = {nullptr, nullptr, false};
+  /// Searched for the spans' line ends: the first line feed of the input text at or after `from`
+  /// is at `lineFeed`, null when none follows.
+  struct LineFeedMemo {
+    const char *from;
+    const char *lineFeed;
+  } lineFeedSearch = {nullptr, nullptr};
+
   // ---- Geometry builder (scene/) ---------------------------------------------------------------
 
   /// Walks the shape tree and fills the scene model, then runs the scene model passes.
