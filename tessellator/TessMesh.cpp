@@ -123,6 +123,80 @@ static void MeshUnlinkFace(TessFace *face, TessFace *newFace) {
   face->next->prev = face->prev;
 }
 
+/// True when the loop through `a` has fewer half-edges than the loop through `b`. Both loops are
+/// walked together, so the cost is that of the shorter one.
+static bool LoopIsShorter(const TessHalfEdge *a, const TessHalfEdge *b) {
+  const TessHalfEdge *p = a;
+  const TessHalfEdge *q = b;
+  for (;;) {
+    p = p->leftNext;
+    q = q->leftNext;
+    if (q == b) return false;
+    if (p == a) return true;
+  }
+}
+
+/// Makes `face` the left face of every half-edge in edge's loop.
+static void RelabelLoop(TessHalfEdge *edge, TessFace *face) {
+  TessHalfEdge *e = edge;
+  do {
+    e->leftFace = face;
+    e = e->leftNext;
+  } while (e != edge);
+}
+
+// A loop that splits or joins walks only its shorter side. When the side that keeps the old face
+// is the shorter one, the two face records trade roles: each then holds the list place, fields
+// and loop that the other would have held, so the face list, the faces' fields and the loops come
+// out as if the other side had been walked. The records stay the ones taken from the pool; only
+// which record names which face differs, and nothing reads a face record's pool place. No caller
+// keeps a face pointer across a split or join, except the face walks that take the next face
+// first: a split only adds a face before the one being cut, and a join that drops a two-edge
+// face always walks that face (see MeshJoinFaces).
+
+/// One loop has become two: `face` (new) becomes the left face of edge's loop, just before
+/// `oldFace`, which keeps the loop through `other`.
+static void MeshSplitFace(TessFace *face, TessHalfEdge *edge, TessFace *oldFace,
+                          TessHalfEdge *other) {
+  if (!LoopIsShorter(other, edge)) {
+    MeshLinkFace(face, edge, oldFace);
+    return;
+  }
+  // The new record takes the old face's place and fields after it; the old record, whose name
+  // edge's half-edges already carry, becomes the new face.
+  *face = *oldFace;
+  face->prev = oldFace;
+  face->next->prev = face;
+  oldFace->next = face;
+  oldFace->anEdge = edge;
+  oldFace->data = nullptr;
+  oldFace->trail = nullptr;
+  oldFace->marked = 0;
+  RelabelLoop(other, face);
+}
+
+/// Two loops have become one: the face of gone's loop is unlinked and its half-edges take the
+/// face of kept's loop.
+static void MeshJoinFaces(TessHalfEdge *goneEdge, TessHalfEdge *keptEdge) {
+  TessFace *gone = goneEdge->leftFace;
+  TessFace *kept = keptEdge->leftFace;
+  // A loop of one or two half-edges is always walked itself, so that the two-edge face sweep
+  // never finds its saved next face unlinked.
+  if (goneEdge->leftNext->leftNext == goneEdge || !LoopIsShorter(keptEdge, goneEdge)) {
+    MeshUnlinkFace(gone, kept);
+    return;
+  }
+  // The gone record takes the kept face's place and fields, and the kept record is unlinked.
+  RelabelLoop(keptEdge, gone);
+  gone->prev->next = gone->next;
+  gone->next->prev = gone->prev;
+  TessFace *prevFace = kept->prev;
+  TessFace *nextFace = kept->next;
+  *gone = *kept;
+  prevFace->next = gone;
+  nextFace->prev = gone;
+}
+
 TessMesh *MeshCreate() {
   TessMesh *mesh = AllocTessMeshToFill();
   if (mesh == nullptr) return nullptr;
@@ -274,7 +348,7 @@ bool MeshSpliceEdges(TessHalfEdge *a, TessHalfEdge *b) {
   }
   if (b->leftFace != a->leftFace) {
     joiningLoops = true;
-    MeshUnlinkFace(b->leftFace, a->leftFace);
+    MeshJoinFaces(b, a);
   }
   MeshExchangeRings(b, a);
   if (!joiningVertices) {
@@ -288,7 +362,7 @@ bool MeshSpliceEdges(TessHalfEdge *a, TessHalfEdge *b) {
     // One loop has become two: b's loop gets a face of its own.
     TessFace *face = AllocTessFaceToFill();
     if (face == nullptr) return false;
-    MeshLinkFace(face, b, a->leftFace);
+    MeshSplitFace(face, b, a->leftFace, a);
     a->leftFace->anEdge = a;
   }
   return true;
@@ -299,7 +373,7 @@ bool MeshRemoveEdge(TessHalfEdge *e) {
   bool joiningLoops = false;
   if (e->leftFace != RightFace(e)) {
     joiningLoops = true;
-    MeshUnlinkFace(e->leftFace, RightFace(e));
+    MeshJoinFaces(e, twin);
   }
   if (e->originNext == e) {
     MeshUnlinkVertex(e->origin, nullptr);
@@ -310,7 +384,7 @@ bool MeshRemoveEdge(TessHalfEdge *e) {
     if (!joiningLoops) {
       TessFace *face = AllocTessFaceToFill();
       if (face == nullptr) return false;
-      MeshLinkFace(face, e, e->leftFace);
+      MeshSplitFace(face, e, e->leftFace, e->leftFace->anEdge);
     }
   }
   if (twin->originNext == twin) {
@@ -360,7 +434,7 @@ TessHalfEdge *MeshAddDiagonal(TessHalfEdge *a, TessHalfEdge *b) {
   bool joiningLoops = false;
   if (b->leftFace != a->leftFace) {
     joiningLoops = true;
-    MeshUnlinkFace(b->leftFace, a->leftFace);
+    MeshJoinFaces(b, a);
   }
   MeshExchangeRings(n, a->leftNext);
   MeshExchangeRings(twin, b);
@@ -371,7 +445,7 @@ TessHalfEdge *MeshAddDiagonal(TessHalfEdge *a, TessHalfEdge *b) {
   if (!joiningLoops) {
     TessFace *face = AllocTessFaceToFill();
     if (face == nullptr) return nullptr;
-    MeshLinkFace(face, n, a->leftFace);
+    MeshSplitFace(face, n, a->leftFace, twin);
   }
   return n;
 }
