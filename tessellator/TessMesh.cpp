@@ -70,9 +70,9 @@ static void MeshLinkVertex(TessVertex *vertex, TessHalfEdge *edge, TessVertex *n
   } while (e != edge);
 }
 
-/// Inserts `face` just before `nextFace`, copying its inside flag, and makes it the left face of
-/// edge's whole loop.
-static void MeshLinkFace(TessFace *face, TessHalfEdge *edge, TessFace *nextFace) {
+/// Inserts `face` just before `nextFace`, copying its inside flag, with `edge` as its edge; the
+/// loop's half-edges are left to the caller.
+static void InsertFace(TessFace *face, TessHalfEdge *edge, TessFace *nextFace) {
   TessFace *prevFace = nextFace->prev;
   face->prev = prevFace;
   prevFace->next = face;
@@ -83,6 +83,12 @@ static void MeshLinkFace(TessFace *face, TessHalfEdge *edge, TessFace *nextFace)
   face->trail = nullptr;
   face->marked = 0;
   face->inside = nextFace->inside;
+}
+
+/// Inserts `face` just before `nextFace`, copying its inside flag, and makes it the left face of
+/// edge's whole loop.
+static void MeshLinkFace(TessFace *face, TessHalfEdge *edge, TessFace *nextFace) {
+  InsertFace(face, edge, nextFace);
   TessHalfEdge *e = edge;
   do {
     e->leftFace = face;
@@ -123,47 +129,50 @@ static void MeshUnlinkFace(TessFace *face, TessFace *newFace) {
   face->next->prev = face->prev;
 }
 
-/// True when the loop through `a` has fewer half-edges than the loop through `b`. Both loops are
-/// walked together, so the cost is that of the shorter one.
-static bool LoopIsShorter(const TessHalfEdge *a, const TessHalfEdge *b) {
-  const TessHalfEdge *p = a;
-  const TessHalfEdge *q = b;
-  for (;;) {
-    p = p->leftNext;
-    q = q->leftNext;
-    if (q == b) return false;
-    if (p == a) return true;
-  }
-}
-
-/// Makes `face` the left face of every half-edge in edge's loop.
-static void RelabelLoop(TessHalfEdge *edge, TessFace *face) {
-  TessHalfEdge *e = edge;
+/// Makes `face` the left face of the half-edges from `first` up to `last` (exclusive) along
+/// their loop; the whole loop when they are the same.
+static void RelabelLoop(TessHalfEdge *first, TessHalfEdge *last, TessFace *face) {
+  TessHalfEdge *e = first;
   do {
     e->leftFace = face;
     e = e->leftNext;
-  } while (e != edge);
+  } while (e != last);
 }
 
-// A loop that splits or joins walks only its shorter side. When the side that keeps the old face
-// is the shorter one, the two face records trade roles: each then holds the list place, fields
-// and loop that the other would have held, so the face list, the faces' fields and the loops come
-// out as if the other side had been walked. The records stay the ones taken from the pool; only
-// which record names which face differs, and nothing reads a face record's pool place. No caller
+// A loop that splits or joins walks only its shorter side, give or take kShortLoop half-edges.
+// The side that the old steps relabel is labelled first; past kShortLoop half-edges the other side
+// is walked in step, and when it ends first, the labels are taken back and the two face records
+// trade roles: each then holds the list place, fields and loop that the other would have held, so
+// the face list, the faces' fields and the loops come out as the old steps leave them. Only which
+// pool record names which face differs, and nothing reads a face record's pool place. No caller
 // keeps a face pointer across a split or join, except the face walks that take the next face
-// first: a split only adds a face before the one being cut, and a join that drops a two-edge
-// face always walks that face (see MeshJoinFaces).
+// first: a split only adds a face before the one being cut, and a join that drops a face of two
+// half-edges (the two-edge face sweep) relabels that face itself, as it is shorter than
+// kShortLoop.
 
-/// One loop has become two: `face` (new) becomes the left face of edge's loop, just before
-/// `oldFace`, which keeps the loop through `other`.
-static void MeshSplitFace(TessFace *face, TessHalfEdge *edge, TessFace *oldFace,
-                          TessHalfEdge *other) {
-  if (!LoopIsShorter(other, edge)) {
-    MeshLinkFace(face, edge, oldFace);
-    return;
+/// Loops of up to this many half-edges are relabelled without measuring the other side, so that
+/// the small faces of ordinary polygons pay nothing for the measuring.
+constexpr uint32_t kShortLoop = 8;
+static_assert(kShortLoop >= 2, "a two-edge face that joins another is relabelled itself");
+
+/// MeshSplitFace past the first kShortLoop half-edges of edge's loop, which already name `face`;
+/// `e` is the next one. When other's loop is the shorter one, the labels are taken back, the new
+/// record takes the old face's place and fields after it, and the old record, which edge's
+/// half-edges then name again, becomes the new face.
+[[gnu::noinline]] static void SplitLongLoop(TessFace *face, TessHalfEdge *edge, TessHalfEdge *e,
+                                            TessFace *oldFace, TessHalfEdge *other) {
+  TessHalfEdge *o = other;
+  for (;;) {
+    e->leftFace = face;
+    e = e->leftNext;
+    if (e == edge) {
+      InsertFace(face, edge, oldFace);
+      return;
+    }
+    o = o->leftNext;
+    if (o == other) break;
   }
-  // The new record takes the old face's place and fields after it; the old record, whose name
-  // edge's half-edges already carry, becomes the new face.
+  RelabelLoop(edge, e, oldFace);
   *face = *oldFace;
   face->prev = oldFace;
   face->next->prev = face;
@@ -172,29 +181,77 @@ static void MeshSplitFace(TessFace *face, TessHalfEdge *edge, TessFace *oldFace,
   oldFace->data = nullptr;
   oldFace->trail = nullptr;
   oldFace->marked = 0;
-  RelabelLoop(other, face);
+  RelabelLoop(other, other, face);
 }
 
-/// Two loops have become one: the face of gone's loop is unlinked and its half-edges take the
-/// face of kept's loop.
-static void MeshJoinFaces(TessHalfEdge *goneEdge, TessHalfEdge *keptEdge) {
-  TessFace *gone = goneEdge->leftFace;
-  TessFace *kept = keptEdge->leftFace;
-  // A loop of one or two half-edges is always walked itself, so that the two-edge face sweep
-  // never finds its saved next face unlinked.
-  if (goneEdge->leftNext->leftNext == goneEdge || !LoopIsShorter(keptEdge, goneEdge)) {
-    MeshUnlinkFace(gone, kept);
-    return;
+/// One loop has become two: `face` (new) becomes the left face of edge's loop, just before
+/// `oldFace`, which keeps the loop through `other`.
+[[gnu::noinline]] static void MeshSplitFace(TessFace *face, TessHalfEdge *edge, TessFace *oldFace,
+                          TessHalfEdge *other) {
+  TessHalfEdge *e = edge;
+  // Kept as a loop, so that the inlined steps stay as small as before.
+#pragma GCC unroll 1
+  for (uint32_t k = 0; k < kShortLoop; ++k) {
+    e->leftFace = face;
+    e = e->leftNext;
+    if (e == edge) {
+      InsertFace(face, edge, oldFace);
+      return;
+    }
   }
-  // The gone record takes the kept face's place and fields, and the kept record is unlinked.
-  RelabelLoop(keptEdge, gone);
-  gone->prev->next = gone->next;
-  gone->next->prev = gone->prev;
+  SplitLongLoop(face, edge, e, oldFace, other);
+}
+
+/// Unlinks `face` from the face list.
+static void RemoveFace(TessFace *face) {
+  face->prev->next = face->next;
+  face->next->prev = face->prev;
+}
+
+/// MeshJoinFaces past the first kShortLoop half-edges of gone's loop, which already name kept's
+/// face; `e` is the next one. When kept's loop is the shorter one, the labels are taken back, the
+/// gone record takes the kept face's place and fields, and the kept record is unlinked.
+[[gnu::noinline]] static void JoinLongLoop(TessHalfEdge *goneEdge, TessHalfEdge *e,
+                                           TessHalfEdge *keptEdge) {
+  TessFace *kept = keptEdge->leftFace;
+  TessFace *gone = e->leftFace;
+  TessHalfEdge *o = keptEdge;
+  for (;;) {
+    e->leftFace = kept;
+    e = e->leftNext;
+    if (e == goneEdge) {
+      RemoveFace(gone);
+      return;
+    }
+    o = o->leftNext;
+    if (o == keptEdge) break;
+  }
+  RelabelLoop(goneEdge, e, gone);
+  RelabelLoop(keptEdge, keptEdge, gone);
+  RemoveFace(gone);
   TessFace *prevFace = kept->prev;
   TessFace *nextFace = kept->next;
   *gone = *kept;
   prevFace->next = gone;
   nextFace->prev = gone;
+}
+
+/// Two loops have become one: the face of gone's loop is unlinked and its half-edges take the
+/// face of kept's loop.
+[[gnu::noinline]] static void MeshJoinFaces(TessHalfEdge *goneEdge, TessHalfEdge *keptEdge) {
+  TessFace *kept = keptEdge->leftFace;
+  TessHalfEdge *e = goneEdge;
+#pragma GCC unroll 1
+  for (uint32_t k = 0; k < kShortLoop; ++k) {
+    TessFace *gone = e->leftFace;
+    e->leftFace = kept;
+    e = e->leftNext;
+    if (e == goneEdge) {
+      RemoveFace(gone);
+      return;
+    }
+  }
+  JoinLongLoop(goneEdge, e, keptEdge);
 }
 
 TessMesh *MeshCreate() {

@@ -52,14 +52,15 @@ std::vector<TessHalfEdge *> LoopBetweenFaces(TessMesh *mesh, int count) {
 }  // namespace
 
 // A diagonal from loop[0]'s end to loop[cut]'s start leaves the old face's loop of `cut` half-edges
-// (through the diagonal's twin) and a new loop of 10 - cut (through the diagonal), so the cuts
-// cover the old side shorter, a tie, and the new side shorter; removing the diagonal joins them.
+// (through the diagonal's twin) and a new loop of 26 - cut (through the diagonal), so the cuts
+// cover the old side much shorter, a little shorter, a tie and longer; removing the diagonal joins
+// the two again.
 TEST(FaceLoops, SplitAndJoinKeepPlacesAndFieldsOnEitherShorterSide) {
   tess_test::StartTessellation();
-  for (int cut = 2; cut <= 7; ++cut) {
+  for (int cut : {2, 5, 8, 9, 13, 20}) {
     SCOPED_TRACE(cut);
     TessMesh *mesh = MeshCreate();
-    std::vector<TessHalfEdge *> loop = LoopBetweenFaces(mesh, 8);
+    std::vector<TessHalfEdge *> loop = LoopBetweenFaces(mesh, 24);
     TessFace *face = loop[0]->leftFace;
     TessFace *before = face->prev;
     TessFace *after = face->next;
@@ -70,7 +71,7 @@ TEST(FaceLoops, SplitAndJoinKeepPlacesAndFieldsOnEitherShorterSide) {
     ASSERT_NE(diagonal, nullptr);
     TessFace *cutOff = diagonal->leftFace;
     TessFace *kept = diagonal->twin->leftFace;
-    EXPECT_EQ(LoopSize(diagonal), 10 - cut);
+    EXPECT_EQ(LoopSize(diagonal), 26 - cut);
     EXPECT_EQ(LoopSize(diagonal->twin), cut);
     // The new face goes just before the old one and inherits its inside flag; the old one keeps
     // its place, its fields and the diagonal's twin as its edge.
@@ -91,7 +92,7 @@ TEST(FaceLoops, SplitAndJoinKeepPlacesAndFieldsOnEitherShorterSide) {
     TessHalfEdge *rest = diagonal->twin->leftNext;
     ASSERT_TRUE(MeshRemoveEdge(diagonal));
     TessFace *joined = rest->leftFace;
-    EXPECT_EQ(LoopSize(rest), 8);
+    EXPECT_EQ(LoopSize(rest), 24);
     EXPECT_EQ(before->next, joined);
     EXPECT_EQ(joined->next, after);
     EXPECT_EQ(after->prev, joined);
