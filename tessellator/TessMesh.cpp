@@ -70,9 +70,9 @@ static void MeshLinkVertex(TessVertex *vertex, TessHalfEdge *edge, TessVertex *n
   } while (e != edge);
 }
 
-/// Inserts `face` just before `nextFace`, copying its inside flag, and makes it the left face of
-/// edge's whole loop.
-static void MeshLinkFace(TessFace *face, TessHalfEdge *edge, TessFace *nextFace) {
+/// Inserts `face` just before `nextFace`, copying its inside flag, with `edge` as its edge; the
+/// loop's half-edges are left to the caller.
+static void InsertFace(TessFace *face, TessHalfEdge *edge, TessFace *nextFace) {
   TessFace *prevFace = nextFace->prev;
   face->prev = prevFace;
   prevFace->next = face;
@@ -83,6 +83,12 @@ static void MeshLinkFace(TessFace *face, TessHalfEdge *edge, TessFace *nextFace)
   face->trail = nullptr;
   face->marked = 0;
   face->inside = nextFace->inside;
+}
+
+/// Inserts `face` just before `nextFace`, copying its inside flag, and makes it the left face of
+/// edge's whole loop.
+static void MeshLinkFace(TessFace *face, TessHalfEdge *edge, TessFace *nextFace) {
+  InsertFace(face, edge, nextFace);
   TessHalfEdge *e = edge;
   do {
     e->leftFace = face;
@@ -121,6 +127,132 @@ static void MeshUnlinkFace(TessFace *face, TessFace *newFace) {
   } while (e != start);
   face->prev->next = face->next;
   face->next->prev = face->prev;
+}
+
+/// Makes `face` the left face of the half-edges from `first` up to `last` (exclusive) along
+/// their loop; the whole loop when they are the same.
+static void RelabelLoop(TessHalfEdge *first, TessHalfEdge *last, TessFace *face) {
+  TessHalfEdge *e = first;
+  do {
+    e->leftFace = face;
+    e = e->leftNext;
+  } while (e != last);
+}
+
+// A loop that splits or joins walks only its shorter side, give or take kShortLoop half-edges.
+// The faces are defined by the plain rule: on a split the new face takes the loop of the given
+// edge, on a join the face of the gone loop is unlinked. That loop is labelled first; past
+// kShortLoop half-edges the other loop is walked in step, and when it ends first, the labels are
+// taken back and the two face records trade roles: each then holds the list place, fields and
+// loop that the other would hold under the plain rule, so the face list, the faces' fields and
+// the loops are those of the plain rule. Only which pool record names which face differs, and
+// nothing reads a face record's pool place. No caller keeps a face pointer across a split or
+// join, except the face walks that take the next face first: a split only adds a face before the
+// one being cut, and a join that drops a face of two half-edges (the two-edge face sweep)
+// relabels that face itself, as it is shorter than kShortLoop.
+
+/// Loops of up to this many half-edges are relabelled without measuring the other side, so that
+/// the small faces of ordinary polygons pay nothing for the measuring.
+constexpr uint32_t kShortLoop = 8;
+static_assert(kShortLoop >= 2, "a two-edge face that joins another is relabelled itself");
+
+/// MeshSplitFace past the first kShortLoop half-edges of edge's loop, which already name `face`;
+/// `e` is the next one. When other's loop is the shorter one, the labels are taken back, the new
+/// record takes the old face's place and fields after it, and the old record, which edge's
+/// half-edges then name again, becomes the new face.
+[[gnu::noinline]] static void SplitLongLoop(TessFace *face, TessHalfEdge *edge, TessHalfEdge *e,
+                                            TessFace *oldFace, TessHalfEdge *other) {
+  TessHalfEdge *o = other;
+  for (;;) {
+    e->leftFace = face;
+    e = e->leftNext;
+    if (e == edge) {
+      InsertFace(face, edge, oldFace);
+      return;
+    }
+    o = o->leftNext;
+    if (o == other) break;
+  }
+  RelabelLoop(edge, e, oldFace);
+  *face = *oldFace;
+  face->prev = oldFace;
+  face->next->prev = face;
+  oldFace->next = face;
+  oldFace->anEdge = edge;
+  oldFace->data = nullptr;
+  oldFace->trail = nullptr;
+  oldFace->marked = 0;
+  RelabelLoop(other, other, face);
+}
+
+/// One loop has become two: `face` (new) becomes the left face of edge's loop, just before
+/// `oldFace`, which keeps the loop through `other`.
+[[gnu::noinline]] static void MeshSplitFace(TessFace *face, TessHalfEdge *edge, TessFace *oldFace,
+                          TessHalfEdge *other) {
+  TessHalfEdge *e = edge;
+  // Kept as a loop, so that the inlined steps stay as small as before.
+#pragma GCC unroll 1
+  for (uint32_t k = 0; k < kShortLoop; ++k) {
+    e->leftFace = face;
+    e = e->leftNext;
+    if (e == edge) {
+      InsertFace(face, edge, oldFace);
+      return;
+    }
+  }
+  SplitLongLoop(face, edge, e, oldFace, other);
+}
+
+/// Unlinks `face` from the face list.
+static void RemoveFace(TessFace *face) {
+  face->prev->next = face->next;
+  face->next->prev = face->prev;
+}
+
+/// MeshJoinFaces past the first kShortLoop half-edges of gone's loop, which already name kept's
+/// face; `e` is the next one. When kept's loop is the shorter one, the labels are taken back, the
+/// gone record takes the kept face's place and fields, and the kept record is unlinked.
+[[gnu::noinline]] static void JoinLongLoop(TessHalfEdge *goneEdge, TessHalfEdge *e,
+                                           TessHalfEdge *keptEdge) {
+  TessFace *kept = keptEdge->leftFace;
+  TessFace *gone = e->leftFace;
+  TessHalfEdge *o = keptEdge;
+  for (;;) {
+    e->leftFace = kept;
+    e = e->leftNext;
+    if (e == goneEdge) {
+      RemoveFace(gone);
+      return;
+    }
+    o = o->leftNext;
+    if (o == keptEdge) break;
+  }
+  RelabelLoop(goneEdge, e, gone);
+  RelabelLoop(keptEdge, keptEdge, gone);
+  RemoveFace(gone);
+  TessFace *prevFace = kept->prev;
+  TessFace *nextFace = kept->next;
+  *gone = *kept;
+  prevFace->next = gone;
+  nextFace->prev = gone;
+}
+
+/// Two loops have become one: the face of gone's loop is unlinked and its half-edges take the
+/// face of kept's loop.
+[[gnu::noinline]] static void MeshJoinFaces(TessHalfEdge *goneEdge, TessHalfEdge *keptEdge) {
+  TessFace *kept = keptEdge->leftFace;
+  TessHalfEdge *e = goneEdge;
+#pragma GCC unroll 1
+  for (uint32_t k = 0; k < kShortLoop; ++k) {
+    TessFace *gone = e->leftFace;
+    e->leftFace = kept;
+    e = e->leftNext;
+    if (e == goneEdge) {
+      RemoveFace(gone);
+      return;
+    }
+  }
+  JoinLongLoop(goneEdge, e, keptEdge);
 }
 
 TessMesh *MeshCreate() {
@@ -274,7 +406,7 @@ bool MeshSpliceEdges(TessHalfEdge *a, TessHalfEdge *b) {
   }
   if (b->leftFace != a->leftFace) {
     joiningLoops = true;
-    MeshUnlinkFace(b->leftFace, a->leftFace);
+    MeshJoinFaces(b, a);
   }
   MeshExchangeRings(b, a);
   if (!joiningVertices) {
@@ -288,7 +420,7 @@ bool MeshSpliceEdges(TessHalfEdge *a, TessHalfEdge *b) {
     // One loop has become two: b's loop gets a face of its own.
     TessFace *face = AllocTessFaceToFill();
     if (face == nullptr) return false;
-    MeshLinkFace(face, b, a->leftFace);
+    MeshSplitFace(face, b, a->leftFace, a);
     a->leftFace->anEdge = a;
   }
   return true;
@@ -299,7 +431,7 @@ bool MeshRemoveEdge(TessHalfEdge *e) {
   bool joiningLoops = false;
   if (e->leftFace != RightFace(e)) {
     joiningLoops = true;
-    MeshUnlinkFace(e->leftFace, RightFace(e));
+    MeshJoinFaces(e, twin);
   }
   if (e->originNext == e) {
     MeshUnlinkVertex(e->origin, nullptr);
@@ -310,7 +442,7 @@ bool MeshRemoveEdge(TessHalfEdge *e) {
     if (!joiningLoops) {
       TessFace *face = AllocTessFaceToFill();
       if (face == nullptr) return false;
-      MeshLinkFace(face, e, e->leftFace);
+      MeshSplitFace(face, e, e->leftFace, e->leftFace->anEdge);
     }
   }
   if (twin->originNext == twin) {
@@ -360,7 +492,7 @@ TessHalfEdge *MeshAddDiagonal(TessHalfEdge *a, TessHalfEdge *b) {
   bool joiningLoops = false;
   if (b->leftFace != a->leftFace) {
     joiningLoops = true;
-    MeshUnlinkFace(b->leftFace, a->leftFace);
+    MeshJoinFaces(b, a);
   }
   MeshExchangeRings(n, a->leftNext);
   MeshExchangeRings(twin, b);
@@ -371,7 +503,7 @@ TessHalfEdge *MeshAddDiagonal(TessHalfEdge *a, TessHalfEdge *b) {
   if (!joiningLoops) {
     TessFace *face = AllocTessFaceToFill();
     if (face == nullptr) return nullptr;
-    MeshLinkFace(face, n, a->leftFace);
+    MeshSplitFace(face, n, a->leftFace, twin);
   }
   return n;
 }
