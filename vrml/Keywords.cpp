@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "foundation/NumberParser.h"
 #include "vrml/SceneConverter.h"
 #include "vrml/Tokens.h"
 
@@ -43,6 +44,39 @@ const char *KeywordText(uint32_t code) {
 
 namespace {
 
+// The longest keyword, "OrientationInterpolator".
+constexpr uint32_t kLongestKeyword = 23;
+
+// The first bytes of the keywords. No other byte can begin one, so at any other byte the run
+// after it is not measured: a run of bytes that continue a name but begin nothing is passed one
+// byte at a time, and measuring the rest of it from each would make its cost quadratic.
+struct KeywordStarts {
+  bool is[256];
+  uint32_t longest;
+  constexpr KeywordStarts() : is(), longest(0) {
+    for (const char *keyword : kKeywordTexts) {
+      if (keyword == nullptr) continue;
+      is[static_cast<unsigned char>(keyword[0])] = true;
+      uint32_t length = 0;
+      while (keyword[length] != '\0') ++length;
+      if (length > longest) longest = length;
+    }
+  }
+};
+
+constexpr KeywordStarts kKeywordStarts;
+static_assert(kKeywordStarts.longest == kLongestKeyword, "the longest keyword's length");
+
+// The length of the run of identifier characters at `at`, measured up to one byte past the
+// longest keyword: a longer run is no keyword, whatever its length.
+inline uint32_t KeywordRunLength(const char *at) {
+  uint32_t length = 0;
+  while (length <= kLongestKeyword && IsIdentifierChar(static_cast<unsigned char>(at[length]))) {
+    ++length;
+  }
+  return length;
+}
+
 // A keyword matches only where the run of identifier characters at the cursor is exactly as long
 // as the keyword, since all its bytes are such characters. The switches pick the keywords of the
 // run's first byte and length, so a try compares the bytes after the first, and only a match
@@ -59,7 +93,8 @@ inline bool TryKeyword(CSceneConverter *importer, const char (&keyword)[N], uint
 // At most one keyword can match at a position, so the order of the tries does not matter.
 // Keywords are chosen by their first byte and their length, then compared directly.
 bool CSceneConverter::MatchKeywords(ScanState *state, const char **cursor) {
-  const uint32_t run = static_cast<uint32_t>(SkipIdentifier(*cursor) - *cursor);
+  if (!kKeywordStarts.is[static_cast<unsigned char>(**cursor)]) return true;
+  const uint32_t run = KeywordRunLength(*cursor);
   switch (**cursor) {
     case 'A':
       switch (run) {
