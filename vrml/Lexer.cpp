@@ -44,16 +44,25 @@ uint64_t FirstNotedLine() {
   return (static_cast<uint64_t>(GetTokenSideCounts().lineSteps) + 1) << kLineStepShift;
 }
 
-// What the main loop does with a byte, looked up in one step: blanks, commas, tabs and carriage
-// returns begin no token and need no counting; a number's first byte goes straight to its
-// scanner; every other byte to the dispatch on it.
+// What the main loop does with a byte, looked up in one step: a byte that begins no token and
+// needs no counting (blanks, commas, tabs, carriage returns, control and high bytes, and the
+// printable bytes that may continue a name but begin nothing, such as '!') is passed over within
+// the run; a number's first byte goes straight to its scanner; every other byte (a newline, the
+// zero byte, a byte that begins a name, string, comment or bracket) to the dispatch on it. The
+// bytes that begin a name are those of IsIdentifierStart: the letters, '$', '%' and '_'.
 enum ByteClass : uint8_t { kByteSeparator, kByteNewline, kByteNumber, kByteOther };
 
 struct ByteClasses {
   uint8_t of[256];
   constexpr ByteClasses() : of() {
-    for (uint32_t c = 0; c < 256; ++c) of[c] = kByteOther;
-    for (const char *c = " ,\t\r"; *c != 0; ++c) of[static_cast<unsigned char>(*c)] = kByteSeparator;
+    for (uint32_t c = 1; c < 256; ++c) {
+      const bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+      of[c] = letter ? kByteOther : kByteSeparator;
+    }
+    of[0] = kByteOther;
+    for (const char *c = "\"#[]{}$%_"; *c != 0; ++c) {
+      of[static_cast<unsigned char>(*c)] = kByteOther;
+    }
     of[static_cast<unsigned char>('\n')] = kByteNewline;
     for (const char *c = "+-.0123456789"; *c != 0; ++c) of[static_cast<unsigned char>(*c)] = kByteNumber;
   }
