@@ -70,6 +70,18 @@ struct ByteClasses {
 
 constexpr ByteClasses kByteClasses;
 
+// After a number start that found no number: the starts after it that the failures remembered so
+// far rule out make no token either, and are passed over without being read again. Otherwise a
+// run of digits that ends in no number would be read from each of its digits. The text's
+// terminating zero is no number byte, so the walk stops there.
+const char *PassFailingNumberStarts(const char *at, const NumberFailures *known) {
+  while (kByteClasses.of[static_cast<unsigned char>(*at)] == kByteNumber &&
+         KnownToFindNoNumber(at, known)) {
+    ++at;
+  }
+  return at;
+}
+
 // Offsets only grow, so the reported value changes exactly when a token's last byte reaches
 // the next multiple of the step, `nextReport`; at or past the text's end none can.
 void SetReportPlace(PlainRun *run, uint64_t nextReport) {
@@ -131,7 +143,7 @@ bool CSceneConverter::Tokenize() {
         return false;
       }
       if (state.length == 0) {
-        ++at;
+        at = number ? PassFailingNumberStarts(at + 1, &numberFailures) : at + 1;
         continue;
       }
       last = cursor;

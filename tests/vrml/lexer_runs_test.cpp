@@ -58,8 +58,28 @@ const RunCase kRunCases[] = {
      "148@4000+100:1 149@4101+1:1=1"},
 };
 
+// Runs of number bytes in which the first starts find no number: each start is tried, and a
+// later one may still make a token that reaches over the rest of the run.
+const RunCase kNumberRunCases[] = {
+    {"digits before two points", std::string(120, '1') + "..7 ", "149@121+2:1=0.7"},
+    {"points between digits", "12.34.56.78 9", "149@6+5:1=56.78"},
+    {"signs and digits before a letter", "-1-1-1-1-1a 1-1-1.5.5 ", "148@10+1:1 149@18+3:1=5.5"},
+    // From the second digit on, the run is an integer too long for a float.
+    {"a point after a long run of fraction digits", "1." + std::string(150, '2') + ".3 ",
+     "149@2+152:1=inf"},
+};
+
 TEST(LexerRuns, TokensAmongNamesAndNumbers) {
   for (const RunCase &c : kRunCases) {
+    SCOPED_TRACE(c.name);
+    ReaderFixture reader;
+    ASSERT_TRUE(reader.Tokenize(c.text));
+    EXPECT_EQ(Render(reader), c.tokens);
+  }
+}
+
+TEST(LexerRuns, NumberRunsThatEndInNoNumber) {
+  for (const RunCase &c : kNumberRunCases) {
     SCOPED_TRACE(c.name);
     ReaderFixture reader;
     ASSERT_TRUE(reader.Tokenize(c.text));
