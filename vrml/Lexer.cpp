@@ -73,8 +73,9 @@ constexpr ByteClasses kByteClasses;
 // After a number start that found no number: the starts after it that the failures remembered so
 // far rule out make no token either, and are passed over without being read again. Otherwise a
 // run of digits that ends in no number would be read from each of its digits. The text's
-// terminating zero is no number byte, so the walk stops there.
-const char *PassFailingNumberStarts(const char *at, const NumberFailures *known) {
+// terminating zero is no number byte, so the walk stops there. Only the general scan calls it,
+// out of the main loop's way.
+[[gnu::noinline]] const char *PassFailingNumberStarts(const char *at, const NumberFailures *known) {
   while (kByteClasses.of[static_cast<unsigned char>(*at)] == kByteNumber &&
          KnownToFindNoNumber(at, known)) {
     ++at;
@@ -142,8 +143,10 @@ bool CSceneConverter::Tokenize() {
           !ScanIdentifier(&state, &cursor)) {
         return false;
       }
+      // Without a token the cursor stands on the last byte passed over: `at` itself, or the last
+      // of the number starts after it that are known to make no token either.
       if (state.length == 0) {
-        at = number ? PassFailingNumberStarts(at + 1, &numberFailures) : at + 1;
+        at = cursor + 1;
         continue;
       }
       last = cursor;
@@ -366,7 +369,10 @@ inline bool CSceneConverter::ScanGeneralNumber(ScanState *state, const char **cu
   // The cursor's byte begins a number, so it is not the terminating zero.
   const char *end = ScanNumberRemembering(start, &number, &numberFailures);
   // Not a number: the byte is passed over, and no error is recorded.
-  if (end == nullptr) return true;
+  if (end == nullptr) {
+    *cursor = PassFailingNumberStarts(start + 1, &numberFailures) - 1;
+    return true;
+  }
   state->length = static_cast<uint32_t>(end - start);
   if (!AppendNumberToken(start, end, number)) return false;
   *cursor = end - 1;
