@@ -230,6 +230,19 @@ const char *ScanNumberRemembering(const char *text, float *out, NumberFailures *
   return ScanNumberText(text, out, known);
 }
 
+// The scan's course from the second byte on depends only on its state there, which the first
+// byte alone sets; the first byte itself never ends a scan with a number.
+bool KnownToFindNoNumber(const char *text, const NumberFailures *known) {
+  if (*text == 0) return true;
+  NumberScan scan = {};
+  if (ScanByte(text, text, &scan) < 0) return true;
+  const char *second = text + 1;
+  if (*second == 0) return true;
+  const uint32_t state = StateOf(scan);
+  return known->from[state] != nullptr && second >= known->from[state] &&
+         second <= known->to[state];
+}
+
 const char *SkipToEndOfLine(const char *text) {
   while (*text != '\n' && *text != 0) ++text;
   return text;

@@ -30,6 +30,12 @@ void ClearNumberFailures(NumberFailures *known);
 /// The byte-by-byte scan of ParseNumber alone, remembering as ParseNumberRemembering does.
 const char *ScanNumberRemembering(const char *text, float *out, NumberFailures *known);
 
+/// True when what `known` holds shows, from the first byte of `text` alone, that a scan started
+/// there reaches no number: the scan would stop at its second byte. False says nothing. A
+/// caller that tries the starts of a long run in increasing order passes over each such start
+/// in one step, instead of reading the run from it again.
+bool KnownToFindNoNumber(const char *text, const NumberFailures *known);
+
 // The common form "[sign]digits[.digits]", read in one pass; inline, as the lexer reads most of
 // its numbers this way.
 namespace NumberParserDetail {

@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "foundation/NumberParser.h"
 #include "vrml/SceneConverter.h"
 #include "vrml/Tokens.h"
 
@@ -43,6 +44,13 @@ const char *KeywordText(uint32_t code) {
 
 namespace {
 
+// The length of the run of identifier characters at `at`. It is measured only at a byte with
+// which a keyword begins, a letter: there the run becomes one token, a keyword or a name, so its
+// bytes are measured here and by the name's scan, and never again. A byte that begins nothing is
+// passed one at a time, and measuring the rest of its run from each would make a long run's cost
+// quadratic.
+inline uint32_t RunLength(const char *at) { return static_cast<uint32_t>(SkipIdentifier(at) - at); }
+
 // A keyword matches only where the run of identifier characters at the cursor is exactly as long
 // as the keyword, since all its bytes are such characters. The switches pick the keywords of the
 // run's first byte and length, so a try compares the bytes after the first, and only a match
@@ -59,24 +67,23 @@ inline bool TryKeyword(CSceneConverter *importer, const char (&keyword)[N], uint
 // At most one keyword can match at a position, so the order of the tries does not matter.
 // Keywords are chosen by their first byte and their length, then compared directly.
 bool CSceneConverter::MatchKeywords(ScanState *state, const char **cursor) {
-  const uint32_t run = static_cast<uint32_t>(SkipIdentifier(*cursor) - *cursor);
   switch (**cursor) {
     case 'A':
-      switch (run) {
+      switch (RunLength(*cursor)) {
         case 6: return TryKeyword(this, "Anchor", kNodeAnchor, state, cursor);
         case 9: return TryKeyword(this, "AudioClip", kNodeAudioClip, state, cursor);
         case 10: return TryKeyword(this, "Appearance", kNodeAppearance, state, cursor);
         default: return true;
       }
     case 'B':
-      switch (run) {
+      switch (RunLength(*cursor)) {
         case 3: return TryKeyword(this, "Box", kNodeBox, state, cursor);
         case 9: return TryKeyword(this, "Billboard", kNodeBillboard, state, cursor);
         case 10: return TryKeyword(this, "Background", kNodeBackground, state, cursor);
         default: return true;
       }
     case 'C':
-      switch (run) {
+      switch (RunLength(*cursor)) {
         case 4: return TryKeyword(this, "Cone", kNodeCone, state, cursor);
         case 5: return TryKeyword(this, "Color", kNodeColor, state, cursor);
         case 8: return TryKeyword(this, "Cylinder", kNodeCylinder, state, cursor);
@@ -91,32 +98,32 @@ bool CSceneConverter::MatchKeywords(ScanState *state, const char **cursor) {
         default: return true;
       }
     case 'D':
-      switch (run) {
+      switch (RunLength(*cursor)) {
         case 3: return TryKeyword(this, "DEF", kStmtDef, state, cursor);
         case 16: return TryKeyword(this, "DirectionalLight", kNodeDirectionalLight, state, cursor);
         default: return true;
       }
     case 'E':
-      switch (run) {
+      switch (RunLength(*cursor)) {
         case 9: return TryKeyword(this, "Extrusion", kNodeExtrusion, state, cursor);
         case 11: return TryKeyword(this, "EXTERNPROTO", kStmtExternProto, state, cursor);
         case 13: return TryKeyword(this, "ElevationGrid", kNodeElevationGrid, state, cursor);
         default: return true;
       }
     case 'F':
-      switch (run) {
+      switch (RunLength(*cursor)) {
         case 3: return TryKeyword(this, "Fog", kNodeFog, state, cursor);
         case 5: return TryKeyword(this, "FALSE", kTokFalse, state, cursor);
         case 9: return TryKeyword(this, "FontStyle", kNodeFontStyle, state, cursor);
         default: return true;
       }
     case 'G':
-      switch (run) {
+      switch (RunLength(*cursor)) {
         case 5: return TryKeyword(this, "Group", kNodeGroup, state, cursor);
         default: return true;
       }
     case 'I':
-      switch (run) {
+      switch (RunLength(*cursor)) {
         case 2: return TryKeyword(this, "IS", kStmtIs, state, cursor);
         case 6: return TryKeyword(this, "Inline", kNodeInline, state, cursor);
         case 12: return TryKeyword(this, "ImageTexture", kNodeImageTexture, state, cursor);
@@ -126,12 +133,12 @@ bool CSceneConverter::MatchKeywords(ScanState *state, const char **cursor) {
         default: return true;
       }
     case 'L':
-      switch (run) {
+      switch (RunLength(*cursor)) {
         case 3: return TryKeyword(this, "LOD", kNodeLOD, state, cursor);
         default: return true;
       }
     case 'M':
-      switch (run) {
+      switch (RunLength(*cursor)) {
         case 6:
           return TryKeyword(this, "MFNode", kTypeMFNode, state, cursor) &&
                  TryKeyword(this, "MFTime", kTypeMFTime, state, cursor);
@@ -149,7 +156,7 @@ bool CSceneConverter::MatchKeywords(ScanState *state, const char **cursor) {
         default: return true;
       }
     case 'N':
-      switch (run) {
+      switch (RunLength(*cursor)) {
         case 4: return TryKeyword(this, "NULL", kStmtNull, state, cursor);
         case 6: return TryKeyword(this, "Normal", kNodeNormal, state, cursor);
         case 14: return TryKeyword(this, "NavigationInfo", kNodeNavigationInfo, state, cursor);
@@ -158,14 +165,14 @@ bool CSceneConverter::MatchKeywords(ScanState *state, const char **cursor) {
         default: return true;
       }
     case 'O':
-      switch (run) {
+      switch (RunLength(*cursor)) {
         case 23:
           return TryKeyword(this, "OrientationInterpolator", kNodeOrientationInterpolator, state,
                             cursor);
         default: return true;
       }
     case 'P':
-      switch (run) {
+      switch (RunLength(*cursor)) {
         case 5: return TryKeyword(this, "PROTO", kStmtProto, state, cursor);
         case 8: return TryKeyword(this, "PointSet", kNodePointSet, state, cursor);
         case 10: return TryKeyword(this, "PointLight", kNodePointLight, state, cursor);
@@ -177,12 +184,12 @@ bool CSceneConverter::MatchKeywords(ScanState *state, const char **cursor) {
         default: return true;
       }
     case 'R':
-      switch (run) {
+      switch (RunLength(*cursor)) {
         case 5: return TryKeyword(this, "ROUTE", kStmtRoute, state, cursor);
         default: return true;
       }
     case 'S':
-      switch (run) {
+      switch (RunLength(*cursor)) {
         case 5:
           return TryKeyword(this, "Shape", kNodeShape, state, cursor) &&
                  TryKeyword(this, "Sound", kNodeSound, state, cursor);
@@ -209,7 +216,7 @@ bool CSceneConverter::MatchKeywords(ScanState *state, const char **cursor) {
         default: return true;
       }
     case 'T':
-      switch (run) {
+      switch (RunLength(*cursor)) {
         case 2: return TryKeyword(this, "TO", kStmtTo, state, cursor);
         case 4:
           return TryKeyword(this, "TRUE", kTokTrue, state, cursor) &&
@@ -223,29 +230,29 @@ bool CSceneConverter::MatchKeywords(ScanState *state, const char **cursor) {
         default: return true;
       }
     case 'U':
-      switch (run) {
+      switch (RunLength(*cursor)) {
         case 3: return TryKeyword(this, "USE", kStmtUse, state, cursor);
         default: return true;
       }
     case 'V':
-      switch (run) {
+      switch (RunLength(*cursor)) {
         case 9: return TryKeyword(this, "Viewpoint", kNodeViewpoint, state, cursor);
         case 16: return TryKeyword(this, "VisibilitySensor", kNodeVisibilitySensor, state, cursor);
         default: return true;
       }
     case 'W':
-      switch (run) {
+      switch (RunLength(*cursor)) {
         case 9: return TryKeyword(this, "WorldInfo", kNodeWorldInfo, state, cursor);
         default: return true;
       }
     case 'a':
-      switch (run) {
+      switch (RunLength(*cursor)) {
         case 10: return TryKeyword(this, "appearance", kFieldAppearance, state, cursor);
         case 16: return TryKeyword(this, "ambientIntensity", kFieldAmbientIntensity, state, cursor);
         default: return true;
       }
     case 'b':
-      switch (run) {
+      switch (RunLength(*cursor)) {
         case 6: return TryKeyword(this, "bottom", kFieldBottom, state, cursor);
         case 8:
           return TryKeyword(this, "bboxSize", kFieldBboxSize, state, cursor) &&
@@ -255,7 +262,7 @@ bool CSceneConverter::MatchKeywords(ScanState *state, const char **cursor) {
         default: return true;
       }
     case 'c':
-      switch (run) {
+      switch (RunLength(*cursor)) {
         case 3: return TryKeyword(this, "ccw", kFieldCcw, state, cursor);
         case 5:
           return TryKeyword(this, "color", kFieldColor, state, cursor) &&
@@ -274,12 +281,12 @@ bool CSceneConverter::MatchKeywords(ScanState *state, const char **cursor) {
         default: return true;
       }
     case 'd':
-      switch (run) {
+      switch (RunLength(*cursor)) {
         case 12: return TryKeyword(this, "diffuseColor", kFieldDiffuseColor, state, cursor);
         default: return true;
       }
     case 'e':
-      switch (run) {
+      switch (RunLength(*cursor)) {
         case 6: return TryKeyword(this, "endCap", kFieldEndCap, state, cursor);
         case 7: return TryKeyword(this, "eventIn", kStmtEventIn, state, cursor);
         case 8: return TryKeyword(this, "eventOut", kStmtEventOut, state, cursor);
@@ -288,54 +295,54 @@ bool CSceneConverter::MatchKeywords(ScanState *state, const char **cursor) {
         default: return true;
       }
     case 'f':
-      switch (run) {
+      switch (RunLength(*cursor)) {
         case 5: return TryKeyword(this, "field", kStmtField, state, cursor);
         default: return true;
       }
     case 'g':
-      switch (run) {
+      switch (RunLength(*cursor)) {
         case 8: return TryKeyword(this, "geometry", kFieldGeometry, state, cursor);
         default: return true;
       }
     case 'h':
-      switch (run) {
+      switch (RunLength(*cursor)) {
         case 6: return TryKeyword(this, "height", kFieldHeight, state, cursor);
         default: return true;
       }
     case 'i':
-      switch (run) {
+      switch (RunLength(*cursor)) {
         case 5: return TryKeyword(this, "image", kFieldImage, state, cursor);
         default: return true;
       }
     case 'l':
-      switch (run) {
+      switch (RunLength(*cursor)) {
         case 5: return TryKeyword(this, "level", kFieldLevel, state, cursor);
         default: return true;
       }
     case 'm':
-      switch (run) {
+      switch (RunLength(*cursor)) {
         case 8: return TryKeyword(this, "material", kFieldMaterial, state, cursor);
         default: return true;
       }
     case 'n':
-      switch (run) {
+      switch (RunLength(*cursor)) {
         case 6: return TryKeyword(this, "normal", kFieldNormal, state, cursor);
         case 11: return TryKeyword(this, "normalIndex", kFieldNormalIndex, state, cursor);
         case 15: return TryKeyword(this, "normalPerVertex", kFieldNormalPerVertex, state, cursor);
         default: return true;
       }
     case 'o':
-      switch (run) {
+      switch (RunLength(*cursor)) {
         case 11: return TryKeyword(this, "orientation", kFieldOrientation, state, cursor);
         default: return true;
       }
     case 'p':
-      switch (run) {
+      switch (RunLength(*cursor)) {
         case 5: return TryKeyword(this, "point", kFieldPoint, state, cursor);
         default: return true;
       }
     case 'r':
-      switch (run) {
+      switch (RunLength(*cursor)) {
         case 5: return TryKeyword(this, "range", kFieldRange, state, cursor);
         case 6: return TryKeyword(this, "radius", kFieldRadius, state, cursor);
         case 7:
@@ -345,7 +352,7 @@ bool CSceneConverter::MatchKeywords(ScanState *state, const char **cursor) {
         default: return true;
       }
     case 's':
-      switch (run) {
+      switch (RunLength(*cursor)) {
         case 4:
           return TryKeyword(this, "side", kFieldSide, state, cursor) &&
                  TryKeyword(this, "size", kFieldSize, state, cursor);
@@ -359,7 +366,7 @@ bool CSceneConverter::MatchKeywords(ScanState *state, const char **cursor) {
         default: return true;
       }
     case 't':
-      switch (run) {
+      switch (RunLength(*cursor)) {
         case 3: return TryKeyword(this, "top", kFieldTop, state, cursor);
         case 7: return TryKeyword(this, "texture", kFieldTexture, state, cursor);
         case 8: return TryKeyword(this, "texCoord", kFieldTexCoord, state, cursor);
@@ -369,28 +376,28 @@ bool CSceneConverter::MatchKeywords(ScanState *state, const char **cursor) {
         default: return true;
       }
     case 'u':
-      switch (run) {
+      switch (RunLength(*cursor)) {
         case 3: return TryKeyword(this, "url", kFieldUrl, state, cursor);
         default: return true;
       }
     case 'v':
-      switch (run) {
+      switch (RunLength(*cursor)) {
         case 6: return TryKeyword(this, "vector", kFieldVector, state, cursor);
         default: return true;
       }
     case 'w':
-      switch (run) {
+      switch (RunLength(*cursor)) {
         case 11: return TryKeyword(this, "whichChoice", kFieldWhichChoice, state, cursor);
         default: return true;
       }
     case 'x':
-      switch (run) {
+      switch (RunLength(*cursor)) {
         case 8: return TryKeyword(this, "xSpacing", kFieldXSpacing, state, cursor);
         case 10: return TryKeyword(this, "xDimension", kFieldXDimension, state, cursor);
         default: return true;
       }
     case 'z':
-      switch (run) {
+      switch (RunLength(*cursor)) {
         case 8: return TryKeyword(this, "zSpacing", kFieldZSpacing, state, cursor);
         case 10: return TryKeyword(this, "zDimension", kFieldZDimension, state, cursor);
         default: return true;

@@ -44,22 +44,44 @@ uint64_t FirstNotedLine() {
   return (static_cast<uint64_t>(GetTokenSideCounts().lineSteps) + 1) << kLineStepShift;
 }
 
-// What the main loop does with a byte, looked up in one step: blanks, commas, tabs and carriage
-// returns begin no token and need no counting; a number's first byte goes straight to its
-// scanner; every other byte to the dispatch on it.
+// What the main loop does with a byte, looked up in one step: a byte that begins no token and
+// needs no counting (blanks, commas, tabs, carriage returns, control and high bytes, and the
+// printable bytes that may continue a name but begin nothing, such as '!') is passed over within
+// the run; a number's first byte goes straight to its scanner; every other byte (a newline, the
+// zero byte, a byte that begins a name, string, comment or bracket) to the dispatch on it. The
+// bytes that begin a name are those of IsIdentifierStart: the letters, '$', '%' and '_'.
 enum ByteClass : uint8_t { kByteSeparator, kByteNewline, kByteNumber, kByteOther };
 
 struct ByteClasses {
   uint8_t of[256];
   constexpr ByteClasses() : of() {
-    for (uint32_t c = 0; c < 256; ++c) of[c] = kByteOther;
-    for (const char *c = " ,\t\r"; *c != 0; ++c) of[static_cast<unsigned char>(*c)] = kByteSeparator;
+    for (uint32_t c = 1; c < 256; ++c) {
+      const bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+      of[c] = letter ? kByteOther : kByteSeparator;
+    }
+    of[0] = kByteOther;
+    for (const char *c = "\"#[]{}$%_"; *c != 0; ++c) {
+      of[static_cast<unsigned char>(*c)] = kByteOther;
+    }
     of[static_cast<unsigned char>('\n')] = kByteNewline;
     for (const char *c = "+-.0123456789"; *c != 0; ++c) of[static_cast<unsigned char>(*c)] = kByteNumber;
   }
 };
 
 constexpr ByteClasses kByteClasses;
+
+// After a number start that found no number: the starts after it that the failures remembered so
+// far rule out make no token either, and are passed over without being read again. Otherwise a
+// run of digits that ends in no number would be read from each of its digits. The text's
+// terminating zero is no number byte, so the walk stops there. Only the general scan calls it,
+// out of the main loop's way.
+[[gnu::noinline]] const char *PassFailingNumberStarts(const char *at, const NumberFailures *known) {
+  while (kByteClasses.of[static_cast<unsigned char>(*at)] == kByteNumber &&
+         KnownToFindNoNumber(at, known)) {
+    ++at;
+  }
+  return at;
+}
 
 // Offsets only grow, so the reported value changes exactly when a token's last byte reaches
 // the next multiple of the step, `nextReport`; at or past the text's end none can.
@@ -121,8 +143,10 @@ bool CSceneConverter::Tokenize() {
           !ScanIdentifier(&state, &cursor)) {
         return false;
       }
+      // Without a token the cursor stands on the last byte passed over: `at` itself, or the last
+      // of the number starts after it that are known to make no token either.
       if (state.length == 0) {
-        ++at;
+        at = cursor + 1;
         continue;
       }
       last = cursor;
@@ -345,7 +369,10 @@ inline bool CSceneConverter::ScanGeneralNumber(ScanState *state, const char **cu
   // The cursor's byte begins a number, so it is not the terminating zero.
   const char *end = ScanNumberRemembering(start, &number, &numberFailures);
   // Not a number: the byte is passed over, and no error is recorded.
-  if (end == nullptr) return true;
+  if (end == nullptr) {
+    *cursor = PassFailingNumberStarts(start + 1, &numberFailures) - 1;
+    return true;
+  }
   state->length = static_cast<uint32_t>(end - start);
   if (!AppendNumberToken(start, end, number)) return false;
   *cursor = end - 1;

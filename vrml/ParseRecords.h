@@ -93,22 +93,24 @@ struct FieldLink {
   FieldRecord *field;
 };
 
-/// Orders names by length first, then by their bytes as unsigned numbers.
-inline bool NameLess(const TokenRecord *a, const TokenRecord *b) {
-  if (a->Length() != b->Length()) return a->Length() < b->Length();
-  return memcmp(a->Text(), b->Text(), a->Length()) < 0;
+/// The order of two names, by length first, then by their bytes as unsigned numbers: negative
+/// when `a` comes first, 0 for the same text, positive when `b` comes first. Each length is read
+/// once, as a long text's length is looked up in the lexer's side table.
+inline int CompareNames(const TokenRecord *a, const TokenRecord *b) {
+  const uint32_t aLength = a->Length();
+  const uint32_t bLength = b->Length();
+  if (aLength != bLength) return aLength < bLength ? -1 : 1;
+  return memcmp(a->Text(), b->Text(), aLength);
 }
 
 /// True when the two tokens have the same text, by length and bytes.
-inline bool SameName(const TokenRecord *a, const TokenRecord *b) {
-  return a->Length() == b->Length() && memcmp(a->Text(), b->Text(), a->Length()) == 0;
-}
+inline bool SameName(const TokenRecord *a, const TokenRecord *b) { return CompareNames(a, b) == 0; }
 
 /// Orders tokens by name, then by their place in the file, so that the tokens of one name stand
 /// together in file order.
 inline bool NameThenPlaceLess(const TokenRecord *a, const TokenRecord *b) {
-  if (NameLess(a, b)) return true;
-  return !NameLess(b, a) && a->Offset() < b->Offset();
+  const int order = CompareNames(a, b);
+  return order != 0 ? order < 0 : a->Offset() < b->Offset();
 }
 
 /// Order of the DEF table: by name, shorter names first; DEFs of one name in file order, so that

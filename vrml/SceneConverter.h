@@ -102,7 +102,9 @@ public:
   void TakeListAndLine(PlainRun *run);
   /// Reports progress when the token whose last byte is `last` reaches the next step.
   void ReportUpTo(PlainRun *run, const char *last);
-  /// ScanNumber for a number that does not take the plain form "[sign]digits[.digits]".
+  /// ScanNumber for a number that does not take the plain form "[sign]digits[.digits]". When no
+  /// number starts at `*cursor`, makes no token and leaves `*cursor` on the last of the number
+  /// starts after it that the failures remembered show to make none either (on itself if none).
   bool ScanGeneralNumber(ScanState *state, const char **cursor);
   /// Copies the kept texts into the packed buffer of slot 1; false with 28 when it cannot.
   bool PackTokenTexts();
