@@ -30,6 +30,7 @@ constexpr uint32_t kMaxGroupVisits = 1u << 24;
 /// One grouping node of the hierarchy.
 struct GroupRecord {
   uint32_t flags;          ///< kGroupRoot, kGroupRemoved, kGroupDuplicate, kGroupCreated
+  uint32_t work;           ///< work space of one pass (in the room before `parent`); 0 between passes
   GroupRecord *parent;     ///< the group whose child it is; null for the root
   ShapeRecord *shape;      ///< the shape of its shape ext record's face set, or null
   uint32_t firstChild;     ///< position in `children` of its first child
@@ -38,6 +39,8 @@ struct GroupRecord {
   uint32_t depth;          ///< live ancestors, the root included; set by NextGroup
   char name[kGroupNameSize];  ///< terminated, at most 63 characters
 };
+
+static_assert(sizeof(GroupRecord) == 104, "the work word fills the room before the pointers");
 
 /// The group tree of the scene model. Its arrays are bound to pool slots 47 to 50 when the model
 /// is constructed; `InitGroupHierarchy` reserves them per import.
@@ -50,12 +53,15 @@ public:
   GroupHierarchy(const GroupHierarchy &) = delete;
   GroupHierarchy &operator=(const GroupHierarchy &) = delete;
 
-  /// Starts the walk over the flattened groups. Returns the number of groups that NextGroup will
-  /// give (the root is not among them); 0 for an empty hierarchy.
+  /// Starts the walk over the flattened groups and sets the `depth` of each group in it: its
+  /// live ancestors (the root counted) among the first 4,097 along its parent chain. Returns the
+  /// number of groups that NextGroup will give (the root is not among them); 0 for an empty
+  /// hierarchy. Costs the groups and the walk's entries once each; only a parent whose own chain
+  /// is longer than that bound climbs it, once.
   uint32_t BeginGroups();
 
-  /// The next group of the walk with its `depth` set, after handing its name to its shape (the
-  /// shape's `name`); null at the end, which also resets the walk.
+  /// The next group of the walk, its `depth` set by BeginGroups, after handing its name to its
+  /// shape (the shape's `name`); null at the end, which also resets the walk.
   GroupRecord *NextGroup();
 
   uint32_t walkCursor;  ///< position in `flat` of the next group NextGroup returns
