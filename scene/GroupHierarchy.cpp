@@ -451,6 +451,11 @@ bool FlattenHierarchy(GroupHierarchy *h) {
 /// Ancestors that a walk depth looks at: the parent and at most kMaxShapeTreeDepth above it.
 constexpr uint32_t kDepthLooks = kMaxShapeTreeDepth + 1;
 
+/// Steps that the plain climbs of one pass over `entries` groups or walk entries may take
+/// before the pass turns to measured chains: a shallow hierarchy climbs a few steps per entry,
+/// which costs less than measuring every chain.
+uint64_t ClimbBudget(uint64_t entries) { return 4 * entries + 4ull * kDepthLooks; }
+
 /// A group that adds to the depth of those below it: the root, or a live group.
 uint32_t AddsDepth(const GroupRecord *a) { return (a->flags & kGroupRoot) != 0 || IsLive(a) ? 1 : 0; }
 
@@ -484,12 +489,12 @@ uint32_t DepthFrom(GroupRecord *x) {
   return (x->work >> 16) - 1;
 }
 
-/// Sets `depth` of every group in `flat` after the root: the live ancestors (the root counted)
-/// among the first kDepthLooks along its parent chain; collapsed ancestors do not count.
-void SetWalkDepths(GroupHierarchy *h) {
+/// Sets `depth` of every group in `flat` from position `from` on: the live ancestors (the root
+/// counted) among the first kDepthLooks along its parent chain; collapsed ancestors do not count.
+void SetWalkDepths(GroupHierarchy *h, uint64_t from) {
   MeasureChains(h);
   const uint64_t n = h->flat.Size();
-  for (uint64_t i = 1; i < n; ++i) {
+  for (uint64_t i = from; i < n; ++i) {
     GroupRecord *g = h->flat.At(i);
     g->depth = g->parent == nullptr ? 0 : DepthFrom(g->parent);
   }
@@ -513,8 +518,9 @@ GroupHierarchy::~GroupHierarchy() = default;
 uint32_t GroupHierarchy::BeginGroups() {
   walkCursor = 0;
   walkEnd = 0;
+  depthsMeasured = false;
   if (groups.Size() == 0 || flat.Size() == 0) return 0;
-  SetWalkDepths(this);
+  climbBudget = ClimbBudget(flat.Size() + groups.Size());
   walkCursor = 1;
   walkEnd = static_cast<uint32_t>(flat.Size());
   return walkEnd - 1;
@@ -527,6 +533,23 @@ GroupRecord *GroupHierarchy::NextGroup() {
     return nullptr;
   }
   GroupRecord *g = flat.At(walkCursor);
+  if (!depthsMeasured && climbBudget <= kDepthLooks) {
+    SetWalkDepths(this, walkCursor);
+    depthsMeasured = true;
+  } else if (!depthsMeasured) {
+    uint32_t depth = 0;
+    uint32_t steps = 0;
+    // Collapsed ancestors do not count; the bound keeps a cyclic parent chain from hanging.
+    for (const GroupRecord *a = g->parent; a != nullptr && steps < kDepthLooks;
+         a = a->parent, ++steps) {
+      const bool isRoot = (a->flags & kGroupRoot) != 0;
+      if (!isRoot && !IsLive(a)) continue;
+      ++depth;
+      if (isRoot) break;
+    }
+    climbBudget -= steps + 1;
+    g->depth = depth;
+  }
   if (g->shape != nullptr) g->shape->name = g->name;
   ++walkCursor;
   return g;
@@ -592,16 +615,33 @@ bool InitGroupHierarchy(GroupHierarchy *hierarchy, uint32_t groupCount, uint32_t
 bool CountGroupGeometry(GroupHierarchy *hierarchy) {
   const uint64_t n = hierarchy->groups.Size();
   if (n == 0) return true;
-  if (AnyLongChain(hierarchy, HasTriangles)) {
+  GroupRecord *groups = hierarchy->groups.Begin();
+  // Climb from each group with triangles while that stays cheap.
+  uint64_t budget = ClimbBudget(n);
+  uint64_t from = 1;
+  for (; from < n && budget > kLongChain; ++from) {
+    if (!HasTriangles(&groups[from])) continue;
+    uint32_t steps = 0;
+    for (GroupRecord *a = groups[from].parent; a != nullptr; a = a->parent) {
+      if (++steps > kMaxShapeTreeDepth) return Fail(kMsgNoMemoryForModel, 0);
+      ++a->geometryCount;
+    }
+    budget -= steps;
+  }
+  if (from == n) return true;
+  // The rest from measured chains: every group with triangles has a chain within the bound, so
+  // every group that counts it is reached; `depth` holds, until the sum is added, the count
+  // from below.
+  const auto counts = [groups, from](const GroupRecord *g) {
+    return static_cast<uint64_t>(g - groups) >= from && HasTriangles(g);
+  };
+  if (AnyLongChain(hierarchy, counts)) {
     ClearWork(hierarchy);
     return Fail(kMsgNoMemoryForModel, 0);
   }
-  // Every group with triangles has a chain within the bound, so every group that counts it is
-  // reached; `depth` holds, until the sum is added, the count from below.
-  GroupRecord *groups = hierarchy->groups.Begin();
   ClearWorkAndDepth(hierarchy);
-  ChildrenBeforeParents(hierarchy, [groups](GroupRecord *g, GroupRecord *parent) {
-    parent->depth += g->depth + (g != groups && HasTriangles(g) ? 1 : 0);
+  ChildrenBeforeParents(hierarchy, [&counts](GroupRecord *g, GroupRecord *parent) {
+    parent->depth += g->depth + (counts(g) ? 1 : 0);
   });
   for (uint64_t i = 0; i < n; ++i) groups[i].geometryCount += groups[i].depth;
   ClearWorkAndDepth(hierarchy);
@@ -613,12 +653,28 @@ bool MarkRemovedGroups(GroupHierarchy *hierarchy) {
   if (n == 0) return true;
   GroupRecord *groups = hierarchy->groups.Begin();
   const auto isLeaf = [groups](const GroupRecord *g) { return g != groups && g->childCount == 0; };
+  // Climb from each leaf while that stays cheap; the marks only add up, so the measured pass
+  // below may go over every leaf again.
+  uint64_t budget = ClimbBudget(n);
+  uint64_t i = 1;
+  for (; i < n && budget > kLongChain; ++i) {
+    GroupRecord *g = &groups[i];
+    if (!isLeaf(g)) continue;
+    if (!HasTriangles(g)) g->flags |= kGroupRemoved;
+    uint32_t steps = 0;
+    for (GroupRecord *a = g->parent; a != nullptr; a = a->parent) {
+      if (++steps > kMaxShapeTreeDepth) return Fail(kMsgNoMemoryForModel, 0);
+      if (a->geometryCount <= 1 || a->childCount <= 1) a->flags |= kGroupRemoved;
+    }
+    budget -= steps;
+  }
+  if (i == n) return true;
   if (AnyLongChain(hierarchy, isLeaf)) {
     ClearWork(hierarchy);
     return Fail(kMsgNoMemoryForModel, 0);
   }
-  for (uint64_t i = 1; i < n; ++i) {
-    if (isLeaf(&groups[i]) && !HasTriangles(&groups[i])) groups[i].flags |= kGroupRemoved;
+  for (uint64_t k = 1; k < n; ++k) {
+    if (isLeaf(&groups[k]) && !HasTriangles(&groups[k])) groups[k].flags |= kGroupRemoved;
   }
   // `depth` marks, for a moment, the groups with a leaf below them along `parent`: the ones that a
   // leaf's climb would judge.
@@ -626,8 +682,8 @@ bool MarkRemovedGroups(GroupHierarchy *hierarchy) {
   ChildrenBeforeParents(hierarchy, [&isLeaf](GroupRecord *g, GroupRecord *parent) {
     if (g->depth != 0 || isLeaf(g)) parent->depth = 1;
   });
-  for (uint64_t i = 0; i < n; ++i) {
-    GroupRecord *a = &groups[i];
+  for (uint64_t k = 0; k < n; ++k) {
+    GroupRecord *a = &groups[k];
     if (a->depth != 0 && (a->geometryCount <= 1 || a->childCount <= 1)) a->flags |= kGroupRemoved;
   }
   ClearWorkAndDepth(hierarchy);
@@ -640,7 +696,7 @@ bool CollapseGroups(GroupHierarchy *hierarchy, GroupRecord *group) {
   state.groupCount = static_cast<uint32_t>(hierarchy->groups.Size());
   if (state.groupCount == 0) return true;
   state.root = &hierarchy->groups.Front();
-  ClearWorkAndDepth(hierarchy);
+  // `work` is 0 between passes, so no group holds a note yet.
   const bool collapsed = CollapseFrom(&state, group, 0);
   ClearWorkAndDepth(hierarchy);
   if (!collapsed) return Fail(kMsgNoMemoryForModel, 0);

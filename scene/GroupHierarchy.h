@@ -53,19 +53,21 @@ public:
   GroupHierarchy(const GroupHierarchy &) = delete;
   GroupHierarchy &operator=(const GroupHierarchy &) = delete;
 
-  /// Starts the walk over the flattened groups and sets the `depth` of each group in it: its
-  /// live ancestors (the root counted) among the first 4,097 along its parent chain. Returns the
-  /// number of groups that NextGroup will give (the root is not among them); 0 for an empty
-  /// hierarchy. Costs the groups and the walk's entries once each; only a parent whose own chain
-  /// is longer than that bound climbs it, once.
+  /// Starts the walk over the flattened groups. Returns the number of groups that NextGroup will
+  /// give (the root is not among them); 0 for an empty hierarchy.
   uint32_t BeginGroups();
 
-  /// The next group of the walk, its `depth` set by BeginGroups, after handing its name to its
-  /// shape (the shape's `name`); null at the end, which also resets the walk.
+  /// The next group of the walk with its `depth` set: its live ancestors (the root counted) among
+  /// the first 4,097 along its parent chain. Hands the group's name to its shape (the shape's
+  /// `name`) first; null at the end, which also resets the walk. A walk climbs the chains while
+  /// that costs a few steps per entry, then measures every chain once for the rest, so that it
+  /// costs the groups and entries, not the depth, times the entries.
   GroupRecord *NextGroup();
 
   uint32_t walkCursor;  ///< position in `flat` of the next group NextGroup returns
   uint32_t walkEnd;     ///< position in `flat` where the walk ends
+  uint64_t climbBudget = 0;  ///< steps that the walk may still climb chains
+  bool depthsMeasured = false;  ///< the rest of the walk has its depths set already
   PoolArray<GroupRecord, 47> groups;      ///< one per shape ext record, same order; the root first
   PoolArray<GroupRecord *, 48> children;  ///< each group's children, one group after another
   PoolArray<GroupRecord *, 49> sorted;    ///< the root's live children, sorted by name

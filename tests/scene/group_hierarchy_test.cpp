@@ -386,10 +386,15 @@ protected:
 
 TEST_F(HierarchyPasses, CountMarkAndWalkDepthsAgreeWithPlainClimbs) {
   std::mt19937 random(11);
-  // Small shared hierarchies, and ones whose chains pass the bound by a few groups either way.
+  // Small shared hierarchies, shared ones below a chain long enough that climbing every chain
+  // would cost more than measuring them, and ones whose chains pass the bound by a few groups
+  // either way.
   const struct {
     uint32_t rounds, extra, chain;
-  } shapes[] = {{300, 40, 0}, {3, 30, kMaxShapeTreeDepth - 2}, {3, 30, kMaxShapeTreeDepth + 3}};
+  } shapes[] = {{300, 40, 0},
+                {30, 40, 3000},
+                {3, 30, kMaxShapeTreeDepth - 2},
+                {3, 30, kMaxShapeTreeDepth + 3}};
   for (const auto &shape : shapes) {
     for (uint32_t round = 0; round < shape.rounds; ++round) {
       SCOPED_TRACE(testing::Message() << "chain " << shape.chain << " round " << round);
