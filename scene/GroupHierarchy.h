@@ -97,17 +97,21 @@ bool InitGroupHierarchy(GroupHierarchy *hierarchy, uint32_t groupCount, uint32_t
 bool BuildGroupHierarchy(GroupHierarchy *hierarchy);
 
 /// Adds each non-root group whose shape has triangles to the geometry count of every ancestor.
-/// False with code 28 recorded when a parent chain is longer than kMaxShapeTreeDepth (a cycle).
+/// False with code 28 recorded when such a group's parent chain is longer than
+/// kMaxShapeTreeDepth (a cycle). Linear in the groups: past a few climbing steps per group, the
+/// counts are summed from each group's children along `parent`.
 bool CountGroupGeometry(GroupHierarchy *hierarchy);
 
 /// Marks leaves without triangles removed, and every ancestor of a leaf that has at most one child
-/// or at most one geometry-bearing descendant. False with code 28 recorded on a parent chain
-/// longer than kMaxShapeTreeDepth.
+/// or at most one geometry-bearing descendant. False with code 28 recorded when a leaf's parent
+/// chain is longer than kMaxShapeTreeDepth. Linear in the groups, as CountGroupGeometry.
 bool MarkRemovedGroups(GroupHierarchy *hierarchy);
 
 /// Collapses removed groups below `group` into their first kept descendant along first children,
 /// and unwraps a root whose one live child has children. False with code 28 recorded when the
-/// recursion passes kMaxShapeTreeDepth or kMaxGroupVisits.
+/// recursion passes kMaxShapeTreeDepth or kMaxGroupVisits, or a chain of first children is
+/// longer than FindKeptGroup follows. A removed group that one search passes is not searched
+/// through again while its chain stays as it was.
 bool CollapseGroups(GroupHierarchy *hierarchy, GroupRecord *group);
 
 /// Names the unnamed children below `group` "%s#%d" after their parent (or "Object"), cut to 63
