@@ -162,12 +162,14 @@ public:
   }
 
   /// Iterator at element `k`, placed through the block table. At an index one past a full
-  /// newest block there is no block, and the element pointers are null.
+  /// newest block there is no block, and the element pointers are null; the table is read only
+  /// at the entries of its blocks, so a full table is not read past its end.
   Iterator AtIndex(uint32_t k) {
     Iterator it;
     it.list = this;
     it.index = k;
-    T *block = blockTable == nullptr ? nullptr : blockTable[k / perBlock];
+    const uint32_t entry = k / perBlock;
+    T *block = blockTable == nullptr || entry >= blockCount ? nullptr : blockTable[entry];
     if (block != nullptr) {
       it.element = block + k % perBlock;
       it.blockEnd = LinkWordOf(block);

@@ -57,6 +57,25 @@ void WriteEmptyMarker() {
   if (marker != nullptr) fclose(marker);
 }
 
+constexpr size_t kFormatCapacity = 128;
+
+// The row's text with its line conversion "%d" written as "%u": lines are unsigned 32-bit numbers,
+// and one at or past 2^31 is printed as the positive number it is.
+const char *UnsignedLineFormat(char *out, const char *row) {
+  size_t n = 0;
+  bool done = false;
+  for (const char *p = row; *p != '\0' && n + 2 < kFormatCapacity; ++p) {
+    out[n++] = *p;
+    if (!done && p[0] == '%' && p[1] == 'd') {
+      out[n++] = 'u';
+      ++p;
+      done = true;
+    }
+  }
+  out[n] = '\0';
+  return out;
+}
+
 void NotifyParentOf(ImportHost *host, ProfileSource *profile, bool exported) {
   char windowClass[kPathCapacity];
   profile->ReadProfileString("Processes", "vek7Q", windowClass, sizeof windowClass);
@@ -70,8 +89,9 @@ const char *FormatImportFailure(char *out, size_t capacity, const char *path, bo
   uint32_t line = 0;
   GetErrorState()->GetErrorText(&text, &line);
   if (withLine) {
-    snprintf(out, capacity, GetMessageText(kRowFailureWithLine), path, static_cast<int>(line),
-             text);
+    char format[kFormatCapacity];
+    snprintf(out, capacity, UnsignedLineFormat(format, GetMessageText(kRowFailureWithLine)), path,
+             line, text);
   } else {
     snprintf(out, capacity, GetMessageText(kRowFailure), path, text);
   }

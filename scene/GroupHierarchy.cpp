@@ -24,6 +24,98 @@ GroupRecord *ChildAt(GroupHierarchy *h, const GroupRecord *g, uint32_t i) {
   return h->children.At(static_cast<uint64_t>(g->firstChild) + i);
 }
 
+bool HasTriangles(const GroupRecord *g) {
+  return g->shape != nullptr && g->shape->tableTriangleCount != 0;
+}
+
+/// A parent chain of more ancestors than the bound allows; a chain into a cycle counts as one.
+constexpr uint32_t kLongChain = kMaxShapeTreeDepth + 1;
+/// `work` of a group being climbed through, or one whose pass is done.
+constexpr uint32_t kWorkMarked = UINT32_MAX;
+/// The low half of `work` holds 1 + a measured chain length.
+constexpr uint32_t kChainMask = 0xFFFF;
+
+void ClearWork(GroupHierarchy *h) {
+  GroupRecord *groups = h->groups.Begin();
+  const uint64_t n = h->groups.Size();
+  for (uint64_t i = 0; i < n; ++i) groups[i].work = 0;
+}
+
+void ClearWorkAndDepth(GroupHierarchy *h) {
+  GroupRecord *groups = h->groups.Begin();
+  const uint64_t n = h->groups.Size();
+  for (uint64_t i = 0; i < n; ++i) {
+    groups[i].work = 0;
+    groups[i].depth = 0;
+  }
+}
+
+/// Sets `work` of every group to 1 + its number of ancestors along `parent`, at most kLongChain.
+/// Each group is climbed through twice at most: once to reach a group already measured (or the
+/// end, or a cycle), once to write the lengths on the way.
+void MeasureChains(GroupHierarchy *h) {
+  ClearWork(h);
+  GroupRecord *groups = h->groups.Begin();
+  const uint64_t n = h->groups.Size();
+  for (uint64_t i = 0; i < n; ++i) {
+    if (groups[i].work != 0) continue;
+    uint64_t climbed = 0;
+    GroupRecord *a = &groups[i];
+    while (a != nullptr && a->work == 0) {
+      a->work = kWorkMarked;
+      a = a->parent;
+      ++climbed;
+    }
+    // The ancestors of the last group climbed: none at the end, a measured group and its own,
+    // or without end on a cycle.
+    uint64_t above = 0;
+    if (a != nullptr) above = a->work == kWorkMarked ? kLongChain : a->work;
+    GroupRecord *b = &groups[i];
+    for (uint64_t k = climbed; k-- > 0; b = b->parent) {
+      const uint64_t length = above + k;
+      b->work = 1 + static_cast<uint32_t>(length < kLongChain ? length : kLongChain);
+    }
+  }
+}
+
+uint32_t ChainLength(const GroupRecord *g) { return (g->work & kChainMask) - 1; }
+
+/// Whether a non-root group that `counts` has a parent chain past the bound. Measures the chains.
+template <class Counts>
+bool AnyLongChain(GroupHierarchy *h, Counts counts) {
+  MeasureChains(h);
+  GroupRecord *groups = h->groups.Begin();
+  const uint64_t n = h->groups.Size();
+  for (uint64_t i = 1; i < n; ++i) {
+    if (counts(&groups[i]) && ChainLength(&groups[i]) >= kLongChain) return true;
+  }
+  return false;
+}
+
+/// Hands every group that has a parent to `pass` (group, parent) once, after every group whose
+/// parent it is: each group waits for the count of its children along `parent`, kept in `work`.
+/// Groups on a cycle never come; the groups hanging below them do.
+template <class Pass>
+void ChildrenBeforeParents(GroupHierarchy *h, Pass pass) {
+  ClearWork(h);
+  GroupRecord *groups = h->groups.Begin();
+  const uint64_t n = h->groups.Size();
+  for (uint64_t i = 0; i < n; ++i) {
+    if (groups[i].parent != nullptr) ++groups[i].parent->work;
+  }
+  for (uint64_t i = 0; i < n; ++i) {
+    GroupRecord *x = &groups[i];
+    while (x->work == 0) {
+      x->work = kWorkMarked;
+      GroupRecord *p = x->parent;
+      if (p == nullptr) break;
+      pass(x, p);
+      if (--p->work != 0) break;
+      x = p;
+    }
+  }
+}
+
 /// Copies at most 63 characters of `source` and terminates `dest`; the two may be the same.
 void CopyName(char *dest, const char *source) {
   if (dest == source) return;
@@ -59,7 +151,32 @@ struct CollapseState {
   bool rootLiveKnown = false;
   uint32_t rootLiveCount = 0;
   GroupRecord *rootLiveOnly = nullptr;  ///< the live entry when the count is 1
+  uint32_t keptEpoch = 1;  ///< the kept groups noted with this number are current
 };
+
+// Each removed group that a search for a kept group climbed through notes where the search ended
+// (`depth` = the kept group's position + 1, or 0 for none) and, in `work`, the search's number
+// and the steps from it to the end, so that the next search through it stops there. An entry
+// replaced by its kept group, or a group whose search found none losing its children, leaves
+// every noted end as it was and only shortens steps; a longer count than the bound is therefore
+// checked by a fresh search. Any other change of a chain makes all notes stale.
+constexpr uint32_t kKeptStepBits = 13;
+constexpr uint32_t kKeptStepMask = (1u << kKeptStepBits) - 1;
+constexpr uint32_t kLastKeptEpoch = UINT32_MAX >> kKeptStepBits;
+static_assert(kMaxShapeTreeDepth + 1 <= kKeptStepMask, "a search's steps fit their bits");
+
+bool KeptNoted(const CollapseState *s, const GroupRecord *g) {
+  return (g->work >> kKeptStepBits) == s->keptEpoch;
+}
+
+void ForgetKept(CollapseState *s) {
+  if (s->keptEpoch < kLastKeptEpoch) {
+    ++s->keptEpoch;
+    return;
+  }
+  ClearWork(s->h);
+  s->keptEpoch = 1;
+}
 
 void CountRootLive(CollapseState *s) {
   s->rootLiveCount = 0;
@@ -91,6 +208,7 @@ void CheckRoot(CollapseState *s) {
   s->root->childCount = k->childCount;
   k->flags |= kGroupRemoved;
   s->rootLiveKnown = false;
+  ForgetKept(s);
 }
 
 /// FindKeptGroup with its bound: false when the chain of first children is deeper than
@@ -112,8 +230,54 @@ bool FindKept(GroupHierarchy *h, GroupRecord *group, GroupRecord **kept) {
   return false;
 }
 
+/// FindKept through the noted ends: the same group, or false when the chain of first children
+/// takes more than kMaxShapeTreeDepth + 1 steps.
+bool FindKeptNoted(CollapseState *s, GroupRecord *group, GroupRecord **kept) {
+  constexpr uint32_t kSteps = kMaxShapeTreeDepth + 1;
+  GroupRecord *groups = s->h->groups.Begin();
+  GroupRecord *g = group;
+  GroupRecord *end = nullptr;
+  uint32_t climbed = 0;  // groups that get a note: those before the end or the noted group
+  uint32_t tail = 0;     // steps of the noted group met, 0 when the chain ended here
+  bool noted = false;
+  for (;;) {
+    if (KeptNoted(s, g)) {
+      tail = g->work & kKeptStepMask;
+      end = g->depth == 0 ? nullptr : &groups[g->depth - 1];
+      noted = true;
+      break;
+    }
+    if (climbed == kSteps) return false;
+    ++climbed;
+    if (g->childCount == 0) break;
+    GroupRecord *first = ChildAt(s->h, g, 0);
+    if (IsLive(first)) {
+      end = first;
+      break;
+    }
+    g = first;
+  }
+  if (climbed + tail > kSteps) {
+    if (!noted) return false;
+    // The note may count steps that are gone: search afresh.
+    ForgetKept(s);
+    return FindKeptNoted(s, group, kept);
+  }
+  const uint32_t endWord = end == nullptr ? 0 : static_cast<uint32_t>(end - groups) + 1;
+  GroupRecord *b = group;
+  for (uint32_t k = 0; k < climbed; ++k) {
+    b->work = (s->keptEpoch << kKeptStepBits) | (climbed - k + tail);
+    b->depth = endWord;
+    if (k + 1 < climbed) b = ChildAt(s->h, b, 0);
+  }
+  *kept = end;
+  return true;
+}
+
 /// Leaves `c`, a removed group, without children.
 void DropChildren(CollapseState *s, GroupRecord *c) {
+  // Searches through `c` that found a group would now find none.
+  if (c->childCount != 0 && KeptNoted(s, c) && c->depth != 0) ForgetKept(s);
   c->childCount = 0;
   if (c == s->root) s->rootLiveKnown = false;
 }
@@ -134,7 +298,7 @@ bool CollapseFrom(CollapseState *s, GroupRecord *g, uint32_t depth) {
       continue;
     }
     GroupRecord *kept = nullptr;
-    if (!FindKept(s->h, c, &kept)) return false;
+    if (!FindKeptNoted(s, c, &kept)) return false;
     if (kept == nullptr) {
       DropChildren(s, c);
       continue;
@@ -284,6 +448,59 @@ bool FlattenHierarchy(GroupHierarchy *h) {
   return FlattenGroups(h, root);
 }
 
+/// Ancestors that a walk depth looks at: the parent and at most kMaxShapeTreeDepth above it.
+constexpr uint32_t kDepthLooks = kMaxShapeTreeDepth + 1;
+
+/// Steps that the plain climbs of one pass over `entries` groups or walk entries may take
+/// before the pass turns to measured chains: a shallow hierarchy climbs a few steps per entry,
+/// which costs less than measuring every chain.
+uint64_t ClimbBudget(uint64_t entries) { return 4 * entries + 4ull * kDepthLooks; }
+
+/// A group that adds to the depth of those below it: the root, or a live group.
+uint32_t AddsDepth(const GroupRecord *a) { return (a->flags & kGroupRoot) != 0 || IsLive(a) ? 1 : 0; }
+
+/// The groups that add depth among `x` and its ancestors, at most kDepthLooks of them looked at.
+/// The high half of `work` keeps 1 + the result; the low half holds the measured chain length.
+uint32_t DepthFrom(GroupRecord *x) {
+  if ((x->work >> 16) != 0) return (x->work >> 16) - 1;
+  if (ChainLength(x) + 1 > kDepthLooks) {
+    // Cut by the bound: the groups looked at are climbed, once for this group.
+    uint32_t adds = 0;
+    const GroupRecord *a = x;
+    for (uint32_t k = 0; k < kDepthLooks && a != nullptr; ++k, a = a->parent) adds += AddsDepth(a);
+    x->work |= (adds + 1) << 16;
+    return adds;
+  }
+  // Within the bound the whole chain counts: sum up to the first group known, then note each
+  // one's sum on the way back down. Every ancestor of such a group is within the bound too.
+  uint32_t adds = 0;
+  uint32_t climbed = 0;
+  GroupRecord *a = x;
+  while (a != nullptr && (a->work >> 16) == 0) {
+    adds += AddsDepth(a);
+    a = a->parent;
+    ++climbed;
+  }
+  uint32_t running = adds + (a == nullptr ? 0 : (a->work >> 16) - 1);
+  for (GroupRecord *b = x; climbed-- > 0; b = b->parent) {
+    b->work |= (running + 1) << 16;
+    running -= AddsDepth(b);
+  }
+  return (x->work >> 16) - 1;
+}
+
+/// Sets `depth` of every group in `flat` from position `from` on: the live ancestors (the root
+/// counted) among the first kDepthLooks along its parent chain; collapsed ancestors do not count.
+void SetWalkDepths(GroupHierarchy *h, uint64_t from) {
+  MeasureChains(h);
+  const uint64_t n = h->flat.Size();
+  for (uint64_t i = from; i < n; ++i) {
+    GroupRecord *g = h->flat.At(i);
+    g->depth = g->parent == nullptr ? 0 : DepthFrom(g->parent);
+  }
+  ClearWork(h);
+}
+
 /// Appends `value` to `array`; false when it was not stored.
 template <class T, uint32_t S>
 bool Append(PoolArray<T, S> *array, const T &value) {
@@ -301,7 +518,9 @@ GroupHierarchy::~GroupHierarchy() = default;
 uint32_t GroupHierarchy::BeginGroups() {
   walkCursor = 0;
   walkEnd = 0;
+  depthsMeasured = false;
   if (groups.Size() == 0 || flat.Size() == 0) return 0;
+  climbBudget = ClimbBudget(flat.Size() + groups.Size());
   walkCursor = 1;
   walkEnd = static_cast<uint32_t>(flat.Size());
   return walkEnd - 1;
@@ -314,18 +533,24 @@ GroupRecord *GroupHierarchy::NextGroup() {
     return nullptr;
   }
   GroupRecord *g = flat.At(walkCursor);
-  uint32_t depth = 0;
-  uint32_t steps = 0;
-  // Collapsed ancestors do not count; the bound keeps a cyclic parent chain from hanging.
-  for (const GroupRecord *a = g->parent; a != nullptr && steps <= kMaxShapeTreeDepth;
-       a = a->parent, ++steps) {
-    const bool isRoot = (a->flags & kGroupRoot) != 0;
-    if (!isRoot && !IsLive(a)) continue;
-    ++depth;
-    if (isRoot) break;
+  if (!depthsMeasured && climbBudget <= kDepthLooks) {
+    SetWalkDepths(this, walkCursor);
+    depthsMeasured = true;
+  } else if (!depthsMeasured) {
+    uint32_t depth = 0;
+    uint32_t steps = 0;
+    // Collapsed ancestors do not count; the bound keeps a cyclic parent chain from hanging.
+    for (const GroupRecord *a = g->parent; a != nullptr && steps < kDepthLooks;
+         a = a->parent, ++steps) {
+      const bool isRoot = (a->flags & kGroupRoot) != 0;
+      if (!isRoot && !IsLive(a)) continue;
+      ++depth;
+      if (isRoot) break;
+    }
+    climbBudget -= steps + 1;
+    g->depth = depth;
   }
   if (g->shape != nullptr) g->shape->name = g->name;
-  g->depth = depth;
   ++walkCursor;
   return g;
 }
@@ -388,33 +613,80 @@ bool InitGroupHierarchy(GroupHierarchy *hierarchy, uint32_t groupCount, uint32_t
 }
 
 bool CountGroupGeometry(GroupHierarchy *hierarchy) {
-  GroupRecord *groups = hierarchy->groups.Begin();
   const uint64_t n = hierarchy->groups.Size();
-  for (uint64_t i = 1; i < n; ++i) {
-    const ShapeRecord *shape = groups[i].shape;
-    if (shape == nullptr || shape->tableTriangleCount == 0) continue;
+  if (n == 0) return true;
+  GroupRecord *groups = hierarchy->groups.Begin();
+  // Climb from each group with triangles while that stays cheap.
+  uint64_t budget = ClimbBudget(n);
+  uint64_t from = 1;
+  for (; from < n && budget > kLongChain; ++from) {
+    if (!HasTriangles(&groups[from])) continue;
     uint32_t steps = 0;
-    for (GroupRecord *a = groups[i].parent; a != nullptr; a = a->parent) {
+    for (GroupRecord *a = groups[from].parent; a != nullptr; a = a->parent) {
       if (++steps > kMaxShapeTreeDepth) return Fail(kMsgNoMemoryForModel, 0);
       ++a->geometryCount;
     }
+    budget -= steps;
   }
+  if (from == n) return true;
+  // The rest from measured chains: every group with triangles has a chain within the bound, so
+  // every group that counts it is reached; `depth` holds, until the sum is added, the count
+  // from below.
+  const auto counts = [groups, from](const GroupRecord *g) {
+    return static_cast<uint64_t>(g - groups) >= from && HasTriangles(g);
+  };
+  if (AnyLongChain(hierarchy, counts)) {
+    ClearWork(hierarchy);
+    return Fail(kMsgNoMemoryForModel, 0);
+  }
+  ClearWorkAndDepth(hierarchy);
+  ChildrenBeforeParents(hierarchy, [&counts](GroupRecord *g, GroupRecord *parent) {
+    parent->depth += g->depth + (counts(g) ? 1 : 0);
+  });
+  for (uint64_t i = 0; i < n; ++i) groups[i].geometryCount += groups[i].depth;
+  ClearWorkAndDepth(hierarchy);
   return true;
 }
 
 bool MarkRemovedGroups(GroupHierarchy *hierarchy) {
-  GroupRecord *groups = hierarchy->groups.Begin();
   const uint64_t n = hierarchy->groups.Size();
-  for (uint64_t i = 1; i < n; ++i) {
+  if (n == 0) return true;
+  GroupRecord *groups = hierarchy->groups.Begin();
+  const auto isLeaf = [groups](const GroupRecord *g) { return g != groups && g->childCount == 0; };
+  // Climb from each leaf while that stays cheap; the marks only add up, so the measured pass
+  // below may go over every leaf again.
+  uint64_t budget = ClimbBudget(n);
+  uint64_t i = 1;
+  for (; i < n && budget > kLongChain; ++i) {
     GroupRecord *g = &groups[i];
-    if (g->childCount != 0) continue;
-    if (g->shape == nullptr || g->shape->tableTriangleCount == 0) g->flags |= kGroupRemoved;
+    if (!isLeaf(g)) continue;
+    if (!HasTriangles(g)) g->flags |= kGroupRemoved;
     uint32_t steps = 0;
     for (GroupRecord *a = g->parent; a != nullptr; a = a->parent) {
       if (++steps > kMaxShapeTreeDepth) return Fail(kMsgNoMemoryForModel, 0);
       if (a->geometryCount <= 1 || a->childCount <= 1) a->flags |= kGroupRemoved;
     }
+    budget -= steps;
   }
+  if (i == n) return true;
+  if (AnyLongChain(hierarchy, isLeaf)) {
+    ClearWork(hierarchy);
+    return Fail(kMsgNoMemoryForModel, 0);
+  }
+  for (uint64_t k = 1; k < n; ++k) {
+    if (isLeaf(&groups[k]) && !HasTriangles(&groups[k])) groups[k].flags |= kGroupRemoved;
+  }
+  // `depth` marks, for a moment, the groups with a leaf below them along `parent`: the ones that a
+  // leaf's climb would judge.
+  ClearWorkAndDepth(hierarchy);
+  ChildrenBeforeParents(hierarchy, [&isLeaf](GroupRecord *g, GroupRecord *parent) {
+    if (g->depth != 0 || isLeaf(g)) parent->depth = 1;
+  });
+  for (uint64_t k = 0; k < n; ++k) {
+    GroupRecord *a = &groups[k];
+    if (a->depth != 0 && (a->geometryCount <= 1 || a->childCount <= 1)) a->flags |= kGroupRemoved;
+  }
+  ClearWorkAndDepth(hierarchy);
   return true;
 }
 
@@ -424,7 +696,10 @@ bool CollapseGroups(GroupHierarchy *hierarchy, GroupRecord *group) {
   state.groupCount = static_cast<uint32_t>(hierarchy->groups.Size());
   if (state.groupCount == 0) return true;
   state.root = &hierarchy->groups.Front();
-  if (!CollapseFrom(&state, group, 0)) return Fail(kMsgNoMemoryForModel, 0);
+  // `work` is 0 between passes, so no group holds a note yet.
+  const bool collapsed = CollapseFrom(&state, group, 0);
+  ClearWorkAndDepth(hierarchy);
+  if (!collapsed) return Fail(kMsgNoMemoryForModel, 0);
   return true;
 }
 

@@ -30,6 +30,7 @@ constexpr uint32_t kMaxGroupVisits = 1u << 24;
 /// One grouping node of the hierarchy.
 struct GroupRecord {
   uint32_t flags;          ///< kGroupRoot, kGroupRemoved, kGroupDuplicate, kGroupCreated
+  uint32_t work;           ///< work space of one pass (in the room before `parent`); 0 between passes
   GroupRecord *parent;     ///< the group whose child it is; null for the root
   ShapeRecord *shape;      ///< the shape of its shape ext record's face set, or null
   uint32_t firstChild;     ///< position in `children` of its first child
@@ -38,6 +39,8 @@ struct GroupRecord {
   uint32_t depth;          ///< live ancestors, the root included; set by NextGroup
   char name[kGroupNameSize];  ///< terminated, at most 63 characters
 };
+
+static_assert(sizeof(GroupRecord) == 104, "the work word fills the room before the pointers");
 
 /// The group tree of the scene model. Its arrays are bound to pool slots 47 to 50 when the model
 /// is constructed; `InitGroupHierarchy` reserves them per import.
@@ -54,12 +57,17 @@ public:
   /// give (the root is not among them); 0 for an empty hierarchy.
   uint32_t BeginGroups();
 
-  /// The next group of the walk with its `depth` set, after handing its name to its shape (the
-  /// shape's `name`); null at the end, which also resets the walk.
+  /// The next group of the walk with its `depth` set: its live ancestors (the root counted) among
+  /// the first 4,097 along its parent chain. Hands the group's name to its shape (the shape's
+  /// `name`) first; null at the end, which also resets the walk. A walk climbs the chains while
+  /// that costs a few steps per entry, then measures every chain once for the rest, so that it
+  /// costs the groups and entries, not the depth, times the entries.
   GroupRecord *NextGroup();
 
   uint32_t walkCursor;  ///< position in `flat` of the next group NextGroup returns
   uint32_t walkEnd;     ///< position in `flat` where the walk ends
+  uint64_t climbBudget = 0;  ///< steps that the walk may still climb chains
+  bool depthsMeasured = false;  ///< the rest of the walk has its depths set already
   PoolArray<GroupRecord, 47> groups;      ///< one per shape ext record, same order; the root first
   PoolArray<GroupRecord *, 48> children;  ///< each group's children, one group after another
   PoolArray<GroupRecord *, 49> sorted;    ///< the root's live children, sorted by name
@@ -89,17 +97,21 @@ bool InitGroupHierarchy(GroupHierarchy *hierarchy, uint32_t groupCount, uint32_t
 bool BuildGroupHierarchy(GroupHierarchy *hierarchy);
 
 /// Adds each non-root group whose shape has triangles to the geometry count of every ancestor.
-/// False with code 28 recorded when a parent chain is longer than kMaxShapeTreeDepth (a cycle).
+/// False with code 28 recorded when such a group's parent chain is longer than
+/// kMaxShapeTreeDepth (a cycle). Linear in the groups: past a few climbing steps per group, the
+/// counts are summed from each group's children along `parent`.
 bool CountGroupGeometry(GroupHierarchy *hierarchy);
 
 /// Marks leaves without triangles removed, and every ancestor of a leaf that has at most one child
-/// or at most one geometry-bearing descendant. False with code 28 recorded on a parent chain
-/// longer than kMaxShapeTreeDepth.
+/// or at most one geometry-bearing descendant. False with code 28 recorded when a leaf's parent
+/// chain is longer than kMaxShapeTreeDepth. Linear in the groups, as CountGroupGeometry.
 bool MarkRemovedGroups(GroupHierarchy *hierarchy);
 
 /// Collapses removed groups below `group` into their first kept descendant along first children,
 /// and unwraps a root whose one live child has children. False with code 28 recorded when the
-/// recursion passes kMaxShapeTreeDepth or kMaxGroupVisits.
+/// recursion passes kMaxShapeTreeDepth or kMaxGroupVisits, or a chain of first children is
+/// longer than FindKeptGroup follows. A removed group that one search passes is not searched
+/// through again while its chain stays as it was.
 bool CollapseGroups(GroupHierarchy *hierarchy, GroupRecord *group);
 
 /// Names the unnamed children below `group` "%s#%d" after their parent (or "Object"), cut to 63

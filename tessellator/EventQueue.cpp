@@ -96,8 +96,10 @@ void EventHeapBuild(EventHeap *heap) {
 }
 
 int32_t EventHeapInsert(EventHeap *heap, TessVertex *vertex) {
-  const int32_t position = ++heap->size;
+  // A refused vertex is not counted: the heap keeps the entries it holds.
+  const int32_t position = heap->size + 1;
   if (position * 2 > heap->capacity) return kEventHandleInvalid;
+  heap->size = position;
   int32_t handle = position;
   if (heap->freeList != 0) {
     handle = heap->freeList;

@@ -77,7 +77,7 @@ void EventQueueRemove(EventQueue *queue, int32_t handle);
 // Heap operations; positions start at 1.
 
 /// Inserts a vertex and returns its handle (1 or more), or kEventHandleInvalid when the heap
-/// holds 0x2000 vertices already.
+/// holds 0x2000 vertices already; a refused vertex leaves the heap as it was.
 int32_t EventHeapInsert(EventHeap *heap, TessVertex *vertex);
 /// Removes and returns the smallest vertex; null when the heap is empty.
 TessVertex *EventHeapExtractMin(EventHeap *heap);

@@ -197,4 +197,23 @@ TEST(BlockList, TableHoldsAtMost8192Blocks) {
   list.Release();
 }
 
+TEST(BlockList, IndexOnePastAFullTableHasNoElement) {
+  // Blocks follow one another in memory, the table right after the first, so the word past the
+  // table is block 1's first element: made non-zero, a read there would yield an element.
+  BlockList<uint64_t, 17> list;
+  for (uint32_t i = 0; i < 8192; ++i) {
+    ASSERT_TRUE(list.AddBlock()) << i;
+    list.Appended(list.RoomEnd());
+  }
+  ASSERT_EQ(list.Size(), 8192u * list.perBlock);
+  *list.At(list.perBlock) = 0x1234567812345678ull;
+  const auto past = list.AtIndex(list.Size());
+  EXPECT_EQ(past.index, list.Size());
+  EXPECT_EQ(past.element, nullptr);
+  EXPECT_EQ(past.blockEnd, nullptr);
+  const auto last = list.AtIndex(list.Size() - 1);
+  EXPECT_EQ(last.element, list.Back());
+  list.Release();
+}
+
 }  // namespace

@@ -240,6 +240,32 @@ public:
   }
 };
 
+TEST(ImportFailureMessage, LinesPast2To31ArePrintedAsTheyAre) {
+  // The console driver and the dialog both format through this path; the lines are forged.
+  StartProcessObjects();
+  const struct {
+    uint32_t line;
+    const char *shown;
+  } cases[] = {
+      {0, "0"},
+      {2147483647u, "2147483647"},
+      {2147483648u, "2147483648"},
+      {2147483650u, "2147483650"},
+      {4294967295u, "4294967295"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.line);
+    GetErrorState()->SetError(35, c.line);
+    char message[512];
+    FormatImportFailure(message, sizeof message, "scene.wrl", true);
+    EXPECT_EQ(std::string(message),
+              std::string("Cannot import scene.wrl (line ") + c.shown + "): String parsing error.");
+    FormatImportFailure(message, sizeof message, "scene.wrl", false);
+    EXPECT_EQ(std::string(message), "Cannot import scene.wrl: String parsing error.");
+  }
+  GetErrorState()->SetError(0, 0);
+}
+
 TEST(ImportDriver, LoadKeepsEveryByteReadAndEndsItWithZero) {
   StartProcessObjects();
   ASSERT_TRUE(PrepareMemoryPool());

@@ -1,5 +1,6 @@
 // The group hierarchy: names, numbering, pruning, collapsing and the walk, on small scenes, and
 // its bounds on hand-made hierarchies that no walk of a file would reach.
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <string>
@@ -260,6 +261,190 @@ TEST_F(HandMadeHierarchy, CollapseAgreesWithThePlainRecount) {
       GroupRecord &g = h->groups.At(i);
       g.geometryCount = random() % 3;
       if (i > 0 && random() % 2 == 0) g.flags |= kGroupRemoved;
+      plain.g.push_back({(g.flags & kGroupRemoved) != 0, g.firstChild, g.childCount, g.geometryCount});
+    }
+    for (uint64_t e = 0; e < h->children.Size(); ++e) {
+      plain.children.push_back(static_cast<uint32_t>(h->children.At(e) - h->groups.Begin()));
+    }
+    ASSERT_TRUE(CollapseGroups(h, &h->groups.Front()));
+    plain.Collapse(0);
+    for (uint32_t i = 0; i < n; ++i) {
+      const GroupRecord &g = h->groups.At(i);
+      EXPECT_EQ((g.flags & kGroupRemoved) != 0, plain.g[i].removed) << "group " << i;
+      EXPECT_EQ(g.firstChild, plain.g[i].first) << "group " << i;
+      EXPECT_EQ(g.childCount, plain.g[i].count) << "group " << i;
+    }
+    for (uint64_t e = 0; e < h->children.Size(); ++e) {
+      EXPECT_EQ(h->children.At(e) - h->groups.Begin(), plain.children[e]) << "entry " << e;
+    }
+  }
+}
+
+/// The passes that follow parent chains, written as plain climbs from every group.
+struct PlainClimbs {
+  static bool Count(GroupHierarchy *h) {
+    for (uint64_t i = 1; i < h->groups.Size(); ++i) {
+      const GroupRecord &g = h->groups.At(i);
+      if (g.shape == nullptr || g.shape->tableTriangleCount == 0) continue;
+      uint32_t steps = 0;
+      for (GroupRecord *a = g.parent; a != nullptr; a = a->parent) {
+        if (++steps > kMaxShapeTreeDepth) return false;
+        ++a->geometryCount;
+      }
+    }
+    return true;
+  }
+  static bool Mark(GroupHierarchy *h) {
+    for (uint64_t i = 1; i < h->groups.Size(); ++i) {
+      GroupRecord &g = h->groups.At(i);
+      if (g.childCount != 0) continue;
+      if (g.shape == nullptr || g.shape->tableTriangleCount == 0) g.flags |= kGroupRemoved;
+      uint32_t steps = 0;
+      for (GroupRecord *a = g.parent; a != nullptr; a = a->parent) {
+        if (++steps > kMaxShapeTreeDepth) return false;
+        if (a->geometryCount <= 1 || a->childCount <= 1) a->flags |= kGroupRemoved;
+      }
+    }
+    return true;
+  }
+  static uint32_t Depth(const GroupRecord *g) {
+    uint32_t depth = 0;
+    uint32_t steps = 0;
+    for (const GroupRecord *a = g->parent; a != nullptr && steps <= kMaxShapeTreeDepth;
+         a = a->parent, ++steps) {
+      const bool root = (a->flags & kGroupRoot) != 0;
+      if (!root && (a->flags & kGroupRemoved) != 0) continue;
+      ++depth;
+      if (root) break;
+    }
+    return depth;
+  }
+};
+
+/// A random hierarchy whose groups may be listed by several groups earlier in a random order,
+/// so that a group's parent (its last lister) may come before or after it; with `chain`, a line
+/// of that many single-child groups runs down from the root first, past the parent-chain bound.
+struct SharedHierarchy {
+  std::vector<std::vector<uint32_t>> children;
+  std::vector<int> shapes;  ///< 0 none, 1 with triangles, 2 without
+
+  SharedHierarchy(std::mt19937 &random, uint32_t n, uint32_t chain) : children(n), shapes(n) {
+    std::vector<uint32_t> order(n);
+    for (uint32_t i = 0; i < n; ++i) order[i] = i;
+    std::shuffle(order.begin() + 1 + chain, order.end(), random);
+    for (uint32_t p = 1; p < n; ++p) {
+      const uint32_t g = order[p];
+      const uint32_t listers = p <= chain ? 1 : 1 + random() % 3;
+      for (uint32_t k = 0; k < listers; ++k) {
+        const uint32_t at = p <= chain ? p - 1 : chain + random() % (p - chain);
+        children[order[at]].push_back(g);
+      }
+      shapes[g] = static_cast<int>(random() % 3);
+    }
+  }
+};
+
+class HierarchyPasses : public HandMadeHierarchy {
+protected:
+  void Fill(const SharedHierarchy &s) {
+    std::vector<bool> withShape(s.shapes.size());
+    for (size_t i = 0; i < s.shapes.size(); ++i) withShape[i] = s.shapes[i] != 0;
+    Make(s.children, withShape);
+    empty.tableTriangleCount = 0;
+    for (size_t i = 0; i < s.shapes.size(); ++i) {
+      if (s.shapes[i] == 2) h->groups.At(i).shape = &empty;
+    }
+    // The parent of a group is the last group, in order, that lists it.
+    for (uint64_t i = 0; i < h->groups.Size(); ++i) {
+      GroupRecord &g = h->groups.At(i);
+      for (uint32_t k = 0; k < g.childCount; ++k) h->children.At(g.firstChild + k)->parent = &g;
+    }
+    h->groups.At(0).flags |= kGroupRoot;
+    h->groups.At(0).parent = nullptr;
+  }
+
+  struct State {
+    std::vector<uint32_t> flags, counts;
+  };
+  State Take() const {
+    State state;
+    for (uint64_t i = 0; i < h->groups.Size(); ++i) {
+      state.flags.push_back(h->groups.At(i).flags);
+      state.counts.push_back(h->groups.At(i).geometryCount);
+    }
+    return state;
+  }
+  void Put(const State &state) {
+    for (uint64_t i = 0; i < h->groups.Size(); ++i) {
+      h->groups.At(i).flags = state.flags[i];
+      h->groups.At(i).geometryCount = state.counts[i];
+    }
+  }
+
+  ShapeRecord empty;
+};
+
+TEST_F(HierarchyPasses, CountMarkAndWalkDepthsAgreeWithPlainClimbs) {
+  std::mt19937 random(11);
+  // Small shared hierarchies, shared ones below a chain long enough that climbing every chain
+  // would cost more than measuring them, and ones whose chains pass the bound by a few groups
+  // either way.
+  const struct {
+    uint32_t rounds, extra, chain;
+  } shapes[] = {{300, 40, 0},
+                {30, 40, 3000},
+                {3, 30, kMaxShapeTreeDepth - 2},
+                {3, 30, kMaxShapeTreeDepth + 3}};
+  for (const auto &shape : shapes) {
+    for (uint32_t round = 0; round < shape.rounds; ++round) {
+      SCOPED_TRACE(testing::Message() << "chain " << shape.chain << " round " << round);
+      const uint32_t n = 1 + shape.chain + 1 + random() % shape.extra;
+      SharedHierarchy hierarchy(random, n, shape.chain);
+      Fill(hierarchy);
+      const State before = Take();
+      const bool plainCounted = PlainClimbs::Count(h);
+      const bool plainMarked = plainCounted && PlainClimbs::Mark(h);
+      const State plain = Take();
+      Put(before);
+      ASSERT_EQ(CountGroupGeometry(h), plainCounted);
+      if (plainCounted) {
+        ASSERT_EQ(MarkRemovedGroups(h), plainMarked);
+      }
+      if (plainMarked) {
+        EXPECT_EQ(Take().counts, plain.counts);
+        EXPECT_EQ(Take().flags, plain.flags);
+      }
+      // The walk over every group, some twice, with removed groups among the ancestors; a walk
+      // depth looks at most kMaxShapeTreeDepth + 1 ancestors, wherever the chain ends.
+      for (uint64_t i = 1; i < h->groups.Size(); ++i) {
+        if (random() % 4 == 0) h->groups.At(i).flags ^= kGroupRemoved;
+      }
+      h->flat.PushBack(&h->groups.At(0));
+      for (uint64_t i = 1; i < h->groups.Size(); ++i) h->flat.PushBack(&h->groups.At(i));
+      h->flat.PushBack(&h->groups.At(h->groups.Size() - 1));
+      ASSERT_EQ(h->BeginGroups(), h->groups.Size());
+      for (GroupRecord *g = h->NextGroup(); g != nullptr; g = h->NextGroup()) {
+        ASSERT_EQ(g->depth, PlainClimbs::Depth(g)) << "group " << g - h->groups.Begin();
+      }
+    }
+  }
+}
+
+TEST_F(HierarchyPasses, CollapseUnderSharingAgreesWithThePlainRecount) {
+  // Groups listed by several groups, and long removed chains of first children that many
+  // entries lead into: the searches for a kept group meet chains searched before.
+  std::mt19937 random(5);
+  for (int round = 0; round < 300; ++round) {
+    SCOPED_TRACE(round);
+    const uint32_t chain = round % 3 == 0 ? 1 + random() % 12 : 0;
+    const uint32_t n = chain + 3 + random() % 40;
+    SharedHierarchy hierarchy(random, n, chain);
+    Make(hierarchy.children, std::vector<bool>(n, false));
+    PlainCollapse plain;
+    for (uint32_t i = 0; i < n; ++i) {
+      GroupRecord &g = h->groups.At(i);
+      g.geometryCount = random() % 3;
+      if (i > 0 && random() % 3 != 0) g.flags |= kGroupRemoved;
       plain.g.push_back({(g.flags & kGroupRemoved) != 0, g.firstChild, g.childCount, g.geometryCount});
     }
     for (uint64_t e = 0; e < h->children.Size(); ++e) {
