@@ -372,15 +372,169 @@ template <class ForEachNear>
   return area;
 }
 
-/// EdgeArea of edge e of the n edges, with the edges listed in `near` taken as near.
-[[gnu::always_inline]] inline double ListedEdgeArea(uint32_t e, uint32_t n, const uint32_t *near,
-                                                    uint32_t nearCount, double origin, double tie) {
+/// Pieces of one edge, ordered along it: their middle in t, the edge's s there and the two tie
+/// bounds around it, as EdgeArea computes them, and a flip per piece start of the parity.
+struct EdgePieces {
+  double *from;  ///< count + 1 bounds: the low end, the distinct places, the high end
+  double *middle;
+  double *s;
+  double *leftOf;
+  double *tiedUpTo;
+  unsigned char *flips;
+  uint32_t count;
+};
+
+double gPieceBounds[3 * kTessCornerLimit + 2];
+double gPieceMiddles[3 * kTessCornerLimit + 1];
+double gPieceS[3 * kTessCornerLimit + 1];
+double gPieceLeftOf[3 * kTessCornerLimit + 1];
+double gPieceTiedUpTo[3 * kTessCornerLimit + 1];
+unsigned char gPieceFlips[3 * kTessCornerLimit + 2];
+
+struct DoubleLess {
+  bool operator()(double a, double b) const { return a < b; }
+};
+
+/// The s of edge `other` at t = tm, as EdgeArea computes it.
+inline double SAt(const CheckEdge &other, double tm) {
+  return other.from.s + (tm - other.from.t) * other.ds / other.dt;
+}
+
+/// Whether edge `other` counts as left of the edge at piece k, as EdgeArea decides it; `lower`
+/// tells that its index is below the edge's.
+inline bool LeftAtPiece(const CheckEdge &other, bool lower, const EdgePieces &pieces, uint32_t k) {
+  const double sf = SAt(other, pieces.middle[k]);
+  return sf < pieces.leftOf[k] || (lower && sf <= pieces.tiedUpTo[k]);
+}
+
+inline void FlipPieces(EdgePieces *pieces, uint32_t first, uint32_t end) {
+  pieces->flips[first] ^= 1;
+  pieces->flips[end] ^= 1;
+}
+
+/// Flips the parity of the pieces in [first, end) at which edge `other` counts as left
+/// (LeftAtPiece).
+/// Its s and the edge's bound (leftOf, or tiedUpTo for a lower index, which decides alone then)
+/// are each linear in t up to their rounding, less than half of `margin` together. Their
+/// difference is linear, so where its values at the first and the last middle are both beyond the
+/// margin on one side, every middle between is on that side too and the range is decided whole.
+/// Other ranges are halved, and a few pieces are measured one by one: only the pieces near where
+/// `other` meets the bound cost a measure each.
+void AddLeftPieces(const CheckEdge &other, bool lower, EdgePieces *pieces, uint32_t first,
+                   uint32_t end, double margin) {
+  const double *bound = lower ? pieces->tiedUpTo : pieces->leftOf;
+  while (end - first > 4) {
+    const uint32_t last = end - 1;
+    const double d0 = SAt(other, pieces->middle[first]) - bound[first];
+    const double d1 = SAt(other, pieces->middle[last]) - bound[last];
+    if (d0 < -margin && d1 < -margin) {
+      FlipPieces(pieces, first, end);
+      return;
+    }
+    if (d0 > margin && d1 > margin) return;
+    const uint32_t middle = first + (end - first) / 2;
+    AddLeftPieces(other, lower, pieces, first, middle, margin);
+    first = middle;
+  }
+  for (uint32_t k = first; k < end; ++k) {
+    if (LeftAtPiece(other, lower, *pieces, k)) FlipPieces(pieces, k, k + 1);
+  }
+}
+
+/// The first piece whose middle is not below `t`, or pieces.count; the middles never decrease.
+uint32_t FirstPieceFrom(const EdgePieces &pieces, double t) {
+  uint32_t low = 0;
+  uint32_t count = pieces.count;
+  while (count > 0) {
+    const uint32_t half = count / 2;
+    if (pieces.middle[low + half] < t) {
+      low += half + 1;
+      count -= half + 1;
+    } else {
+      count = half;
+    }
+  }
+  return low;
+}
+
+/// EdgeArea of edge e of the n edges, with the edges listed in `near` taken as near, and
+/// `magnitude` at least every |s| and |t| of the contour. Gives the places, pieces, parities and
+/// sum of EdgeArea bit for bit; the parities are gathered per near edge over the range of pieces
+/// it spans instead of per piece over every near edge.
+double ListedEdgeArea(uint32_t e, uint32_t n, const uint32_t *near, uint32_t nearCount,
+                      double origin, double tie, double magnitude) {
   const uint32_t before = e == 0 ? n - 1 : e - 1;
   const uint32_t after = e + 1 == n ? 0 : e + 1;
-  auto forEachNear = [near, nearCount](auto visit) {
-    for (uint32_t k = 0; k < nearCount; ++k) visit(near[k]);
-  };
-  return EdgeArea(gCheckEdges, e, before, after, forEachNear, gMeetingPlaces, origin, tie);
+  const CheckEdge *edges = gCheckEdges;
+  const CheckEdge &edge = edges[e];
+  double *places = gMeetingPlaces;
+  uint32_t placeCount = 0;
+  for (uint32_t k = 0; k < nearCount; ++k) {
+    const uint32_t f = near[k];
+    if (f == e) continue;
+    placeCount = AddMeetings(edge, edges[f], f == after, f == before, places, placeCount);
+  }
+  if (placeCount <= 1) {
+    // One or two pieces: measuring each against every near edge costs less.
+    auto forEachNear = [near, nearCount](auto visit) {
+      for (uint32_t k = 0; k < nearCount; ++k) visit(near[k]);
+    };
+    return EdgeArea(edges, e, before, after, forEachNear, gMeetingPlaces, origin, tie);
+  }
+  // Each piece runs to the nearest place past its start: the places in order, equal ones once.
+  Sort<double, DoubleLess>(places, places + placeCount);
+  EdgePieces pieces{gPieceBounds,   gPieceMiddles,  gPieceS, gPieceLeftOf,
+                    gPieceTiedUpTo, gPieceFlips, 0};
+  pieces.from[0] = edge.low;
+  for (uint32_t k = 0; k < placeCount; ++k) {
+    if (places[k] > pieces.from[pieces.count]) pieces.from[++pieces.count] = places[k];
+  }
+  pieces.from[++pieces.count] = edge.high;
+  for (uint32_t k = 0; k < pieces.count; ++k) {
+    const double tm = (pieces.from[k] + pieces.from[k + 1]) * 0.5;
+    const double sm = edge.from.s + (tm - edge.from.t) * edge.ds / edge.dt;
+    pieces.middle[k] = tm;
+    pieces.s[k] = sm;
+    pieces.leftOf[k] = sm - tie;
+    pieces.tiedUpTo[k] = sm + tie;
+    pieces.flips[k] = 0;
+  }
+  pieces.flips[pieces.count] = 0;
+  // Every s and bound computed lies within a few times `magnitude`, and rounds by a few units of
+  // its last place; the margin is hundreds of them.
+  const double margin = 1e-13 * magnitude + 1e-300;
+  for (uint32_t k = 0; k < nearCount; ++k) {
+    const uint32_t f = near[k];
+    if (f == e) continue;
+    const CheckEdge &other = edges[f];
+    // Half-open in t: the pieces whose middle lies in [other.low, other.high).
+    const double lowest = pieces.middle[0];
+    const double highest = pieces.middle[pieces.count - 1];
+    const uint32_t first = other.low <= lowest ? 0 : FirstPieceFrom(pieces, other.low);
+    const uint32_t end = other.high > highest ? pieces.count : FirstPieceFrom(pieces, other.high);
+    if (first < end) AddLeftPieces(other, f < e, &pieces, first, end, margin);
+  }
+  double area = 0;
+  unsigned char odd = 0;
+  for (uint32_t k = 0; k < pieces.count; ++k) {
+    odd ^= pieces.flips[k];
+    const double sm = pieces.s[k];
+    area += (odd != 0 ? sm - origin : origin - sm) * (pieces.from[k + 1] - pieces.from[k]);
+  }
+  return area;
+}
+
+/// The largest |s| and |t| of the n corners in gPlanePoints.
+double ContourMagnitude(uint32_t n) {
+  double magnitude = 0;
+  for (uint32_t f = 0; f < n; ++f) {
+    const PlanePoint p = gPlanePoints[f];
+    const double s = p.s < 0 ? -p.s : p.s;
+    const double t = p.t < 0 ? -p.t : p.t;
+    magnitude = s > magnitude ? s : magnitude;
+    magnitude = t > magnitude ? t : magnitude;
+  }
+  return magnitude;
 }
 
 /// Up to this many corners every edge is taken against every other: ordering the reaches costs
@@ -435,7 +589,9 @@ double SmallOddRuleArea(uint32_t n, double origin, double tie) {
   for (uint32_t f = 0; f < n; ++f) edges[f] = f;
   double area = 0;
   for (uint32_t e = 0; e < n; ++e) {
-    area += gCheckEdges[e].low < gCheckEdges[e].high ? ListedEdgeArea(e, n, edges, n, origin, tie) : 0;
+    area += gCheckEdges[e].low < gCheckEdges[e].high
+                ? ListedEdgeArea(e, n, edges, n, origin, tie, ContourMagnitude(n))
+                : 0;
   }
   return area;
 }
@@ -453,6 +609,7 @@ double SmallOddRuleArea(uint32_t n, double origin, double tie) {
 double OddRuleArea(uint32_t n, double origin, double tie) {
   PrepareCheckEdges(n, tie);
   if (n <= kAllPairsCorners) return SmallOddRuleArea(n, origin, tie);
+  const double magnitude = ContourMagnitude(n);
   for (uint32_t f = 0; f < n; ++f) {
     const double low = gCheckEdges[f].low;
     const double high = gCheckEdges[f].high;
@@ -476,7 +633,7 @@ double OddRuleArea(uint32_t n, double origin, double tie) {
       uint32_t nearCount = 0;
       for (uint32_t i = 0; i < activeCount; ++i) gNearEdges[nearCount++] = gSpans[gActiveSpans[i]].edge;
       for (uint32_t j = k + 1; j < n && gSpans[j].low <= high; ++j) gNearEdges[nearCount++] = gSpans[j].edge;
-      gEdgeAreas[e] = ListedEdgeArea(e, n, gNearEdges, nearCount, origin, tie);
+      gEdgeAreas[e] = ListedEdgeArea(e, n, gNearEdges, nearCount, origin, tie, magnitude);
     }
     gActiveSpans[activeCount++] = k;
   }
