@@ -330,14 +330,20 @@ void PrepareCheckEdges(uint32_t n, double tie) {
   return count;
 }
 
+/// Up to this many places on an edge, its pieces are measured one by one.
+constexpr uint32_t kFewPlaces = 6;
+
 /// The contribution of edge `e` to the odd-rule area. `forEachNear(visit)` calls visit(f) for
 /// every edge f whose reach meets e's (e itself may be among them); no other edge can cut e or lie
 /// across a line of it. `before` and `after` are the edges that share e's start and its end.
-/// Inlined in every measure of the area: for a few corners its call costs as much as its body.
-template <class ForEachNear>
+/// `manyPlaces(count)` gives the same area from the `count` places gathered, for an edge with more
+/// than `fewPlaces` of them. Inlined in every measure of the area: for a few corners its call costs
+/// as much as its body.
+template <class ForEachNear, class ManyPlaces>
 [[gnu::always_inline]] inline double EdgeArea(const CheckEdge *edges, uint32_t e, uint32_t before,
                                               uint32_t after, ForEachNear forEachNear, double *places,
-                                              double origin, double tie) {
+                                              double origin, double tie, uint32_t fewPlaces,
+                                              ManyPlaces manyPlaces) {
   const CheckEdge &edge = edges[e];
   // The places where other edges meet this one do not depend on the piece: they are found once,
   // and each piece ends at the nearest of them past its start.
@@ -346,6 +352,8 @@ template <class ForEachNear>
     if (f == e) return;
     placeCount = AddMeetings(edge, edges[f], f == after, f == before, places, placeCount);
   });
+  // Past a few places, measuring each piece against every near edge costs more than `manyPlaces`.
+  if (placeCount > fewPlaces) return manyPlaces(placeCount);
   const double high = edge.high;
   double area = 0;
   for (double from = edge.low; from < high;) {
@@ -457,30 +465,16 @@ uint32_t FirstPieceFrom(const EdgePieces &pieces, double t) {
   return low;
 }
 
-/// EdgeArea of edge e of the n edges, with the edges listed in `near` taken as near, and
-/// `magnitude` at least every |s| and |t| of the contour. Gives the places, pieces, parities and
-/// sum of EdgeArea bit for bit; the parities are gathered per near edge over the range of pieces
-/// it spans instead of per piece over every near edge.
-double ListedEdgeArea(uint32_t e, uint32_t n, const uint32_t *near, uint32_t nearCount,
-                      double origin, double tie, double magnitude) {
-  const uint32_t before = e == 0 ? n - 1 : e - 1;
-  const uint32_t after = e + 1 == n ? 0 : e + 1;
+/// EdgeArea of edge e from the `placeCount` places in gMeetingPlaces that the edges listed in
+/// `near` offer it, with `magnitude` at least every |s| and |t| of the contour. Gives the pieces,
+/// parities and sum of EdgeArea bit for bit; the parities are gathered per near edge over the
+/// range of pieces it spans instead of per piece over every near edge.
+[[gnu::noinline]] double PiecewiseEdgeArea(uint32_t e, const uint32_t *near, uint32_t nearCount,
+                                           uint32_t placeCount, double origin, double tie,
+                                           double magnitude) {
   const CheckEdge *edges = gCheckEdges;
   const CheckEdge &edge = edges[e];
   double *places = gMeetingPlaces;
-  uint32_t placeCount = 0;
-  for (uint32_t k = 0; k < nearCount; ++k) {
-    const uint32_t f = near[k];
-    if (f == e) continue;
-    placeCount = AddMeetings(edge, edges[f], f == after, f == before, places, placeCount);
-  }
-  if (placeCount <= 1) {
-    // One or two pieces: measuring each against every near edge costs less.
-    auto forEachNear = [near, nearCount](auto visit) {
-      for (uint32_t k = 0; k < nearCount; ++k) visit(near[k]);
-    };
-    return EdgeArea(edges, e, before, after, forEachNear, gMeetingPlaces, origin, tie);
-  }
   // Each piece runs to the nearest place past its start: the places in order, equal ones once.
   Sort<double, DoubleLess>(places, places + placeCount);
   EdgePieces pieces{gPieceBounds,   gPieceMiddles,  gPieceS, gPieceLeftOf,
@@ -524,6 +518,22 @@ double ListedEdgeArea(uint32_t e, uint32_t n, const uint32_t *near, uint32_t nea
   return area;
 }
 
+/// EdgeArea of edge e of the n edges, with the edges listed in `near` taken as near.
+[[gnu::always_inline]] inline double ListedEdgeArea(uint32_t e, uint32_t n, const uint32_t *near,
+                                                    uint32_t nearCount, double origin, double tie,
+                                                    double magnitude) {
+  const uint32_t before = e == 0 ? n - 1 : e - 1;
+  const uint32_t after = e + 1 == n ? 0 : e + 1;
+  auto forEachNear = [near, nearCount](auto visit) {
+    for (uint32_t k = 0; k < nearCount; ++k) visit(near[k]);
+  };
+  auto manyPlaces = [=](uint32_t placeCount) {
+    return PiecewiseEdgeArea(e, near, nearCount, placeCount, origin, tie, magnitude);
+  };
+  return EdgeArea(gCheckEdges, e, before, after, forEachNear, gMeetingPlaces, origin, tie,
+                  kFewPlaces, manyPlaces);
+}
+
 /// The largest |s| and |t| of the n corners in gPlanePoints.
 double ContourMagnitude(uint32_t n) {
   double magnitude = 0;
@@ -552,7 +562,9 @@ template <uint32_t N, uint32_t E>
     for (uint32_t f = 0; f < N; ++f) visit(f);
   };
   double places[3 * N];
-  return EdgeArea(edges, E, kBefore, kAfter, forEachEdge, places, origin, tie);
+  // With so few edges every piece is measured against each of them.
+  auto unused = [](uint32_t) { return 0.0; };
+  return EdgeArea(edges, E, kBefore, kAfter, forEachEdge, places, origin, tie, ~0u, unused);
 }
 
 /// The sum over the edges E, E + 1, ... N - 1 of their EdgeArea, added to `area` in that order.
