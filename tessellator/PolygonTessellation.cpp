@@ -450,16 +450,40 @@ void AddLeftPieces(const CheckEdge &other, bool lower, EdgePieces *pieces, uint3
 }
 
 /// The first piece whose middle is not below `t`, or pieces.count; the middles never decrease.
-uint32_t FirstPieceFrom(const EdgePieces &pieces, double t) {
-  uint32_t low = 0;
-  uint32_t count = pieces.count;
-  while (count > 0) {
-    const uint32_t half = count / 2;
-    if (pieces.middle[low + half] < t) {
-      low += half + 1;
-      count -= half + 1;
+/// The search starts at piece `hint` and widens from there, so that it costs the logarithm of how
+/// far the answer lies from the hint: the near edges come in the order of their lower ends, so
+/// consecutive answers lie close together on most contours.
+uint32_t FirstPieceFrom(const EdgePieces &pieces, double t, uint32_t hint) {
+  const double *middle = pieces.middle;
+  const uint32_t count = pieces.count;
+  uint32_t low;
+  uint32_t high;
+  if (hint < count && middle[hint] < t) {
+    // After the hint: widen the step until a middle not below t, or the end.
+    low = hint + 1;
+    uint32_t step = 1;
+    while (count - low >= step && middle[low + step - 1] < t) {
+      low += step;
+      step *= 2;
+    }
+    high = count - low >= step ? low + step - 1 : count;
+  } else {
+    // At or before the hint.
+    high = hint;
+    uint32_t step = 1;
+    while (high >= step && !(middle[high - step] < t)) {
+      high -= step;
+      step *= 2;
+    }
+    low = high >= step ? high - step + 1 : 0;
+  }
+  // The answer lies in [low, high]; every piece before low has its middle below t.
+  while (low < high) {
+    const uint32_t half = low + (high - low) / 2;
+    if (middle[half] < t) {
+      low = half + 1;
     } else {
-      count = half;
+      high = half;
     }
   }
   return low;
@@ -497,6 +521,8 @@ uint32_t FirstPieceFrom(const EdgePieces &pieces, double t) {
   // Every s and bound computed lies within a few times `magnitude`, and rounds by a few units of
   // its last place; the margin is hundreds of them.
   const double margin = 1e-13 * magnitude + 1e-300;
+  uint32_t firstHint = 0;
+  uint32_t endHint = pieces.count;
   for (uint32_t k = 0; k < nearCount; ++k) {
     const uint32_t f = near[k];
     if (f == e) continue;
@@ -504,8 +530,11 @@ uint32_t FirstPieceFrom(const EdgePieces &pieces, double t) {
     // Half-open in t: the pieces whose middle lies in [other.low, other.high).
     const double lowest = pieces.middle[0];
     const double highest = pieces.middle[pieces.count - 1];
-    const uint32_t first = other.low <= lowest ? 0 : FirstPieceFrom(pieces, other.low);
-    const uint32_t end = other.high > highest ? pieces.count : FirstPieceFrom(pieces, other.high);
+    const uint32_t first = other.low <= lowest ? 0 : FirstPieceFrom(pieces, other.low, firstHint);
+    const uint32_t end =
+        other.high > highest ? pieces.count : FirstPieceFrom(pieces, other.high, endHint);
+    firstHint = first;
+    endHint = end;
     if (first < end) AddLeftPieces(other, f < e, &pieces, first, end, margin);
   }
   double area = 0;
