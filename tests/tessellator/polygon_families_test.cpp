@@ -38,6 +38,21 @@ std::vector<Vec3f> ThinZigZag(int n) {
   return p;
 }
 
+/// The thin zig-zag mirrored, its corners drifting apart by uneven steps of about `step`: each edge
+/// passes from one side of the tie around another's line to the other within their common stretch.
+std::vector<Vec3f> DriftingZigZag(int n, double step) {
+  std::vector<Vec3f> p;
+  const int zig = n - 2;
+  double s = 0;
+  for (int k = 0; k < zig; ++k) {
+    p.push_back(At(s, k % 2 == 0 ? (k / 2) * (0.5 / zig) : 1 - (k / 2) * (0.5 / zig)));
+    s -= step * ((k * 7919) % 13) / 6.0;
+  }
+  p.push_back(At(-1, 2));
+  p.push_back(At(1, 2));
+  return p;
+}
+
 /// Tall teeth on a base.
 std::vector<Vec3f> Sawtooth(int n) {
   const int teeth = (n - 2) / 2;
@@ -131,6 +146,8 @@ TEST(PolygonFamilies, KeepTheirVerdictAndTriangles) {
   const FamilyCase cases[] = {
       {"zig-zag along one line", [] { return ZigZag(300); }, true, 149},
       {"thin zig-zag", [] { return ThinZigZag(300); }, true, 298},
+      {"zig-zag drifting across the tie", [] { return DriftingZigZag(300, 2e-11); }, false, 0},
+      {"zig-zag drifting further", [] { return DriftingZigZag(300, 5e-11); }, false, 0},
       {"sawtooth", [] { return Sawtooth(300); }, true, 298},
       {"A-B-A-B...C", [] { return AlternatingPair(150, false); }, true, 1},
       {"A-B-A-B...C and a corner on C-A", [] { return AlternatingPair(149, true); }, true, 2},
