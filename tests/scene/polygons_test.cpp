@@ -314,4 +314,21 @@ TEST_F(PolygonsTest, AFaceSetWithMoreCornersThanTheListHoldsFailsWith28) {
   EXPECT_EQ(importer->faceSetCorners.Size(), 8192u);
 }
 
+TEST_F(PolygonsTest, CornersSharingAPointMapToItsFirstAndLastTriangle) {
+  // Three wedges whose tips are point 0: the polygon comes back to it twice, and every corner at
+  // point 0 gets the same pair. The polygons after it use points 6, 7 and 8 again, and their
+  // corners map to their own triangles only.
+  const char kPoints[] =
+      "0 0 0, 1 0 0, 0.87 0.5 0, -0.5 0.87 0, -0.87 0.5 0, -0.5 -0.87 0, 0 -1 0, 0.3 -0.3 0, 0.5 -0.2 0";
+  ASSERT_TRUE(BuildPolygonsOnly(ShapeWith(kPoints, "0 1 2 0 3 4 0 5 6 -1 0 6 7 8 -1 7 8 1")));
+  const auto triangles = Triangles();
+  ASSERT_EQ(triangles.size(), 6u);
+  const auto pairs = Pairs();
+  ASSERT_EQ(pairs.size(), 16u);
+  const std::vector<std::pair<int, int>> expected = {
+      {0, 2}, {0, 0}, {0, 0}, {0, 2}, {2, 2}, {2, 2}, {0, 2}, {1, 1},
+      {1, 1}, {3, 4}, {3, 3}, {3, 4}, {4, 4}, {5, 5}, {5, 5}, {5, 5}};
+  EXPECT_EQ(pairs, expected);
+}
+
 }  // namespace
