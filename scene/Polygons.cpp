@@ -246,11 +246,13 @@ bool CSceneConverter::MapCornersToTriangles(PoolArray<VertexRecord *, 22> *corne
   TriangleRecord **const first = triangles->Begin();
   TriangleRecord **const last = triangles->End();
   const uint64_t cornerCount = corners->Size();
-  // Each corner's pair is looked up among the corners ordered by vertex, filled by one walk over
-  // the triangles in creation order: a vertex's first and last triangle, as a walk per corner
-  // would find them. A polygon larger than the table cannot have reached here (the tessellator
-  // refuses it), and is walked per corner all the same.
-  const bool tabled = cornerCount <= kTessCornerLimit;
+  // Past a few corners, each corner's pair is looked up among the corners ordered by vertex,
+  // filled by one walk over the triangles in creation order: a vertex's first and last triangle,
+  // as a walk per corner finds them. A few corners walk the triangles each, which costs less; a
+  // polygon larger than the table cannot have reached here (the tessellator refuses it), and is
+  // walked per corner all the same.
+  constexpr uint64_t kWalkedCorners = 32;
+  const bool tabled = cornerCount > kWalkedCorners && cornerCount <= kTessCornerLimit;
   if (tabled) {
     for (uint64_t k = 0; k < cornerCount; ++k) {
       gCornerPairs[k] = VertexPair{cornerBegin[k], {nullptr, nullptr}};

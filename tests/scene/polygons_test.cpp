@@ -331,4 +331,29 @@ TEST_F(PolygonsTest, CornersSharingAPointMapToItsFirstAndLastTriangle) {
   EXPECT_EQ(pairs, expected);
 }
 
+TEST_F(PolygonsTest, ManyCornersAtOnePointMapToItsFirstAndLastTriangle) {
+  // Twelve wedges with their tips at point 0, 36 corners: the polygon comes back to point 0
+  // after every two rim points.
+  std::string points = "0 0 0, ";
+  std::string indices;
+  for (int w = 0; w < 12; ++w) {
+    for (int k = 0; k < 2; ++k) {
+      const double a = 2.0 * 3.14159265358979 * (w + 0.6 * k) / 12.0;
+      points += std::to_string(std::cos(a)) + " " + std::to_string(std::sin(a)) + " 0, ";
+    }
+    indices += "0 " + std::to_string(2 * w + 1) + " " + std::to_string(2 * w + 2) + " ";
+  }
+  ASSERT_TRUE(BuildPolygonsOnly(ShapeWith(points.c_str(), indices.c_str())));
+  ASSERT_EQ(Triangles().size(), 12u);
+  const auto pairs = Pairs();
+  ASSERT_EQ(pairs.size(), 36u);
+  // The rim corners of each wedge lie in its one triangle, in the tessellator's order.
+  const int wedgeTriangle[12] = {3, 4, 5, 6, 8, 10, 11, 9, 7, 0, 1, 2};
+  for (int w = 0; w < 12; ++w) {
+    EXPECT_EQ(pairs[3 * w], std::make_pair(0, 11)) << w;
+    EXPECT_EQ(pairs[3 * w + 1], std::make_pair(wedgeTriangle[w], wedgeTriangle[w])) << w;
+    EXPECT_EQ(pairs[3 * w + 2], std::make_pair(wedgeTriangle[w], wedgeTriangle[w])) << w;
+  }
+}
+
 }  // namespace
