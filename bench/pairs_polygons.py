@@ -4,8 +4,11 @@ the mapping of its corners to them.
 
 - convex-2732-vs-100: circles of 2,732 corners against circles of 100, about the same corners and
   triangles in all; large convex polygons must cost per corner what small ones do.
-- zigzag, sawtooth, alternating, hub-star, comb: 40 hostile polygons of 2,700 corners each
-  against 40 circles of 2,700 corners.
+- zigzag-1000: 40 zig-zags of 1,000 corners (larger ones give more triangles than the output
+  list holds) against 40 circles of 1,000 corners; target 50, since its meeting places grow as
+  the square of its corners.
+- sawtooth, alternating, hub-star, comb: 40 hostile polygons of 2,700 corners each against 40
+  circles of 2,700 corners.
 """
 import math
 
@@ -93,9 +96,10 @@ def many(shape, corners, count):
     return lambda path: write_scene(path, [shape(corners, 3000.0 * k) for k in range(count)])
 
 
-PAIRS = [("convex-2732-vs-100", many(circle, 2732, 110), many(circle, 100, 3005))]
-for name, shape, target in [("zigzag", zigzag, 50.0), ("sawtooth", sawtooth, 3.0),
-                            ("alternating", alternating, 3.0), ("hub-star", hub_star, 3.0),
-                            ("comb", comb, 3.0)]:
+PAIRS = [("convex-2732-vs-100", many(circle, 2732, 110), many(circle, 100, 3005)),
+         ("zigzag-1000", many(zigzag, 1000, HOSTILE_POLYGONS), many(circle, 1000, HOSTILE_POLYGONS),
+          50.0)]
+for name, shape, target in [("sawtooth", sawtooth, 3.0), ("alternating", alternating, 3.0),
+                            ("hub-star", hub_star, 3.0), ("comb", comb, 3.0)]:
     PAIRS.append(("%s-%d" % (name, HOSTILE_CORNERS), many(shape, HOSTILE_CORNERS, HOSTILE_POLYGONS),
                   many(circle, HOSTILE_CORNERS, HOSTILE_POLYGONS), target))
