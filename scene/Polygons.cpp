@@ -70,6 +70,29 @@ bool FinishTriangle(CSceneConverter *importer, const FaceSetExtRecord *faceSet, 
   return true;
 }
 
+/// A polygon corner's vertex with the first and last of the polygon's triangles that hold it.
+struct VertexPair {
+  const VertexRecord *vertex;
+  CornerTrianglePair pair;
+};
+
+struct VertexPairLess {
+  bool operator()(const VertexPair &a, const VertexRecord *b) const {
+    return reinterpret_cast<uintptr_t>(a.vertex) < reinterpret_cast<uintptr_t>(b);
+  }
+  bool operator()(const VertexPair &a, const VertexPair &b) const { return (*this)(a, b.vertex); }
+};
+
+/// The corner table of the polygon being mapped, ordered by vertex; a vertex that several corners
+/// share has one entry that counts, the first of its equal ones.
+VertexPair gCornerPairs[kTessCornerLimit];
+
+/// The counting entry of `vertex` in gCornerPairs up to `tableEnd`, or null when no corner has it.
+VertexPair *FindVertexPair(VertexPair *tableEnd, const VertexRecord *vertex) {
+  VertexPair *entry = LowerBound<VertexPair, VertexPairLess>(gCornerPairs, tableEnd, vertex);
+  return entry != tableEnd && entry->vertex == vertex ? entry : nullptr;
+}
+
 }  // namespace
 
 int CSceneConverter::BuildPolygons(FaceSetExtRecord *faceSet, ShapeRecord *shape) {
@@ -218,20 +241,49 @@ bool CSceneConverter::TriangulatePolygon(FaceSetExtRecord *faceSet, ShapeRecord 
 
 bool CSceneConverter::MapCornersToTriangles(PoolArray<VertexRecord *, 22> *corners,
                                             PoolArray<TriangleRecord *, 3> *triangles) {
+  VertexRecord **const cornerBegin = corners->Begin();
   VertexRecord **const cornerEnd = corners->End();
   TriangleRecord **const first = triangles->Begin();
   TriangleRecord **const last = triangles->End();
+  const uint64_t cornerCount = corners->Size();
+  // Past a few corners, each corner's pair is looked up among the corners ordered by vertex,
+  // filled by one walk over the triangles in creation order: a vertex's first and last triangle,
+  // as a walk per corner finds them. A few corners walk the triangles each, which costs less; a
+  // polygon larger than the table cannot have reached here (the tessellator refuses it), and is
+  // walked per corner all the same.
+  constexpr uint64_t kWalkedCorners = 32;
+  const bool tabled = cornerCount > kWalkedCorners && cornerCount <= kTessCornerLimit;
+  if (tabled) {
+    for (uint64_t k = 0; k < cornerCount; ++k) {
+      gCornerPairs[k] = VertexPair{cornerBegin[k], {nullptr, nullptr}};
+    }
+    VertexPair *const tableEnd = gCornerPairs + cornerCount;
+    Sort<VertexPair, VertexPairLess>(gCornerPairs, tableEnd);
+    for (TriangleRecord **t = first; t != last; ++t) {
+      const VertexRecord *const *c = (*t)->corners;
+      for (uint32_t k = 0; k < 3; ++k) {
+        VertexPair *entry = FindVertexPair(tableEnd, c[k]);
+        if (entry == nullptr) continue;
+        if (entry->pair.first == nullptr) entry->pair.first = *t;
+        entry->pair.second = *t;
+      }
+    }
+  }
   // The pairs go straight into the newest block while it has room, as PushBack stores them.
   CornerTrianglePair *write = cornerTriangles.writePtr;
   CornerTrianglePair *roomEnd = cornerTriangles.RoomEnd();
-  for (VertexRecord **w = corners->Begin(); w != cornerEnd; ++w) {
+  for (VertexRecord **w = cornerBegin; w != cornerEnd; ++w) {
     const VertexRecord *vertex = *w;
     CornerTrianglePair pair{nullptr, nullptr};
-    for (TriangleRecord **t = first; t != last; ++t) {
-      const VertexRecord *const *c = (*t)->corners;
-      if (c[0] != vertex && c[1] != vertex && c[2] != vertex) continue;
-      if (pair.first == nullptr) pair.first = *t;
-      pair.second = *t;
+    if (tabled) {
+      pair = FindVertexPair(gCornerPairs + cornerCount, vertex)->pair;
+    } else {
+      for (TriangleRecord **t = first; t != last; ++t) {
+        const VertexRecord *const *c = (*t)->corners;
+        if (c[0] != vertex && c[1] != vertex && c[2] != vertex) continue;
+        if (pair.first == nullptr) pair.first = *t;
+        pair.second = *t;
+      }
     }
     if (write != roomEnd) {
       *write++ = pair;

@@ -330,14 +330,20 @@ void PrepareCheckEdges(uint32_t n, double tie) {
   return count;
 }
 
+/// Up to this many places on an edge, its pieces are measured one by one.
+constexpr uint32_t kFewPlaces = 6;
+
 /// The contribution of edge `e` to the odd-rule area. `forEachNear(visit)` calls visit(f) for
 /// every edge f whose reach meets e's (e itself may be among them); no other edge can cut e or lie
 /// across a line of it. `before` and `after` are the edges that share e's start and its end.
-/// Inlined in every measure of the area: for a few corners its call costs as much as its body.
-template <class ForEachNear>
+/// `manyPlaces(count)` gives the same area from the `count` places gathered, for an edge with more
+/// than `fewPlaces` of them. Inlined in every measure of the area: for a few corners its call costs
+/// as much as its body.
+template <class ForEachNear, class ManyPlaces>
 [[gnu::always_inline]] inline double EdgeArea(const CheckEdge *edges, uint32_t e, uint32_t before,
                                               uint32_t after, ForEachNear forEachNear, double *places,
-                                              double origin, double tie) {
+                                              double origin, double tie, uint32_t fewPlaces,
+                                              ManyPlaces manyPlaces) {
   const CheckEdge &edge = edges[e];
   // The places where other edges meet this one do not depend on the piece: they are found once,
   // and each piece ends at the nearest of them past its start.
@@ -346,6 +352,8 @@ template <class ForEachNear>
     if (f == e) return;
     placeCount = AddMeetings(edge, edges[f], f == after, f == before, places, placeCount);
   });
+  // Past a few places, measuring each piece against every near edge costs more than `manyPlaces`.
+  if (placeCount > fewPlaces) return manyPlaces(placeCount);
   const double high = edge.high;
   double area = 0;
   for (double from = edge.low; from < high;) {
@@ -372,15 +380,200 @@ template <class ForEachNear>
   return area;
 }
 
+/// Pieces of one edge, ordered along it: their middle in t, the edge's s there and the two tie
+/// bounds around it, as EdgeArea computes them, and a flip per piece start of the parity.
+struct EdgePieces {
+  double *from;  ///< count + 1 bounds: the low end, the distinct places, the high end
+  double *middle;
+  double *s;
+  double *leftOf;
+  double *tiedUpTo;
+  unsigned char *flips;
+  uint32_t count;
+};
+
+double gPieceBounds[3 * kTessCornerLimit + 2];
+double gPieceMiddles[3 * kTessCornerLimit + 1];
+double gPieceS[3 * kTessCornerLimit + 1];
+double gPieceLeftOf[3 * kTessCornerLimit + 1];
+double gPieceTiedUpTo[3 * kTessCornerLimit + 1];
+unsigned char gPieceFlips[3 * kTessCornerLimit + 2];
+
+struct DoubleLess {
+  bool operator()(double a, double b) const { return a < b; }
+};
+
+/// The s of edge `other` at t = tm, as EdgeArea computes it.
+inline double SAt(const CheckEdge &other, double tm) {
+  return other.from.s + (tm - other.from.t) * other.ds / other.dt;
+}
+
+/// Whether edge `other` counts as left of the edge at piece k, as EdgeArea decides it; `lower`
+/// tells that its index is below the edge's.
+inline bool LeftAtPiece(const CheckEdge &other, bool lower, const EdgePieces &pieces, uint32_t k) {
+  const double sf = SAt(other, pieces.middle[k]);
+  return sf < pieces.leftOf[k] || (lower && sf <= pieces.tiedUpTo[k]);
+}
+
+inline void FlipPieces(EdgePieces *pieces, uint32_t first, uint32_t end) {
+  pieces->flips[first] ^= 1;
+  pieces->flips[end] ^= 1;
+}
+
+/// Flips the parity of the pieces in [first, end) at which edge `other` counts as left
+/// (LeftAtPiece).
+/// Its s and the edge's bound (leftOf, or tiedUpTo for a lower index, which decides alone then)
+/// are each linear in t up to their rounding, less than half of `margin` together. Their
+/// difference is linear, so where its values at the first and the last middle are both beyond the
+/// margin on one side, every middle between is on that side too and the range is decided whole.
+/// Other ranges are halved, and a few pieces are measured one by one: only the pieces near where
+/// `other` meets the bound cost a measure each.
+void AddLeftPieces(const CheckEdge &other, bool lower, EdgePieces *pieces, uint32_t first,
+                   uint32_t end, double margin) {
+  const double *bound = lower ? pieces->tiedUpTo : pieces->leftOf;
+  while (end - first > 4) {
+    const uint32_t last = end - 1;
+    const double d0 = SAt(other, pieces->middle[first]) - bound[first];
+    const double d1 = SAt(other, pieces->middle[last]) - bound[last];
+    if (d0 < -margin && d1 < -margin) {
+      FlipPieces(pieces, first, end);
+      return;
+    }
+    if (d0 > margin && d1 > margin) return;
+    const uint32_t middle = first + (end - first) / 2;
+    AddLeftPieces(other, lower, pieces, first, middle, margin);
+    first = middle;
+  }
+  for (uint32_t k = first; k < end; ++k) {
+    if (LeftAtPiece(other, lower, *pieces, k)) FlipPieces(pieces, k, k + 1);
+  }
+}
+
+/// The first piece whose middle is not below `t`, or pieces.count; the middles never decrease.
+/// The search starts at piece `hint` and widens from there, so that it costs the logarithm of how
+/// far the answer lies from the hint: the near edges come in the order of their lower ends, so
+/// consecutive answers lie close together on most contours.
+uint32_t FirstPieceFrom(const EdgePieces &pieces, double t, uint32_t hint) {
+  const double *middle = pieces.middle;
+  const uint32_t count = pieces.count;
+  uint32_t low;
+  uint32_t high;
+  if (hint < count && middle[hint] < t) {
+    // After the hint: widen the step until a middle not below t, or the end.
+    low = hint + 1;
+    uint32_t step = 1;
+    while (count - low >= step && middle[low + step - 1] < t) {
+      low += step;
+      step *= 2;
+    }
+    high = count - low >= step ? low + step - 1 : count;
+  } else {
+    // At or before the hint.
+    high = hint;
+    uint32_t step = 1;
+    while (high >= step && !(middle[high - step] < t)) {
+      high -= step;
+      step *= 2;
+    }
+    low = high >= step ? high - step + 1 : 0;
+  }
+  // The answer lies in [low, high]; every piece before low has its middle below t.
+  while (low < high) {
+    const uint32_t half = low + (high - low) / 2;
+    if (middle[half] < t) {
+      low = half + 1;
+    } else {
+      high = half;
+    }
+  }
+  return low;
+}
+
+/// EdgeArea of edge e from the `placeCount` places in gMeetingPlaces that the edges listed in
+/// `near` offer it, with `magnitude` at least every |s| and |t| of the contour. Gives the pieces,
+/// parities and sum of EdgeArea bit for bit; the parities are gathered per near edge over the
+/// range of pieces it spans instead of per piece over every near edge.
+[[gnu::noinline]] double PiecewiseEdgeArea(uint32_t e, const uint32_t *near, uint32_t nearCount,
+                                           uint32_t placeCount, double origin, double tie,
+                                           double magnitude) {
+  const CheckEdge *edges = gCheckEdges;
+  const CheckEdge &edge = edges[e];
+  double *places = gMeetingPlaces;
+  // Each piece runs to the nearest place past its start: the places in order, equal ones once.
+  Sort<double, DoubleLess>(places, places + placeCount);
+  EdgePieces pieces{gPieceBounds,   gPieceMiddles,  gPieceS, gPieceLeftOf,
+                    gPieceTiedUpTo, gPieceFlips, 0};
+  pieces.from[0] = edge.low;
+  for (uint32_t k = 0; k < placeCount; ++k) {
+    if (places[k] > pieces.from[pieces.count]) pieces.from[++pieces.count] = places[k];
+  }
+  pieces.from[++pieces.count] = edge.high;
+  for (uint32_t k = 0; k < pieces.count; ++k) {
+    const double tm = (pieces.from[k] + pieces.from[k + 1]) * 0.5;
+    const double sm = edge.from.s + (tm - edge.from.t) * edge.ds / edge.dt;
+    pieces.middle[k] = tm;
+    pieces.s[k] = sm;
+    pieces.leftOf[k] = sm - tie;
+    pieces.tiedUpTo[k] = sm + tie;
+    pieces.flips[k] = 0;
+  }
+  pieces.flips[pieces.count] = 0;
+  // Every s and bound computed lies within a few times `magnitude`, and rounds by a few units of
+  // its last place; the margin is hundreds of them.
+  const double margin = 1e-13 * magnitude + 1e-300;
+  uint32_t firstHint = 0;
+  uint32_t endHint = pieces.count;
+  for (uint32_t k = 0; k < nearCount; ++k) {
+    const uint32_t f = near[k];
+    if (f == e) continue;
+    const CheckEdge &other = edges[f];
+    // Half-open in t: the pieces whose middle lies in [other.low, other.high).
+    const double lowest = pieces.middle[0];
+    const double highest = pieces.middle[pieces.count - 1];
+    const uint32_t first = other.low <= lowest ? 0 : FirstPieceFrom(pieces, other.low, firstHint);
+    const uint32_t end =
+        other.high > highest ? pieces.count : FirstPieceFrom(pieces, other.high, endHint);
+    firstHint = first;
+    endHint = end;
+    if (first < end) AddLeftPieces(other, f < e, &pieces, first, end, margin);
+  }
+  double area = 0;
+  unsigned char odd = 0;
+  for (uint32_t k = 0; k < pieces.count; ++k) {
+    odd ^= pieces.flips[k];
+    const double sm = pieces.s[k];
+    area += (odd != 0 ? sm - origin : origin - sm) * (pieces.from[k + 1] - pieces.from[k]);
+  }
+  return area;
+}
+
 /// EdgeArea of edge e of the n edges, with the edges listed in `near` taken as near.
 [[gnu::always_inline]] inline double ListedEdgeArea(uint32_t e, uint32_t n, const uint32_t *near,
-                                                    uint32_t nearCount, double origin, double tie) {
+                                                    uint32_t nearCount, double origin, double tie,
+                                                    double magnitude) {
   const uint32_t before = e == 0 ? n - 1 : e - 1;
   const uint32_t after = e + 1 == n ? 0 : e + 1;
   auto forEachNear = [near, nearCount](auto visit) {
     for (uint32_t k = 0; k < nearCount; ++k) visit(near[k]);
   };
-  return EdgeArea(gCheckEdges, e, before, after, forEachNear, gMeetingPlaces, origin, tie);
+  auto manyPlaces = [=](uint32_t placeCount) {
+    return PiecewiseEdgeArea(e, near, nearCount, placeCount, origin, tie, magnitude);
+  };
+  return EdgeArea(gCheckEdges, e, before, after, forEachNear, gMeetingPlaces, origin, tie,
+                  kFewPlaces, manyPlaces);
+}
+
+/// The largest |s| and |t| of the n corners in gPlanePoints.
+double ContourMagnitude(uint32_t n) {
+  double magnitude = 0;
+  for (uint32_t f = 0; f < n; ++f) {
+    const PlanePoint p = gPlanePoints[f];
+    const double s = p.s < 0 ? -p.s : p.s;
+    const double t = p.t < 0 ? -p.t : p.t;
+    magnitude = s > magnitude ? s : magnitude;
+    magnitude = t > magnitude ? t : magnitude;
+  }
+  return magnitude;
 }
 
 /// Up to this many corners every edge is taken against every other: ordering the reaches costs
@@ -398,7 +591,9 @@ template <uint32_t N, uint32_t E>
     for (uint32_t f = 0; f < N; ++f) visit(f);
   };
   double places[3 * N];
-  return EdgeArea(edges, E, kBefore, kAfter, forEachEdge, places, origin, tie);
+  // With so few edges every piece is measured against each of them.
+  auto unused = [](uint32_t) { return 0.0; };
+  return EdgeArea(edges, E, kBefore, kAfter, forEachEdge, places, origin, tie, ~0u, unused);
 }
 
 /// The sum over the edges E, E + 1, ... N - 1 of their EdgeArea, added to `area` in that order.
@@ -435,7 +630,9 @@ double SmallOddRuleArea(uint32_t n, double origin, double tie) {
   for (uint32_t f = 0; f < n; ++f) edges[f] = f;
   double area = 0;
   for (uint32_t e = 0; e < n; ++e) {
-    area += gCheckEdges[e].low < gCheckEdges[e].high ? ListedEdgeArea(e, n, edges, n, origin, tie) : 0;
+    area += gCheckEdges[e].low < gCheckEdges[e].high
+                ? ListedEdgeArea(e, n, edges, n, origin, tie, ContourMagnitude(n))
+                : 0;
   }
   return area;
 }
@@ -453,6 +650,7 @@ double SmallOddRuleArea(uint32_t n, double origin, double tie) {
 double OddRuleArea(uint32_t n, double origin, double tie) {
   PrepareCheckEdges(n, tie);
   if (n <= kAllPairsCorners) return SmallOddRuleArea(n, origin, tie);
+  const double magnitude = ContourMagnitude(n);
   for (uint32_t f = 0; f < n; ++f) {
     const double low = gCheckEdges[f].low;
     const double high = gCheckEdges[f].high;
@@ -476,7 +674,7 @@ double OddRuleArea(uint32_t n, double origin, double tie) {
       uint32_t nearCount = 0;
       for (uint32_t i = 0; i < activeCount; ++i) gNearEdges[nearCount++] = gSpans[gActiveSpans[i]].edge;
       for (uint32_t j = k + 1; j < n && gSpans[j].low <= high; ++j) gNearEdges[nearCount++] = gSpans[j].edge;
-      gEdgeAreas[e] = ListedEdgeArea(e, n, gNearEdges, nearCount, origin, tie);
+      gEdgeAreas[e] = ListedEdgeArea(e, n, gNearEdges, nearCount, origin, tie, magnitude);
     }
     gActiveSpans[activeCount++] = k;
   }

@@ -314,4 +314,46 @@ TEST_F(PolygonsTest, AFaceSetWithMoreCornersThanTheListHoldsFailsWith28) {
   EXPECT_EQ(importer->faceSetCorners.Size(), 8192u);
 }
 
+TEST_F(PolygonsTest, CornersSharingAPointMapToItsFirstAndLastTriangle) {
+  // Three wedges whose tips are point 0: the polygon comes back to it twice, and every corner at
+  // point 0 gets the same pair. The polygons after it use points 6, 7 and 8 again, and their
+  // corners map to their own triangles only.
+  const char kPoints[] =
+      "0 0 0, 1 0 0, 0.87 0.5 0, -0.5 0.87 0, -0.87 0.5 0, -0.5 -0.87 0, 0 -1 0, 0.3 -0.3 0, 0.5 -0.2 0";
+  ASSERT_TRUE(BuildPolygonsOnly(ShapeWith(kPoints, "0 1 2 0 3 4 0 5 6 -1 0 6 7 8 -1 7 8 1")));
+  const auto triangles = Triangles();
+  ASSERT_EQ(triangles.size(), 6u);
+  const auto pairs = Pairs();
+  ASSERT_EQ(pairs.size(), 16u);
+  const std::vector<std::pair<int, int>> expected = {
+      {0, 2}, {0, 0}, {0, 0}, {0, 2}, {2, 2}, {2, 2}, {0, 2}, {1, 1},
+      {1, 1}, {3, 4}, {3, 3}, {3, 4}, {4, 4}, {5, 5}, {5, 5}, {5, 5}};
+  EXPECT_EQ(pairs, expected);
+}
+
+TEST_F(PolygonsTest, ManyCornersAtOnePointMapToItsFirstAndLastTriangle) {
+  // Twelve wedges with their tips at point 0, 36 corners: the polygon comes back to point 0
+  // after every two rim points.
+  std::string points = "0 0 0, ";
+  std::string indices;
+  for (int w = 0; w < 12; ++w) {
+    for (int k = 0; k < 2; ++k) {
+      const double a = 2.0 * 3.14159265358979 * (w + 0.6 * k) / 12.0;
+      points += std::to_string(std::cos(a)) + " " + std::to_string(std::sin(a)) + " 0, ";
+    }
+    indices += "0 " + std::to_string(2 * w + 1) + " " + std::to_string(2 * w + 2) + " ";
+  }
+  ASSERT_TRUE(BuildPolygonsOnly(ShapeWith(points.c_str(), indices.c_str())));
+  ASSERT_EQ(Triangles().size(), 12u);
+  const auto pairs = Pairs();
+  ASSERT_EQ(pairs.size(), 36u);
+  // The rim corners of each wedge lie in its one triangle, in the tessellator's order.
+  const int wedgeTriangle[12] = {3, 4, 5, 6, 8, 10, 11, 9, 7, 0, 1, 2};
+  for (int w = 0; w < 12; ++w) {
+    EXPECT_EQ(pairs[3 * w], std::make_pair(0, 11)) << w;
+    EXPECT_EQ(pairs[3 * w + 1], std::make_pair(wedgeTriangle[w], wedgeTriangle[w])) << w;
+    EXPECT_EQ(pairs[3 * w + 2], std::make_pair(wedgeTriangle[w], wedgeTriangle[w])) << w;
+  }
+}
+
 }  // namespace
