@@ -5,6 +5,7 @@
 #include <cfloat>
 #include <cstdint>
 
+#include "foundation/Matrix4f.h"
 #include "foundation/MemoryPool.h"
 
 struct NodeRecord;
@@ -93,6 +94,41 @@ struct LineSetExtRecord {
   FieldRecord *coordIndex;
   FieldRecord *color;       ///< the "color" field of its Color node
   FieldRecord *coord;       ///< the "point" field of its Coordinate node
+};
+
+/// One entry of the shape walk's Transform stack: the Transform node and, once a Shape below it
+/// needed them in this visit, the shape matrix and its rotation-only twin composed from the
+/// outermost Transform down to this one. 136 bytes; lives in a pool array (slot 23).
+struct TransformLevel {
+  NodeRecord *node;
+  uint32_t composed;   ///< 1 once `shape` and `rotation` hold this level's composition
+  Matrix4f shape;
+  Matrix4f rotation;
+};
+
+/// How much of a node the builder keeps, in a `KeptEntry`.
+enum KeptState : uint32_t {
+  kKeptSeen = 1,    ///< read once; nothing kept yet
+  kKeptStored = 2,  ///< its elements lie in a store, from `first` on
+  kKeptRefused = 3, ///< a store could not take them: read from its tokens each time
+};
+
+/// What the builder found reading one field: a value field (points, normals, colours, texture
+/// coordinates) or, for the merge of a face set's used points, its coordIndex field.
+struct KeptEntry {
+  const void *key;        ///< the field record
+  const void *partner;    ///< for a merge, the "point" field it was made with; else null
+  uint32_t state;         ///< a KeptState
+  uint32_t first;         ///< the first element in its store
+  uint32_t count;         ///< elements in its store
+  uint32_t points;        ///< for a "point" field, its number of points
+};
+
+/// A used point of a face set, in point order, and the point index of its run's head (-1 when it
+/// is a head itself): what the merge of equal positions found. 8 bytes.
+struct MergeLink {
+  uint32_t pointIndex;
+  int32_t duplicate;
 };
 
 /// One point of the current Coordinate node. 40 bytes; lives in a pool array (slot 24).
