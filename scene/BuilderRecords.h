@@ -134,6 +134,7 @@ struct MergeLink {
 /// One point of the current Coordinate node. 40 bytes; lives in a pool array (slot 24).
 struct CoordPointRecord {
   uint8_t used;           ///< 1 when the point gets a vertex
+  uint8_t named;          ///< set only while the used points of a known field are gathered
   uint32_t pointIndex;    ///< position in the "point" field, 0-based
   int32_t duplicate;      ///< point index of the first point of its run of equal positions; -1
   VertexRecord *vertex;   ///< the vertex standing for this point; null until created
@@ -141,10 +142,10 @@ struct CoordPointRecord {
 
   /// Unused, index all bits set, no duplicate, no vertex, position FLT_MAX.
   CoordPointRecord()
-      : used(0), pointIndex(0xffffffffu), duplicate(-1), vertex(nullptr), x(FLT_MAX), y(FLT_MAX),
+      : used(0), named(0), pointIndex(0xffffffffu), duplicate(-1), vertex(nullptr), x(FLT_MAX), y(FLT_MAX),
         z(FLT_MAX) {}
   CoordPointRecord(uint8_t isUsed, uint32_t index, float px, float py, float pz)
-      : used(isUsed), pointIndex(index), duplicate(-1), vertex(nullptr), x(px), y(py), z(pz) {}
+      : used(isUsed), named(0), pointIndex(index), duplicate(-1), vertex(nullptr), x(px), y(py), z(pz) {}
 };
 
 /// A used point's position and index: what the merge of equal positions sorts, so that the point

@@ -322,37 +322,53 @@ void CSceneConverter::TransformByShapeMatrix(Vec3f *position) { TransformPoint(p
 
 namespace {
 
-/// Appends the merge of the used points of `coordIndex` to `links`: the used points in point
-/// order, each with the head of its run, as MarkUsedPoints and the merge give them for the whole
-/// point array. `keys` has room for the `n` valid indices. Its cost is that of the indices.
-template <class Position>
-bool AppendMerge(const FieldRecord *coordIndex, PointSortKey *keys, uint64_t n, Position position,
-                 BlockList<MergeLink, 44> *links, uint32_t *used) {
-  uint64_t k = 0;
+/// The distinct valid indices of `coordIndex` (all below the number of point records), marking
+/// each in its record's `named` byte: the number of them, or with `keys` (room for that number),
+/// stored in first-seen order, each mark cleared again.
+uint64_t GatherNamedPoints(const FieldRecord *coordIndex, CoordPointRecord *records, PointSortKey *keys) {
+  uint64_t n = 0;
   FieldTokenWalk walk(coordIndex);
   while (const TokenRecord *token = walk.Next()) {
     if (token->Code() != kTokNumber) continue;
     const int32_t i = TruncateToInt32(token->Number());
-    if (i < 0 || k == n) continue;
-    keys[k++].pointIndex = static_cast<uint32_t>(i);
+    if (i < 0) continue;
+    CoordPointRecord &p = records[i];
+    if (keys == nullptr ? p.named != 0 : p.named != 1) continue;
+    p.named = keys == nullptr ? 1 : 2;
+    if (keys != nullptr) keys[n].pointIndex = static_cast<uint32_t>(i);
+    ++n;
   }
-  Sort<PointSortKey, KeyIndexLess>(keys, keys + k);
-  uint64_t u = 0;
-  for (uint64_t r = 0; r < k; ++r) {
-    if (u > 0 && keys[u - 1].pointIndex == keys[r].pointIndex) continue;
-    keys[u++].pointIndex = keys[r].pointIndex;
+  if (keys != nullptr) {
+    for (uint64_t k = 0; k < n; ++k) records[keys[k].pointIndex].named = 0;
   }
+  return n;
+}
+
+/// Clears the marks that GatherNamedPoints without keys left.
+void ClearNamedPoints(const FieldRecord *coordIndex, CoordPointRecord *records) {
+  FieldTokenWalk walk(coordIndex);
+  while (const TokenRecord *token = walk.Next()) {
+    if (token->Code() != kTokNumber) continue;
+    const int32_t i = TruncateToInt32(token->Number());
+    if (i >= 0) records[i].named = 0;
+  }
+}
+
+/// Appends the merge of the `used` points in `keys` (their indices in point order) to `links`:
+/// each with the head of its run, as MarkUsedPoints and the merge give them for the whole point
+/// array. Its cost is that of the used points.
+template <class Position>
+bool AppendMerge(PointSortKey *keys, uint64_t used, Position position, BlockList<MergeLink, 44> *links) {
   const uint32_t first = links->Size();
-  for (uint64_t r = 0; r < u; ++r) {
+  for (uint64_t r = 0; r < used; ++r) {
     if (!links->PushBack(MergeLink{keys[r].pointIndex, -1})) return false;
     const Vec3f p = position(keys[r].pointIndex);
     // The rank stands for the point index: the sort never compares it.
     keys[r] = PointSortKey{p.x, p.y, p.z, static_cast<uint32_t>(r)};
   }
-  MergeKeysInPointOrder(keys, u, [links, first](uint32_t rank, uint32_t headRank) {
+  MergeKeysInPointOrder(keys, used, [links, first](uint32_t rank, uint32_t headRank) {
     links->At(first + rank)->duplicate = static_cast<int32_t>(links->At(first + headRank)->pointIndex);
   });
-  *used = static_cast<uint32_t>(u);
   return true;
 }
 
@@ -372,23 +388,28 @@ bool CSceneConverter::CollectKnownPoints(FaceSetExtRecord *faceSet, ShapeRecord 
   const bool positioned = heldPoints == coord || KeepPositions(entry, coord);
   if (!kept) {
     // The indices MarkUsedPoints checks, with its code at the first one past the points.
-    uint64_t n = 0;
     FieldTokenWalk walk(coordIndex);
     while (const TokenRecord *token = walk.Next()) {
       if (token->Code() != kTokNumber) continue;
       const int32_t i = TruncateToInt32(token->Number());
-      if (i == -1) continue;
-      if (i >= count) return Fail(kMsgDuplicateIndexTooLarge, token->Line());
-      if (i >= 0) ++n;
+      if (i != -1 && i >= count) return Fail(kMsgDuplicateIndexTooLarge, token->Line());
     }
-    PointSortKey *keys = n == 0 || !positioned ? nullptr : TakePointKeys(n);
-    if (n > 0) {
-      auto position = [this, entry](uint32_t i) { return KnownPosition(entry, i); };
-      if (keys == nullptr || !AppendMerge(coordIndex, keys, n, position, &keptMerges, &used)) {
-        ReleasePointKeys();
+    if (!positioned) return CollectPointsAgain(faceSet, shape, entry);
+    // The polygons find each used point's vertex by its index in the point records.
+    if (!CoverPoints(static_cast<uint32_t>(count), line)) return false;
+    used = static_cast<uint32_t>(GatherNamedPoints(coordIndex, points.Begin(), nullptr));
+    if (used > 0) {
+      PointSortKey *keys = TakePointKeys(used);
+      if (keys == nullptr) {
+        ClearNamedPoints(coordIndex, points.Begin());
         return CollectPointsAgain(faceSet, shape, entry);
       }
+      GatherNamedPoints(coordIndex, points.Begin(), keys);
+      Sort<PointSortKey, KeyIndexLess>(keys, keys + used);
+      auto position = [this, entry](uint32_t i) { return KnownPosition(entry, i); };
+      const bool appended = AppendMerge(keys, used, position, &keptMerges);
       ReleasePointKeys();
+      if (!appended) return CollectPointsAgain(faceSet, shape, entry);
     }
     if (merge == nullptr) merge = KeptTable(this).Insert(coordIndex, coord);
     if (merge != nullptr && merge->partner == coord) {
@@ -399,14 +420,7 @@ bool CSceneConverter::CollectKnownPoints(FaceSetExtRecord *faceSet, ShapeRecord 
   }
   if (used == 0) return true;
   if (!positioned) return CollectPointsAgain(faceSet, shape, entry);
-  // The polygons find each used point's vertex by its index in the point records.
-  if (points.Size() < static_cast<uint64_t>(count)) {
-    points.Resize(static_cast<uint32_t>(count));
-    if (points.Size() < static_cast<uint64_t>(count)) {
-      heldPoints = nullptr;
-      return Fail(kMsgNoMemoryForModel, line);
-    }
-  }
+  if (!CoverPoints(static_cast<uint32_t>(count), line)) return false;
   const bool transformed = transformStack.Size() > 0;
   SceneModel *model = GetSceneModel();
   for (uint32_t r = 0; r < used; ++r) {
@@ -424,6 +438,14 @@ bool CSceneConverter::CollectKnownPoints(FaceSetExtRecord *faceSet, ShapeRecord 
     points.At(link.pointIndex).vertex = points.At(static_cast<uint32_t>(link.duplicate)).vertex;
   }
   return true;
+}
+
+bool CSceneConverter::CoverPoints(uint32_t count, uint32_t line) {
+  if (points.Size() >= count) return true;
+  points.Resize(count);
+  if (points.Size() >= count) return true;
+  heldPoints = nullptr;
+  return Fail(kMsgNoMemoryForModel, line);
 }
 
 bool CSceneConverter::CollectPointsAgain(FaceSetExtRecord *faceSet, ShapeRecord *shape, KeptEntry *entry) {

@@ -382,6 +382,9 @@ public:
   bool KeepPositions(KeptEntry *entry, const FieldRecord *coord);
   /// CollectPoints from the tokens, after a store refused what `entry`'s field needed.
   bool CollectPointsAgain(FaceSetExtRecord *faceSet, ShapeRecord *shape, KeptEntry *entry);
+  /// At least `count` point records, for the polygons to find the vertices of a known field by
+  /// point index; false with 28 at `line` when they cannot be committed.
+  bool CoverPoints(uint32_t count, uint32_t line);
   /// Gives back a large point key array, empties a small one.
   void ReleasePointKeys();
 
