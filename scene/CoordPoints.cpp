@@ -423,8 +423,10 @@ bool CSceneConverter::CollectKnownPoints(FaceSetExtRecord *faceSet, ShapeRecord 
   if (!CoverPoints(static_cast<uint32_t>(count), line)) return false;
   const bool transformed = transformStack.Size() > 0;
   SceneModel *model = GetSceneModel();
-  for (uint32_t r = 0; r < used; ++r) {
-    const MergeLink link = *keptMerges.At(firstLink + r);
+  const auto begin = keptMerges.AtIndex(firstLink);
+  const uint32_t end = firstLink + used;
+  for (auto it = begin; it.index != end; ++it) {
+    const MergeLink link = **it;
     if (link.duplicate != -1) continue;
     Vec3f position = KnownPosition(entry, link.pointIndex);
     if (transformed) TransformByShapeMatrix(&position);
@@ -432,8 +434,8 @@ bool CSceneConverter::CollectKnownPoints(FaceSetExtRecord *faceSet, ShapeRecord 
     if (vertex == nullptr) return Fail(kMsgNoMemoryForModel, line);
     points.At(link.pointIndex).vertex = vertex;
   }
-  for (uint32_t r = 0; r < used; ++r) {
-    const MergeLink link = *keptMerges.At(firstLink + r);
+  for (auto it = begin; it.index != end; ++it) {
+    const MergeLink link = **it;
     if (link.duplicate == -1) continue;
     points.At(link.pointIndex).vertex = points.At(static_cast<uint32_t>(link.duplicate)).vertex;
   }
