@@ -5,6 +5,7 @@
 #include <cfloat>
 #include <cstdint>
 
+#include "foundation/Matrix4f.h"
 #include "foundation/MemoryPool.h"
 
 struct NodeRecord;
@@ -95,9 +96,45 @@ struct LineSetExtRecord {
   FieldRecord *coord;       ///< the "point" field of its Coordinate node
 };
 
+/// One entry of the shape walk's Transform stack: the Transform node and, once a Shape below it
+/// needed them in this visit, the shape matrix and its rotation-only twin composed from the
+/// outermost Transform down to this one. 136 bytes; lives in a pool array (slot 23).
+struct TransformLevel {
+  NodeRecord *node;
+  uint32_t composed;   ///< 1 once `shape` and `rotation` hold this level's composition
+  Matrix4f shape;
+  Matrix4f rotation;
+};
+
+/// How much of a node the builder keeps, in a `KeptEntry`.
+enum KeptState : uint32_t {
+  kKeptSeen = 1,    ///< read once; nothing kept yet
+  kKeptStored = 2,  ///< its elements lie in a store, from `first` on
+  kKeptRefused = 3, ///< a store could not take them: read from its tokens each time
+};
+
+/// What the builder found reading one field: a value field (points, normals, colours, texture
+/// coordinates) or, for the merge of a face set's used points, its coordIndex field.
+struct KeptEntry {
+  const void *key;        ///< the field record
+  const void *partner;    ///< for a merge, the "point" field it was made with; else null
+  uint32_t state;         ///< a KeptState
+  uint32_t first;         ///< the first element in its store
+  uint32_t count;         ///< elements in its store
+  uint32_t points;        ///< for a "point" field, its number of points
+};
+
+/// A used point of a face set, in point order, and the point index of its run's head (-1 when it
+/// is a head itself): what the merge of equal positions found. 8 bytes.
+struct MergeLink {
+  uint32_t pointIndex;
+  int32_t duplicate;
+};
+
 /// One point of the current Coordinate node. 40 bytes; lives in a pool array (slot 24).
 struct CoordPointRecord {
   uint8_t used;           ///< 1 when the point gets a vertex
+  uint8_t named;          ///< set only while the used points of a known field are gathered
   uint32_t pointIndex;    ///< position in the "point" field, 0-based
   int32_t duplicate;      ///< point index of the first point of its run of equal positions; -1
   VertexRecord *vertex;   ///< the vertex standing for this point; null until created
@@ -105,10 +142,10 @@ struct CoordPointRecord {
 
   /// Unused, index all bits set, no duplicate, no vertex, position FLT_MAX.
   CoordPointRecord()
-      : used(0), pointIndex(0xffffffffu), duplicate(-1), vertex(nullptr), x(FLT_MAX), y(FLT_MAX),
+      : used(0), named(0), pointIndex(0xffffffffu), duplicate(-1), vertex(nullptr), x(FLT_MAX), y(FLT_MAX),
         z(FLT_MAX) {}
   CoordPointRecord(uint8_t isUsed, uint32_t index, float px, float py, float pz)
-      : used(isUsed), pointIndex(index), duplicate(-1), vertex(nullptr), x(px), y(py), z(pz) {}
+      : used(isUsed), named(0), pointIndex(index), duplicate(-1), vertex(nullptr), x(px), y(py), z(pz) {}
 };
 
 /// A used point's position and index: what the merge of equal positions sorts, so that the point

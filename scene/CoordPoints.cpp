@@ -6,6 +6,7 @@
 #include "foundation/Matrix4f.h"
 #include "foundation/Sort.h"
 #include "scene/BuilderRecords.h"
+#include "scene/FaceSetValues.h"
 #include "scene/FieldReaders.h"
 #include "scene/PointMerge.h"
 #include "scene/SceneModel.h"
@@ -18,22 +19,12 @@ namespace {
 /// Key arrays up to this many keys (1 MB) stay reserved and committed between face sets.
 constexpr uint64_t kKeptPointKeys = 65536;
 
-/// The face set whose used points and run links the converter's point array holds. Which points
-/// are used and which run each joins depend on the face set's fields alone, so that a face set
-/// shared through USE, met again at once on the next path, only needs vertices of its own.
-struct MergedFaceSet {
-  const CSceneConverter *converter;
-  const FaceSetExtRecord *faceSet;
-  const FieldRecord *coord;
-  const FieldRecord *coordIndex;
-  uint64_t count;  ///< records in the point array; 0 when nothing is held
+/// Orders sort keys by point index.
+struct KeyIndexLess {
+  bool operator()(const PointSortKey &a, const PointSortKey &b) const { return a.pointIndex < b.pointIndex; }
 };
 
-MergedFaceSet gMerged = {nullptr, nullptr, nullptr, nullptr, 0};
-
 }  // namespace
-
-void ForgetMergedPoints() { gMerged.count = 0; }
 
 /// Appends one record per whole group of three numbers of `coord`, numbered from 0. Returns false
 /// with 28 at the point field name when the array cannot hold a record: a point lost there would
@@ -59,21 +50,63 @@ static bool ReadPoints(PoolArray<CoordPointRecord, 24> *points, const FieldRecor
 bool CSceneConverter::CollectPoints(FaceSetExtRecord *faceSet, ShapeRecord *shape) {
   const FieldRecord *coord = faceSet->coord;
   const bool cfxMode = (GetErrorState()->optionBits & kOptionCfxMode) != 0;
-  const MergedFaceSet held = gMerged;
-  if (!cfxMode && held.count != 0 && held.count == points.Size() && held.converter == this &&
-      held.faceSet == faceSet && held.coord == coord && held.coordIndex == faceSet->coordIndex) {
-    for (uint64_t i = 0; i < held.count; ++i) points.At(i).vertex = nullptr;
-    return CreateVertices(shape, coord->nameToken);
+  KeptEntry *entry = nullptr;
+  if (!cfxMode) {
+    if (!HasValues(coord)) {
+      // No points: the polygons find none. The records stay as they are for the next face set.
+      points.Resize(0);
+      return true;
+    }
+    entry = KeptTable(this).Find(coord);
+    if (entry != nullptr && entry->state != kKeptRefused) return CollectKnownPoints(faceSet, shape, entry);
   }
-  ForgetMergedPoints();
+  heldPoints = nullptr;
   points.Clear();
   if (coord == nullptr || coord->valueCount == 0) return true;
   if (!ReadPoints(&points, coord, cfxMode)) return false;
   // In CFX mode every point gets a vertex of its own.
   if (cfxMode) return CreateVertices(shape, coord->nameToken);
+  const uint64_t count = points.Size();
   if (!MarkUsedPoints(faceSet) || !MergeDuplicatePoints()) return false;
-  gMerged = MergedFaceSet{this, faceSet, coord, faceSet->coordIndex, points.Size()};
-  return CreateVertices(shape, coord->nameToken);
+  if (!CreateVertices(shape, coord->nameToken)) return false;
+  // The field is known from now on. The merge keeps the records in point order: they hold its
+  // positions until the next "point" field is read.
+  if (entry == nullptr) entry = KeptTable(this).Insert(coord, nullptr);
+  if (entry == nullptr) return true;
+  entry->points = static_cast<uint32_t>(count);
+  if (points.Size() == count) heldPoints = coord;
+  return true;
+}
+
+Vec3f CSceneConverter::KnownPosition(const KeptEntry *entry, uint32_t i) {
+  if (heldPoints == entry->key) {
+    const CoordPointRecord &p = points.At(i);
+    return Vec3f{p.x, p.y, p.z};
+  }
+  return *keptPositions.At(entry->first + i);
+}
+
+bool CSceneConverter::KeepPositions(KeptEntry *entry, const FieldRecord *coord) {
+  if (entry->state == kKeptStored) return true;
+  if (entry->state == kKeptRefused) return false;
+  const uint32_t first = keptPositions.Size();
+  FieldTokenWalk walk(coord);
+  float xyz[3] = {0, 0, 0};
+  uint32_t have = 0;
+  while (const TokenRecord *token = walk.Next()) {
+    if (token->Code() != kTokNumber) continue;
+    xyz[have++] = token->Number();
+    if (have < 3) continue;
+    have = 0;
+    if (!keptPositions.PushBack(Vec3f{xyz[0], xyz[1], xyz[2]})) {
+      entry->state = kKeptRefused;
+      return false;
+    }
+  }
+  entry->state = kKeptStored;
+  entry->first = first;
+  entry->count = keptPositions.Size() - first;
+  return true;
 }
 
 bool CSceneConverter::MarkUsedPoints(FaceSetExtRecord *faceSet) {
@@ -161,16 +194,16 @@ Vec3f OrderKeyPosition(const PointOrderKey &k) {
   return Vec3f{FromOrderedBits(x), FromOrderedBits(y), FromOrderedBits(z)};
 }
 
-/// Links each run of near-equal positions in the sorted keys to its first point; each point is
-/// compared with the head of its run, never with its neighbour.
-template <class Key, class Position, class Index>
-void LinkRuns(CoordPointRecord *first, const Key *keys, uint64_t used, Position position, Index index) {
+/// Links each run of near-equal positions in the sorted keys to its first point through
+/// `link(index, head)`; each point is compared with the head of its run, never with its neighbour.
+template <class Key, class Position, class Index, class Link>
+void LinkRuns(const Key *keys, uint64_t used, Position position, Index index, Link link) {
   uint32_t head = index(keys[0]);
   Vec3f headPosition = position(keys[0]);
   for (uint64_t i = 1; i < used; ++i) {
     const Vec3f p = position(keys[i]);
     if (NearEqualVec3(headPosition, p)) {
-      first[index(keys[i])].duplicate = static_cast<int32_t>(head);
+      link(index(keys[i]), head);
     } else {
       head = index(keys[i]);
       headPosition = p;
@@ -180,24 +213,20 @@ void LinkRuns(CoordPointRecord *first, const Key *keys, uint64_t used, Position 
 
 }  // namespace
 
-void MergePointsByKeys(CoordPointRecord *first, uint64_t count, PointSortKey *keys) {
-  // The keys of the used points in point order: the order in which the in-place merge moves
-  // them to the front, so that the sort sees the same sequence and cuts it the same way.
-  uint64_t used = 0;
-  bool unordered = false;
-  for (uint64_t r = 0; r < count; ++r) {
-    const CoordPointRecord &p = first[r];
-    if (p.used == 0) continue;
-    keys[used++] = PointSortKey{p.x, p.y, p.z, p.pointIndex};
-    unordered = unordered || p.x != p.x || p.y != p.y || p.z != p.z;
-  }
+template <class Link>
+void MergeKeysInPointOrder(PointSortKey *keys, uint64_t used, Link link) {
   if (used == 0) return;
+  bool unordered = false;
+  for (uint64_t i = 0; i < used; ++i) {
+    const PointSortKey &k = keys[i];
+    unordered = unordered || k.x != k.x || k.y != k.y || k.z != k.z;
+  }
   if (unordered) {
     // NaN makes the order depend on which coordinate it sits in: the floats decide as they are.
     Sort<PointSortKey, PointPositionLess>(keys, keys + used);
     LinkRuns(
-        first, keys, used, [](const PointSortKey &k) { return Vec3f{k.x, k.y, k.z}; },
-        [](const PointSortKey &k) { return k.pointIndex; });
+        keys, used, [](const PointSortKey &k) { return Vec3f{k.x, k.y, k.z}; },
+        [](const PointSortKey &k) { return k.pointIndex; }, link);
     return;
   }
   // The same answers to every comparison, from integers: the sort takes the same steps.
@@ -208,8 +237,22 @@ void MergePointsByKeys(CoordPointRecord *first, uint64_t count, PointSortKey *ke
     order[i].low = static_cast<uint64_t>(OrderedBits(k.z)) << 32 | k.pointIndex;
   }
   Sort<PointOrderKey, PointOrderLess>(order, order + used);
-  LinkRuns(first, order, used, OrderKeyPosition,
-           [](const PointOrderKey &k) { return static_cast<uint32_t>(k.low); });
+  LinkRuns(order, used, OrderKeyPosition, [](const PointOrderKey &k) { return static_cast<uint32_t>(k.low); },
+           link);
+}
+
+void MergePointsByKeys(CoordPointRecord *first, uint64_t count, PointSortKey *keys) {
+  // The keys of the used points in point order: the order in which the in-place merge moves
+  // them to the front, so that the sort sees the same sequence and cuts it the same way.
+  uint64_t used = 0;
+  for (uint64_t r = 0; r < count; ++r) {
+    const CoordPointRecord &p = first[r];
+    if (p.used == 0) continue;
+    keys[used++] = PointSortKey{p.x, p.y, p.z, p.pointIndex};
+  }
+  MergeKeysInPointOrder(keys, used, [first](uint32_t index, uint32_t head) {
+    first[index].duplicate = static_cast<int32_t>(head);
+  });
 }
 
 bool CSceneConverter::MergeDuplicatePoints() {
@@ -220,13 +263,17 @@ bool CSceneConverter::MergeDuplicatePoints() {
     return true;
   }
   MergePointsByKeys(points.Begin(), count, keys);
+  ReleasePointKeys();
+  return true;
+}
+
+void CSceneConverter::ReleasePointKeys() {
   // Large key arrays go back at once; a small one stays for the next face set.
   if (pointKeys.Size() > kKeptPointKeys) {
     pointKeys.Release();
   } else {
     pointKeys.Clear();
   }
-  return true;
 }
 
 PointSortKey *CSceneConverter::TakePointKeys(uint64_t n) {
@@ -272,3 +319,139 @@ bool CSceneConverter::CreateVertices(ShapeRecord *shape, const TokenRecord *poin
 }
 
 void CSceneConverter::TransformByShapeMatrix(Vec3f *position) { TransformPoint(position, &shapeMatrix); }
+
+namespace {
+
+/// The distinct valid indices of `coordIndex` (all below the number of point records), marking
+/// each in its record's `named` byte: the number of them, or with `keys` (room for that number),
+/// stored in first-seen order, each mark cleared again.
+uint64_t GatherNamedPoints(const FieldRecord *coordIndex, CoordPointRecord *records, PointSortKey *keys) {
+  uint64_t n = 0;
+  FieldTokenWalk walk(coordIndex);
+  while (const TokenRecord *token = walk.Next()) {
+    if (token->Code() != kTokNumber) continue;
+    const int32_t i = TruncateToInt32(token->Number());
+    if (i < 0) continue;
+    CoordPointRecord &p = records[i];
+    if (keys == nullptr ? p.named != 0 : p.named != 1) continue;
+    p.named = keys == nullptr ? 1 : 2;
+    if (keys != nullptr) keys[n].pointIndex = static_cast<uint32_t>(i);
+    ++n;
+  }
+  if (keys != nullptr) {
+    for (uint64_t k = 0; k < n; ++k) records[keys[k].pointIndex].named = 0;
+  }
+  return n;
+}
+
+/// Clears the marks that GatherNamedPoints without keys left.
+void ClearNamedPoints(const FieldRecord *coordIndex, CoordPointRecord *records) {
+  FieldTokenWalk walk(coordIndex);
+  while (const TokenRecord *token = walk.Next()) {
+    if (token->Code() != kTokNumber) continue;
+    const int32_t i = TruncateToInt32(token->Number());
+    if (i >= 0) records[i].named = 0;
+  }
+}
+
+/// Appends the merge of the `used` points in `keys` (their indices in point order) to `links`:
+/// each with the head of its run, as MarkUsedPoints and the merge give them for the whole point
+/// array. Its cost is that of the used points.
+template <class Position>
+bool AppendMerge(PointSortKey *keys, uint64_t used, Position position, BlockList<MergeLink, 44> *links) {
+  const uint32_t first = links->Size();
+  for (uint64_t r = 0; r < used; ++r) {
+    if (!links->PushBack(MergeLink{keys[r].pointIndex, -1})) return false;
+    const Vec3f p = position(keys[r].pointIndex);
+    // The rank stands for the point index: the sort never compares it.
+    keys[r] = PointSortKey{p.x, p.y, p.z, static_cast<uint32_t>(r)};
+  }
+  MergeKeysInPointOrder(keys, used, [links, first](uint32_t rank, uint32_t headRank) {
+    links->At(first + rank)->duplicate = static_cast<int32_t>(links->At(first + headRank)->pointIndex);
+  });
+  return true;
+}
+
+}  // namespace
+
+bool CSceneConverter::CollectKnownPoints(FaceSetExtRecord *faceSet, ShapeRecord *shape, KeptEntry *entry) {
+  const FieldRecord *coord = faceSet->coord;
+  const FieldRecord *coordIndex = faceSet->coordIndex;
+  // Without coordIndex no point is used and no vertex made.
+  if (!HasValues(coordIndex)) return true;
+  const uint32_t line = coord->nameToken->Line();
+  const int64_t count = entry->points;
+  KeptEntry *merge = KeptTable(this).Find(coordIndex);
+  const bool kept = merge != nullptr && merge->partner == coord && merge->state == kKeptStored;
+  uint32_t firstLink = kept ? merge->first : keptMerges.Size();
+  uint32_t used = kept ? merge->count : 0;
+  const bool positioned = heldPoints == coord || KeepPositions(entry, coord);
+  if (!kept) {
+    // The indices MarkUsedPoints checks, with its code at the first one past the points.
+    FieldTokenWalk walk(coordIndex);
+    while (const TokenRecord *token = walk.Next()) {
+      if (token->Code() != kTokNumber) continue;
+      const int32_t i = TruncateToInt32(token->Number());
+      if (i != -1 && i >= count) return Fail(kMsgDuplicateIndexTooLarge, token->Line());
+    }
+    if (!positioned) return CollectPointsAgain(faceSet, shape, entry);
+    // The polygons find each used point's vertex by its index in the point records.
+    if (!CoverPoints(static_cast<uint32_t>(count), line)) return false;
+    used = static_cast<uint32_t>(GatherNamedPoints(coordIndex, points.Begin(), nullptr));
+    if (used > 0) {
+      PointSortKey *keys = TakePointKeys(used);
+      if (keys == nullptr) {
+        ClearNamedPoints(coordIndex, points.Begin());
+        return CollectPointsAgain(faceSet, shape, entry);
+      }
+      GatherNamedPoints(coordIndex, points.Begin(), keys);
+      Sort<PointSortKey, KeyIndexLess>(keys, keys + used);
+      auto position = [this, entry](uint32_t i) { return KnownPosition(entry, i); };
+      const bool appended = AppendMerge(keys, used, position, &keptMerges);
+      ReleasePointKeys();
+      if (!appended) return CollectPointsAgain(faceSet, shape, entry);
+    }
+    if (merge == nullptr) merge = KeptTable(this).Insert(coordIndex, coord);
+    if (merge != nullptr && merge->partner == coord) {
+      merge->state = kKeptStored;
+      merge->first = firstLink;
+      merge->count = used;
+    }
+  }
+  if (used == 0) return true;
+  if (!positioned) return CollectPointsAgain(faceSet, shape, entry);
+  if (!CoverPoints(static_cast<uint32_t>(count), line)) return false;
+  const bool transformed = transformStack.Size() > 0;
+  SceneModel *model = GetSceneModel();
+  const auto begin = keptMerges.AtIndex(firstLink);
+  const uint32_t end = firstLink + used;
+  for (auto it = begin; it.index != end; ++it) {
+    const MergeLink link = **it;
+    if (link.duplicate != -1) continue;
+    Vec3f position = KnownPosition(entry, link.pointIndex);
+    if (transformed) TransformByShapeMatrix(&position);
+    VertexRecord *vertex = AddVertex(model, VertexRecord(position, shape));
+    if (vertex == nullptr) return Fail(kMsgNoMemoryForModel, line);
+    points.At(link.pointIndex).vertex = vertex;
+  }
+  for (auto it = begin; it.index != end; ++it) {
+    const MergeLink link = **it;
+    if (link.duplicate == -1) continue;
+    points.At(link.pointIndex).vertex = points.At(static_cast<uint32_t>(link.duplicate)).vertex;
+  }
+  return true;
+}
+
+bool CSceneConverter::CoverPoints(uint32_t count, uint32_t line) {
+  if (points.Size() >= count) return true;
+  points.Resize(count);
+  if (points.Size() >= count) return true;
+  heldPoints = nullptr;
+  return Fail(kMsgNoMemoryForModel, line);
+}
+
+bool CSceneConverter::CollectPointsAgain(FaceSetExtRecord *faceSet, ShapeRecord *shape, KeptEntry *entry) {
+  // Only memory refused the kept form: the field is read as the first time, to the same result.
+  entry->state = kKeptRefused;
+  return CollectPoints(faceSet, shape);
+}

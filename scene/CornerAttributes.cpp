@@ -9,24 +9,6 @@
 
 namespace {
 
-/// Fills `list` with the field's numbers in groups of `width` (a last partial group is dropped),
-/// each group turned into an element by `make`. Returns false with 28 recorded, at the line of
-/// the number that completed the group, when the list cannot grow.
-template <class T, uint32_t S, class Make>
-bool LoadValueList(const FieldRecord *field, uint32_t width, BlockList<T, S> *list, Make make) {
-  list->Release();
-  float group[3] = {0, 0, 0};
-  uint32_t filled = 0;
-  NumberWalk walk(field);
-  while (walk.Next()) {
-    group[filled++] = walk.Value();
-    if (filled < width) continue;
-    filled = 0;
-    if (!list->PushBack(make(group))) return Fail(kMsgNoMemoryForModel, walk.Line());
-  }
-  return true;
-}
-
 /// The index field that chooses the values: `own` when it has values, otherwise coordIndex.
 const FieldRecord *ChooseIndexField(const FieldRecord *own, const FaceSetExtRecord *faceSet) {
   return HasValues(own) ? own : faceSet->coordIndex;
@@ -92,10 +74,30 @@ uint64_t CountNumbers(const FieldRecord *field) {
 
 }  // namespace
 
+namespace {
+
+bool TakeTexCoords(CSceneConverter *c, const FieldRecord *field, ValueSpan<Vec2f, 28> *out) {
+  const KeptValues<Vec2f, 28> kept{&c->texCoords, &c->heldTexCoords, &c->keptTexCoords};
+  return TakeValueList(KeptTable(c), field, 2, kept, MakeTexCoord, out);
+}
+
+bool TakeNormals(CSceneConverter *c, const FieldRecord *field, ValueSpan<Vec3f, 29> *out) {
+  const KeptValues<Vec3f, 29> kept{&c->normals, &c->heldNormals, &c->keptNormals};
+  return TakeValueList(KeptTable(c), field, 3, kept, MakeNormal, out);
+}
+
+}  // namespace
+
+bool TakeColorList(CSceneConverter *c, const FieldRecord *field, ValueSpan<PackedColor, 30> *out) {
+  const KeptValues<PackedColor, 30> kept{&c->colors, &c->heldColors, &c->keptColors};
+  return TakeValueList(KeptTable(c), field, 3, kept, MakeColor, out);
+}
+
 bool CSceneConverter::ApplyVertexTexCoords(FaceSetExtRecord *faceSet, ShapeRecord *shape) {
   if (!HasValues(faceSet->texCoord) || !HasValues(faceSet->coordIndex)) return true;
-  if (!LoadValueList(faceSet->texCoord, 2, &texCoords, MakeTexCoord)) return false;
-  const uint32_t valueCount = texCoords.Size();
+  ValueSpan<Vec2f, 28> texCoordValues;
+  if (!TakeTexCoords(this, faceSet->texCoord, &texCoordValues)) return false;
+  const uint32_t valueCount = texCoordValues.Size();
   const uint64_t cornerCount = faceSetCorners.Size();
   uint32_t k = 0;
   NumberWalk walk(faceSet->coordIndex);
@@ -104,7 +106,7 @@ bool CSceneConverter::ApplyVertexTexCoords(FaceSetExtRecord *faceSet, ShapeRecor
     if (i == -1) continue;
     // Coordinates that coordIndex cannot choose leave the shape without them; this is no error.
     if (i < 0 || static_cast<uint32_t>(i) >= valueCount || k >= cornerCount) return true;
-    faceSetCorners.At(k)->texCoord = *texCoords.At(static_cast<uint32_t>(i));
+    faceSetCorners.At(k)->texCoord = *texCoordValues.At(static_cast<uint32_t>(i));
     ++k;
   }
   ForEachShapeTriangle(shape, [](TriangleRecord *t) {
@@ -117,12 +119,13 @@ bool CSceneConverter::ApplyVertexTexCoords(FaceSetExtRecord *faceSet, ShapeRecor
 
 bool CSceneConverter::ApplyCornerTexCoords(FaceSetExtRecord *faceSet, ShapeRecord *shape) {
   if (!HasValues(faceSet->texCoord)) return true;
-  if (!LoadValueList(faceSet->texCoord, 2, &texCoords, MakeTexCoord)) return false;
-  auto store = [this](uint32_t i, VertexRecord *w, const CornerTrianglePair &pair) {
-    const Vec2f value = *texCoords.At(i);
+  ValueSpan<Vec2f, 28> values;
+  if (!TakeTexCoords(this, faceSet->texCoord, &values)) return false;
+  auto store = [values](uint32_t i, VertexRecord *w, const CornerTrianglePair &pair) {
+    const Vec2f value = *values.At(i);
     StoreInPair(pair, [&](TriangleRecord *t) { t->SetCornerTexCoord(value, w); });
   };
-  if (!WalkCornerIndices(this, faceSet->texCoordIndex, texCoords.Size(),
+  if (!WalkCornerIndices(this, faceSet->texCoordIndex, values.Size(),
                          kMsgTexCoordIndexTooLarge, store)) {
     return false;
   }
@@ -132,12 +135,13 @@ bool CSceneConverter::ApplyCornerTexCoords(FaceSetExtRecord *faceSet, ShapeRecor
 
 bool CSceneConverter::ApplyCornerNormals(FaceSetExtRecord *faceSet, ShapeRecord *shape) {
   if (!HasValues(faceSet->normal)) return true;
-  if (!LoadValueList(faceSet->normal, 3, &normals, MakeNormal)) return false;
-  auto store = [this](uint32_t i, VertexRecord *w, const CornerTrianglePair &pair) {
-    const Vec3f value = *normals.At(i);
+  ValueSpan<Vec3f, 29> values;
+  if (!TakeNormals(this, faceSet->normal, &values)) return false;
+  auto store = [values](uint32_t i, VertexRecord *w, const CornerTrianglePair &pair) {
+    const Vec3f value = *values.At(i);
     StoreInPair(pair, [&](TriangleRecord *t) { t->SetCornerNormal(value, w); });
   };
-  if (!WalkCornerIndices(this, ChooseIndexField(faceSet->normalIndex, faceSet), normals.Size(),
+  if (!WalkCornerIndices(this, ChooseIndexField(faceSet->normalIndex, faceSet), values.Size(),
                          kMsgNormalIndexTooLarge, store)) {
     return false;
   }
@@ -147,7 +151,8 @@ bool CSceneConverter::ApplyCornerNormals(FaceSetExtRecord *faceSet, ShapeRecord 
 
 bool CSceneConverter::LoadColors(FaceSetExtRecord *faceSet) {
   if (!HasValues(faceSet->color)) return true;
-  if (!LoadValueList(faceSet->color, 3, &colors, MakeColor)) return false;
+  ValueSpan<PackedColor, 30> values;
+  if (!TakeColorList(this, faceSet->color, &values)) return false;
   if (!HasValues(faceSet->colorIndex)) return true;
   colorIndices.Clear();
   // An index the array cannot hold is not stored; ApplyFaceColors tells that apart from a short
@@ -160,8 +165,11 @@ bool CSceneConverter::LoadColors(FaceSetExtRecord *faceSet) {
 bool CSceneConverter::ApplyCornerColors(FaceSetExtRecord *faceSet, ShapeRecord *shape) {
   if (!HasValues(faceSet->color)) return true;
   const bool cfxMode = (GetErrorState()->optionBits & kOptionCfxMode) != 0;
-  auto store = [this, cfxMode](uint32_t i, VertexRecord *w, const CornerTrianglePair &pair) {
-    PackedColor value = *colors.At(i);
+  // LoadColors has taken them: the work list or the store holds them now.
+  ValueSpan<PackedColor, 30> values;
+  if (!TakeColorList(this, faceSet->color, &values)) return false;
+  auto store = [values, cfxMode](uint32_t i, VertexRecord *w, const CornerTrianglePair &pair) {
+    PackedColor value = *values.At(i);
     if (cfxMode) {
       // CFX vertex colours mark byte 3; the triangles take them from the vertices later.
       if (pair.first == nullptr) return;
@@ -172,7 +180,7 @@ bool CSceneConverter::ApplyCornerColors(FaceSetExtRecord *faceSet, ShapeRecord *
     const uint32_t word = ColorWord(value);
     StoreInPair(pair, [&](TriangleRecord *t) { t->SetCornerColor(word, w); });
   };
-  if (!WalkCornerIndices(this, ChooseIndexField(faceSet->colorIndex, faceSet), colors.Size(),
+  if (!WalkCornerIndices(this, ChooseIndexField(faceSet->colorIndex, faceSet), values.Size(),
                          kMsgColorIndexTooLarge, store)) {
     return false;
   }
@@ -184,7 +192,9 @@ bool CSceneConverter::ApplyFaceColors(FaceSetExtRecord *faceSet, ShapeRecord *sh
   if (!HasValues(faceSet->color)) return true;
   const bool indexed = HasValues(faceSet->colorIndex);
   const uint64_t indexCount = colorIndices.Size();
-  const uint32_t colorCount = colors.Size();
+  ValueSpan<PackedColor, 30> values;
+  if (!TakeColorList(this, faceSet->color, &values)) return false;
+  const uint32_t colorCount = values.Size();
   const bool colored = ForEachShapeTriangle(shape, [&](TriangleRecord *t) {
     uint32_t p = t->polygon;
     if (indexed) {
@@ -196,7 +206,7 @@ bool CSceneConverter::ApplyFaceColors(FaceSetExtRecord *faceSet, ShapeRecord *sh
       p = static_cast<uint32_t>(colorIndices.At(p));
     }
     if (p >= colorCount) return Fail(kMsgColorIndexTooLarge, 0);
-    t->SetColors(ColorWord(*colors.At(p)));
+    t->SetColors(ColorWord(*values.At(p)));
     return true;
   });
   if (!colored) return false;

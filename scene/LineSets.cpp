@@ -3,12 +3,10 @@
 #include "foundation/ErrorState.h"
 #include "scene/BuilderRecords.h"
 #include "scene/FaceSetValues.h"
-#include "scene/PointMerge.h"
 #include "scene/SceneModel.h"
 #include "vrml/SceneConverter.h"
 
 bool CSceneConverter::LoadLinePoints(const FieldRecord *coord) {
-  ForgetMergedPoints();
   points.Clear();
   const bool transformed = transformStack.Size() > 0;
   float xyz[3] = {0, 0, 0};
@@ -30,35 +28,34 @@ bool CSceneConverter::LoadLinePoints(const FieldRecord *coord) {
 }
 
 bool CSceneConverter::LoadLineColors(const FieldRecord *color) {
-  colors.Release();
-  float rgb[3] = {0, 0, 0};
-  uint32_t filled = 0;
-  NumberWalk walk(color);
-  while (walk.Next()) {
-    rgb[filled++] = walk.Value();
-    if (filled < 3) continue;
-    filled = 0;
-    if (!colors.PushBack(PackColor(rgb[0], rgb[1], rgb[2]))) {
-      return Fail(kMsgNoMemoryForModel, walk.Line());
-    }
-  }
-  return true;
+  ValueSpan<PackedColor, 30> values;
+  return TakeColorList(this, color, &values);
 }
 
 bool CSceneConverter::BuildLineSegments(ShapeExtRecord *ext, NodeRecord * /*shapeNode*/) {
   const LineSetExtRecord *lineSet = ext->lineSet;
   if (!HasValues(lineSet->coord)) return true;
-  if (!LoadLinePoints(lineSet->coord)) return false;
+  // The first reading of a "point" field fills the point array, moved by the shape matrix; a
+  // field met again takes its kept positions and moves only the points that the indices name.
+  KeptEntry *entry = KeptTable(this).Find(lineSet->coord);
+  const bool known = entry != nullptr && KeepPositions(entry, lineSet->coord);
+  if (!known) {
+    if (!LoadLinePoints(lineSet->coord)) return false;
+    if (entry == nullptr) entry = KeptTable(this).Insert(lineSet->coord, nullptr);
+    if (entry != nullptr) entry->points = static_cast<uint32_t>(points.Size());
+  }
   // Without colours a line set gives no segments.
   if (!HasValues(lineSet->color)) return true;
-  if (!LoadLineColors(lineSet->color)) return false;
+  ValueSpan<PackedColor, 30> colorValues;
+  if (!TakeColorList(this, lineSet->color, &colorValues)) return false;
   if (!HasValues(lineSet->coordIndex)) return true;
 
   // Consecutive indices of a polyline make its segments; a -1 (or the field's end) closes it.
   // Segments take the colours by their number within the line set; one past the list gets 0.
   PoolArray<LineSegment, 42> &segments = GetSceneModel()->lineSegments;
-  const uint64_t pointCount = points.Size();
-  const uint32_t colorCount = colors.Size();
+  const uint64_t pointCount = known ? entry->points : points.Size();
+  const bool transformed = transformStack.Size() > 0;
+  const uint32_t colorCount = colorValues.Size();
   uint32_t segmentNumber = 0;
   bool held = false;
   Vec3f previous{0, 0, 0};
@@ -70,11 +67,17 @@ bool CSceneConverter::BuildLineSegments(ShapeExtRecord *ext, NodeRecord * /*shap
       continue;
     }
     if (static_cast<uint32_t>(i) >= pointCount) return Fail(kMsgDuplicateIndexTooLarge, walk.Line());
-    const CoordPointRecord &point = points.At(static_cast<uint32_t>(i));
-    const Vec3f current{point.x, point.y, point.z};
+    Vec3f current;
+    if (known) {
+      current = *keptPositions.At(entry->first + static_cast<uint32_t>(i));
+      if (transformed) TransformByShapeMatrix(&current);
+    } else {
+      const CoordPointRecord &point = points.At(static_cast<uint32_t>(i));
+      current = Vec3f{point.x, point.y, point.z};
+    }
     if (held) {
       LineSegment segment{previous, current, PackedColor{0, 0, 0, 0}};
-      if (segmentNumber < colorCount) segment.color = *colors.At(segmentNumber);
+      if (segmentNumber < colorCount) segment.color = *colorValues.At(segmentNumber);
       ++segmentNumber;
       // A segment the array cannot hold fails the import rather than leave the line shape short.
       const uint64_t before = segments.Size();

@@ -15,6 +15,3 @@ void MergePointsInPlace(CoordPointRecord *first, uint64_t count);
 /// that the records never move.
 void MergePointsByKeys(CoordPointRecord *first, uint64_t count, PointSortKey *keys);
 
-/// Forgets which face set's merge the point array holds; every step that fills or empties the
-/// point array other than CollectPoints calls it.
-void ForgetMergedPoints();

@@ -1,5 +1,5 @@
 // The geometry stage's driver: the walk of the shape tree with its stack of Transform nodes, and
-// the composition of each Shape's matrices from that stack.
+// the composition of each Shape's matrices from that stack, kept per level.
 #include "foundation/ErrorState.h"
 #include "foundation/Matrix4f.h"
 #include "scene/BuilderRecords.h"
@@ -59,7 +59,7 @@ bool CSceneConverter::ReserveGeometryArrays() {
       !transformStack.Reserve()) {
     return Fail(kMsgNoMemoryForModel, 0);
   }
-  ForgetMergedPoints();
+  ReleaseKeptNodes();
   points.Release();
   faceSetCorners.Release();
   colorIndices.Release();
@@ -67,6 +67,21 @@ bool CSceneConverter::ReserveGeometryArrays() {
     return Fail(kMsgNoMemoryForModel, 0);
   }
   return true;
+}
+
+void CSceneConverter::ReleaseKeptNodes() {
+  keptEntries.Release();
+  keptSlots.Release();
+  keptSlotCount = 0;
+  keptPositions.Release();
+  keptMerges.Release();
+  keptTexCoords.Release();
+  keptNormals.Release();
+  keptColors.Release();
+  heldTexCoords = nullptr;
+  heldNormals = nullptr;
+  heldColors = nullptr;
+  heldPoints = nullptr;
 }
 
 bool CSceneConverter::BuildGeometry() {
@@ -89,7 +104,7 @@ bool CSceneConverter::BuildGeometry() {
   polygonIndices.Clear();
   polygonCorners.Clear();
   polygonTriangles.Clear();
-  ForgetMergedPoints();
+  ReleaseKeptNodes();
   points.Clear();
   faceSetCorners.Clear();
   cornerTriangles.Release();
@@ -111,8 +126,12 @@ bool CSceneConverter::WalkShapeTree(ShapeExtRecord *ext, uint32_t depth, uint32_
   }
   const bool isTransform = IsType(node, kNodeTransform);
   if (isTransform) {
+    // Its fields are read once in this visit, by the first Shape below it.
+    TransformLevel level;
+    level.node = node;
+    level.composed = 0;
     const uint64_t before = transformStack.Size();
-    transformStack.PushBack(node);
+    transformStack.PushBack(level);
     if (transformStack.Size() == before) return Fail(kMsgNoMemoryForModel, LineOf(node));
   }
   for (uint32_t i = 0; i < ext->childCount; ++i) {
@@ -129,10 +148,26 @@ bool CSceneConverter::WalkShapeTree(ShapeExtRecord *ext, uint32_t depth, uint32_
 }
 
 bool CSceneConverter::ComputeShapeMatrix() {
-  MatrixIdentity(&shapeMatrix);
-  MatrixIdentity(&rotationMatrix);
-  for (NodeRecord **t = transformStack.Begin(); t != transformStack.End(); ++t) {
-    if (!ApplyTransform(*t)) return false;
+  TransformLevel *bottom = transformStack.Begin();
+  TransformLevel *top = transformStack.End();
+  // Levels are composed from the outermost one down, so those composed form the stack's bottom;
+  // each level is composed once per visit, so the search costs what the composing does.
+  TransformLevel *next = top;
+  while (next != bottom && next[-1].composed == 0) --next;
+  if (next == bottom) {
+    MatrixIdentity(&shapeMatrix);
+    MatrixIdentity(&rotationMatrix);
+  } else {
+    shapeMatrix = next[-1].shape;
+    rotationMatrix = next[-1].rotation;
+  }
+  // Each level applies its steps to its parent's matrices: the same operations in the same order
+  // as composing the whole stack from the identity.
+  for (; next != top; ++next) {
+    if (!ApplyTransform(next->node)) return false;
+    next->shape = shapeMatrix;
+    next->rotation = rotationMatrix;
+    next->composed = 1;
   }
   return true;
 }

@@ -21,6 +21,9 @@ struct DefEntry;
 struct NodeLink;
 struct FieldLink;
 struct MaterialExtRecord;
+struct KeptEntry;
+struct MergeLink;
+struct TransformLevel;
 struct FaceSetExtRecord;
 struct LineSetExtRecord;
 struct ShapeExtRecord;
@@ -241,8 +244,9 @@ public:
   /// `*visits` the records walked so far. False with 28 past kMaxShapeTreeDepth or
   /// kMaxShapeWalkVisits or when the Transform stack cannot grow, or with a later step's code.
   bool WalkShapeTree(ShapeExtRecord *ext, uint32_t depth, uint32_t *visits);
-  /// Sets the shape matrix and its rotation-only twin from the whole Transform stack. False with a
-  /// field reader's code.
+  /// Sets the shape matrix and its rotation-only twin to the composition of the whole Transform
+  /// stack, composing only the levels that this visit of theirs has not composed yet. False with
+  /// a field reader's code.
   bool ComputeShapeMatrix();
   /// Multiplies one Transform's steps onto the two matrices. False with a field reader's code.
   bool ApplyTransform(NodeRecord *transform);
@@ -363,7 +367,7 @@ public:
   Matrix4f rotationMatrix;
   uint32_t polygonOrdinal;
   PoolArray<VertexRecord *, 22> polygonCorners;
-  PoolArray<NodeRecord *, 23> transformStack;
+  PoolArray<TransformLevel, 23> transformStack;
   PoolArray<CoordPointRecord, 24> points;
   PoolArray<PointSortKey, 44> pointKeys;
   PoolArray<int, 25> polygonIndices;
@@ -374,6 +378,44 @@ public:
   BlockList<Vec3f, 29> normals;
   BlockList<PackedColor, 30> colors;
   PoolArray<int, 31> colorIndices;
+
+  // ---- What the shape walk keeps of the nodes it has read (scene/) ----------------------------
+  // A face set's or line set's fields are found again by their address (KeptTable over the first
+  // three members) with what their first reading found: the number of points, the merge of the
+  // used points, the values read. A node met again, through USE, on another path or in another
+  // set, then costs what the set uses of it. All of it is emptied with the work arrays.
+  BlockList<KeptEntry, 45> keptEntries;
+  BlockList<uint32_t, 45> keptSlots;
+  uint32_t keptSlotCount = 0;
+  BlockList<Vec3f, 24> keptPositions;   ///< "point" fields read again: positions as read
+  BlockList<MergeLink, 44> keptMerges;  ///< per merge, its used points in point order
+  BlockList<Vec2f, 28> keptTexCoords;
+  BlockList<Vec3f, 29> keptNormals;
+  BlockList<PackedColor, 30> keptColors;
+  const FieldRecord *heldTexCoords = nullptr;  ///< the field whose values `texCoords` holds
+  const FieldRecord *heldNormals = nullptr;    ///< the field whose values `normals` holds
+  const FieldRecord *heldColors = nullptr;     ///< the field whose values `colors` holds
+  /// Outside CFX mode, the "point" field whose positions the point records hold, in point order;
+  /// only CollectPoints fills the point array while CFX mode is off, and CFX mode, once on, stays.
+  const FieldRecord *heldPoints = nullptr;
+  /// Empties all of the above.
+  void ReleaseKeptNodes();
+  /// CollectPoints for a "point" field read before (`entry`): the merge of the used points taken
+  /// from the kept entry of coordIndex, or made and kept now, then the vertices. False with 72 or 28.
+  bool CollectKnownPoints(FaceSetExtRecord *faceSet, ShapeRecord *shape, KeptEntry *entry);
+  /// The position of point `i` of the "point" field of `entry`: from the point records while they
+  /// hold that field, else from the kept positions.
+  Vec3f KnownPosition(const KeptEntry *entry, uint32_t i);
+  /// Makes the positions of `entry`'s field available to KnownPosition; false when the store
+  /// cannot take them (nothing recorded).
+  bool KeepPositions(KeptEntry *entry, const FieldRecord *coord);
+  /// CollectPoints from the tokens, after a store refused what `entry`'s field needed.
+  bool CollectPointsAgain(FaceSetExtRecord *faceSet, ShapeRecord *shape, KeptEntry *entry);
+  /// At least `count` point records, for the polygons to find the vertices of a known field by
+  /// point index; false with 28 at `line` when they cannot be committed.
+  bool CoverPoints(uint32_t count, uint32_t line);
+  /// Gives back a large point key array, empties a small one.
+  void ReleasePointKeys();
 
   // The I/O block: cleared as one block by the writer at the start of an export.
   FILE *file;

@@ -1,3 +1,4 @@
+#include <cfloat>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -286,6 +287,68 @@ TEST_F(SceneTest, SharedFaceSetGetsVerticesOfItsOwnOnEveryPath) {
     const TriangleRecord *triangle = model->triangles.At(t);
     for (int c = 0; c < 3; ++c) EXPECT_EQ(triangle->corners[c]->shape, triangle->shape) << t;
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SceneTest, FaceSetsSharingOneCoordinateAndNormalMergeTheirOwnUsedPoints) {
+  // Points 1 and 2 lie within the tolerance of each other, 0 and 2 do not, 3 and 5 are equal:
+  // which runs form depends on the points that each set uses, on every visit, whichever set or
+  // path came before.
+  ASSERT_TRUE(Build("#VRML V2.0 utf8\n"
+                    "DEF A Shape { geometry IndexedFaceSet {\n"
+                    " coord DEF P Coordinate { point [ 0 0 0, 6e-13 0 0, 1.2e-12 0 0, 0 1 0, 1 0 0, 0 1 0 ] }\n"
+                    " normal DEF N Normal { vector [ 1 0 0, 0 1 0, 0 0 1, 1 1 0, 0 1 1, 1 0 1 ] }\n"
+                    " coordIndex [ 0 1 3 -1 2 1 3 -1 ] } }\n"
+                    "DEF B Shape { geometry IndexedFaceSet { coord USE P normal USE N coordIndex [ 0 2 4 -1 ] } }\n"
+                    "DEF C Shape { geometry IndexedFaceSet { coord USE P normal USE N\n"
+                    " coordIndex [ 1 2 5 -1 3 5 4 -1 ] } }\n"
+                    "Transform { translation 10 0 0 children [ USE A ] }\n"
+                    "USE C\nUSE B\n"));
+  const float a[][3] = {{0, 0, 0}, {6e-13f, 0, 0}, {0, 1, 0}};
+  const float b[][3] = {{0, 0, 0}, {1.2e-12f, 0, 0}, {1, 0, 0}};
+  const float c[][3] = {{6e-13f, 0, 0}, {0, 1, 0}, {1, 0, 0}};
+  const float a10[][3] = {{10, 0, 0}, {10, 0, 0}, {10, 1, 0}};
+  // The root's USE instances come in the order of their DEF nodes.
+  const float(*shapes[])[3] = {a, b, c, a10, b, c};
+  const std::vector<Vec3f> v = VertexPositions();
+  ASSERT_EQ(v.size(), 18u);
+  for (size_t i = 0; i < v.size(); ++i) {
+    const float *e = shapes[i / 3][i % 3];
+    EXPECT_VEC3_EQ(v[i], e[0], e[1], e[2]);
+  }
+  // Each corner takes the normal of its point index; of two corners on one vertex (a run of
+  // two points in one triangle) only the first gets one, 6 standing for none.
+  const uint32_t setA[] = {0, 1, 3, 1, 6, 3};
+  const uint32_t setB[] = {0, 2, 4};
+  const uint32_t setC[] = {2, 6, 5, 5, 6, 4};
+  const uint32_t *cornerNormals[] = {setA, setA + 3, setB, setC, setC + 3,
+                                     setA, setA + 3, setB, setC, setC + 3};
+  const float normals[][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {1, 1, 0},
+                              {0, 1, 1}, {1, 0, 1}, {FLT_MAX, FLT_MAX, FLT_MAX}};
+  ASSERT_EQ(model->triangles.Size(), 10u);
+  for (uint32_t t = 0; t < 10; ++t) {
+    const TriangleRecord *triangle = model->triangles.At(t);
+    for (int k = 0; k < 3; ++k) {
+      const float *n = normals[cornerNormals[t][k]];
+      EXPECT_VEC3_EQ(triangle->normals[k], n[0], n[1], n[2]);
+      EXPECT_EQ(triangle->corners[k]->shape, triangle->shape) << t;
+    }
+  }
+}
+
+TEST_F(SceneTest, KnownCoordinateStillFailsAtAnIndexPastItsPoints) {
+  // The second set reads the shared points from what the first reading kept: the same code, at
+  // the same index token.
+  EXPECT_FALSE(Build("#VRML V2.0 utf8\n"
+                     "Shape { geometry IndexedFaceSet { coord DEF P Coordinate { point [ 0 0 0, 1 0 0, 0 1 0 ] }\n"
+                     " coordIndex [ 0 1 2 -1 ] } }\n"
+                     "Shape { geometry IndexedFaceSet { coord USE P coordIndex [ 0 1 2 -1\n"
+                     " 2 1 3 -1 ] } }\n"));
+  EXPECT_EQ(Code(), kMsgDuplicateIndexTooLarge);
+  EXPECT_EQ(Line(), 5u);
 }
 
 }  // namespace

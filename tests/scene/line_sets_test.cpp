@@ -117,3 +117,26 @@ TEST_F(LineSetsTest, PointPastThePointArraysRoomFailsWith28) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(LineSetsTest, LineSetsSharingCoordinateAndColorTakeTheirOwnPathsAndIndices) {
+  // The second and third line sets read the shared nodes from what the first reading kept: each
+  // moved by its own Transform, or not moved outside one, and failing at its own bad index.
+  const std::string scene =
+      "#VRML V2.0 utf8\nGroup { children [ WorldInfo { info \"CFX\" }\n"
+      "Transform { translation 10 0 0 children [\n"
+      " Shape { geometry IndexedLineSet { coord DEF P Coordinate { point [ 0 0 0, 1 0 0, 2 0 0, 3 0 0 ] }\n"
+      "  color DEF K Color { color [ 1 0 0, 0 1 0, 0 0 1 ] } coordIndex [ 0 1 -1 ] } } ] }\n"
+      "Shape { geometry IndexedLineSet { coord USE P color USE K coordIndex [ 3 2 1 -1 ] } }\n"
+      "Transform { translation 20 0 0 children [\n"
+      " Shape { geometry IndexedLineSet { coord USE P color USE K coordIndex [ 2 3 -1 ";
+  ASSERT_TRUE(Build(scene + "] } } ] } ] }\n")) << Code() << " at line " << Line();
+  EXPECT_EQ(Segments(), (std::vector<Segment>{{10, 11, kRed}, {3, 2, kRed}, {2, 1, kGreen}, {22, 23, kRed}}));
+  Fresh();
+  EXPECT_FALSE(Build(scene + "\n4 ] } } ] } ] }\n"));
+  EXPECT_EQ(Code(), kMsgDuplicateIndexTooLarge);
+  EXPECT_EQ(Line(), 9u);
+}
+
+}  // namespace

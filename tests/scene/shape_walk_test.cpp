@@ -1,3 +1,4 @@
+#include <cmath>
 #include <string>
 
 #include "SceneFixture.h"
@@ -186,6 +187,91 @@ TEST_F(SceneTest, RefusedTransformPushFailsAtItsLine) {
   VmResetFailureHooks();
   EXPECT_EQ(Code(), kMsgNoMemoryForModel);
   EXPECT_EQ(Line(), 3u);
+}
+
+}  // namespace
+
+namespace {
+
+struct LazyTransformCase {
+  const char *name;
+  const char *scene;  ///< after the header line; a Transform's faulty "scale 1 2" is read or not
+  int32_t code;       ///< 0 when the file converts
+  uint32_t line;
+};
+class LazyTransformFields : public SceneTest, public ::testing::WithParamInterface<LazyTransformCase> {};
+
+// A Transform's fields are read only for the Shapes below it: a fault there is reported by the
+// first such Shape, however deep, and a Transform without one converts.
+TEST_P(LazyTransformFields, FaultIsReportedOnlyWhereAShapeNeedsTheMatrix) {
+  const std::string triangle = TriangleShape("0 0 0, 1 0 0, 0 1 0");
+  std::string scene = GetParam().scene;
+  for (size_t at = scene.find('@'); at != std::string::npos; at = scene.find('@')) scene.replace(at, 1, triangle);
+  EXPECT_EQ(Build(std::string(kHeader) + scene), GetParam().code == 0);
+  EXPECT_EQ(Code(), GetParam().code);
+  EXPECT_EQ(Line(), GetParam().line);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Transforms, LazyTransformFields,
+    ::testing::Values(
+        LazyTransformCase{"ShapeThreeLevelsBelow",
+                          "Transform { translation 1 0 0 children [ @ ] }\n"
+                          "Transform {\n scale 1 2\n children [ Transform { rotation 0 0 1 1 children [\n"
+                          " Group { children [ Transform { children [ Shape { } ] } ] } ] } ] }\n",
+                          kMsgExpectedThreeValues, 4},
+        LazyTransformCase{"ShapeReachedThroughUse",
+                          "DEF S Shape { }\n@\nTransform { translation 1 1 1 children [\n"
+                          " Transform {\n  scale 1 2 children [ USE S ] } ] }\n",
+                          kMsgExpectedThreeValues, 6},
+        LazyTransformCase{"NoShapeBelow", "Transform {\n scale 1 2\n children [ Group { } ] }\n@\n", 0, 0},
+        LazyTransformCase{"OnlyAFaceSetOutsideAShapeBelow",
+                          "@\nTransform {\n scale 1 2\n children [ Group { children [\n"
+                          "  IndexedFaceSet { coord Coordinate { point [ 0 0 0, 1 0 0, 0 1 0 ] }\n"
+                          "   coordIndex [ 0 1 2 -1 ] } ] } ] }\n",
+                          0, 0}),
+    [](const auto &param) { return std::string(param.param.name); });
+
+TEST_F(SceneTest, DeepTransformsComposeEachLevelOntoItsParent) {
+  // Shapes at several depths below the same levels, and a level entered again through USE: each
+  // Shape's matrix is what composing its whole stack from the identity gives.
+  std::string text = std::string(kHeader) + "DEF Inner Transform { rotation 1 1 0 0.3 scale 1 2 3 children [ " +
+                     TriangleShape("1 2 3, 4 5 6, 7 8 10") + " ] }\n";
+  for (int i = 0; i < 40; ++i) {
+    text += "Transform { translation 0.5 -1 0.25 rotation 0 1 1 0.7 center 1 2 3 scaleOrientation 1 0 0 0.2 "
+            "scale 1.1 0.9 1.05 children [\n";
+    if (i % 10 == 9) text += "USE Inner\n";
+  }
+  text += "USE Inner\n";
+  for (int i = 0; i < 40; ++i) text += "] }\n";
+  ASSERT_TRUE(Build(text));
+  ASSERT_EQ(model->shapes.Size(), 6u);
+  // The reference: the stack of each placement composed from the identity, level by level.
+  Matrix4f level;
+  MatrixIdentity(&level);
+  MatrixTranslate(0.5f, -1, 0.25f, &level);
+  MatrixTranslate(1, 2, 3, &level);
+  MatrixRotate(0.7f, 0, 1, 1, &level);
+  MatrixRotate(0.2f, 1, 0, 0, &level);
+  MatrixScale(1.1f, 0.9f, 1.05f, &level);
+  MatrixRotate(-0.2f, 1, 0, 0, &level);
+  MatrixTranslate(-1, -2, -3, &level);
+  // USE instances are walked after a node's other children: the deepest placements come first.
+  const int depths[] = {0, 40, 40, 30, 20, 10};
+  for (uint32_t s = 0; s < 6; ++s) {
+    Matrix4f m;
+    MatrixIdentity(&m);
+    for (int d = 0; d < depths[s]; ++d) MatrixMultiply(&m, &level);
+    MatrixRotate(0.3f, 1, 1, 0, &m);
+    MatrixScale(1, 2, 3, &m);
+    Vec3f expected = {1, 2, 3};
+    TransformPoint(&expected, &m);
+    const Vec3f got = FirstVertexOf(model, s);
+    const float tolerance = 1e-3f * (1 + std::abs(expected.x) + std::abs(expected.y) + std::abs(expected.z));
+    EXPECT_NEAR(got.x, expected.x, tolerance) << s;
+    EXPECT_NEAR(got.y, expected.y, tolerance) << s;
+    EXPECT_NEAR(got.z, expected.z, tolerance) << s;
+  }
 }
 
 }  // namespace

@@ -62,5 +62,8 @@ TEST(Golden, DefUseSharingInTheHierarchy) { ExpectGolden("def_use"); }
 TEST(Golden, OutlierShapeLeftOut) { ExpectGolden("outlier"); }
 TEST(Golden, CfxBufferAndLineBlocks) { ExpectGolden("cfx_scene"); }
 TEST(Golden, QuadAndConcavePolygonThroughTheTessellator) { ExpectGolden("polygons"); }
+// Nested Transforms with every field, placed again through USE at several depths, and face sets
+// that share one Coordinate, Normal and Color.
+TEST(Golden, DeepSharedTransformsAndValueNodes) { ExpectGolden("shared_transforms"); }
 
 }  // namespace
