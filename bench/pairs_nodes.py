@@ -106,12 +106,12 @@ def cfx_line_set():
 
 
 PAIRS = [
-    ("nodes_shared_lights",) + lights(),
-    ("nodes_shared_face_set_fields",) + face_set_fields(),
-    ("nodes_shared_face_set_values",) + face_set_values(),
-    ("nodes_shared_shape_children",) + shape_children(),
-    ("nodes_shared_material",) + appearance_material(),
-    ("nodes_nested_world_infos",) + nested_world_infos(),
-    ("nodes_shared_world_info_text",) + world_info_text(),
-    ("nodes_cfx_shared_line_set",) + cfx_line_set(),
+    ("nodes-shared-lights",) + lights(),
+    ("nodes-shared-face-set-fields",) + face_set_fields(),
+    ("nodes-shared-face-set-values",) + face_set_values(),
+    ("nodes-shared-shape-children",) + shape_children(),
+    ("nodes-shared-material",) + appearance_material(),
+    ("nodes-nested-world-infos",) + nested_world_infos(),
+    ("nodes-shared-world-info-text",) + world_info_text(),
+    ("nodes-cfx-shared-line-set",) + cfx_line_set(),
 ]

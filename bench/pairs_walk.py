@@ -130,14 +130,14 @@ def cfx_lines(heavy, path, points=100000, sets=1600):
 
 
 PAIRS = [
-    ("walk_deep_transforms", lambda p: nested_placements(4000, 20, p), lambda p: nested_placements(100, 20, p)),
-    ("walk_transform_fields", lambda p: fields_over_shapes(True, p), lambda p: fields_over_shapes(False, p)),
-    ("walk_shared_set", lambda p: shared_face_set(1000000, "", True, p),
+    ("walk-deep-transforms", lambda p: nested_placements(4000, 20, p), lambda p: nested_placements(100, 20, p)),
+    ("walk-transform-fields", lambda p: fields_over_shapes(True, p), lambda p: fields_over_shapes(False, p)),
+    ("walk-shared-set", lambda p: shared_face_set(1000000, "", True, p),
      lambda p: shared_face_set(1000000, "", False, p)),
-    ("walk_shared_set_index", lambda p: shared_face_set(1000000, "0 1 2 -1", True, p),
+    ("walk-shared-set-index", lambda p: shared_face_set(1000000, "0 1 2 -1", True, p),
      lambda p: shared_face_set(1000000, "0 1 2 -1", False, p)),
-    ("walk_alternating_sets", lambda p: alternating(True, p), lambda p: alternating(False, p)),
-    ("walk_big_values", lambda p: big_values(True, p), lambda p: big_values(False, p)),
-    ("walk_shared_nodes", lambda p: shared_nodes(True, p), lambda p: shared_nodes(False, p)),
-    ("walk_cfx_lines", lambda p: cfx_lines(True, p), lambda p: cfx_lines(False, p)),
+    ("walk-alternating-sets", lambda p: alternating(True, p), lambda p: alternating(False, p)),
+    ("walk-big-values", lambda p: big_values(True, p), lambda p: big_values(False, p)),
+    ("walk-shared-nodes", lambda p: shared_nodes(True, p), lambda p: shared_nodes(False, p)),
+    ("walk-cfx-lines", lambda p: cfx_lines(True, p), lambda p: cfx_lines(False, p)),
 ]
