@@ -154,12 +154,12 @@ struct ValueSpan {
   T *At(uint32_t i) const { return list->At(first + i); }
 };
 
-/// Fills `list` with the field's numbers in groups of `width` (a last partial group is dropped),
-/// each group turned into an element by `make`. Returns false with 28 recorded, at the line of
-/// the number that completed the group, when the list cannot grow.
+/// Appends the field's numbers to `list` in groups of `width` (a last partial group is dropped),
+/// each group turned into an element by `make`. False when the list cannot grow, with the line of
+/// the number that completed the group in `failLine`.
 template <class T, uint32_t S, class Make>
-bool LoadValueList(const FieldRecord *field, uint32_t width, BlockList<T, S> *list, Make make) {
-  list->Release();
+bool AppendValueGroups(const FieldRecord *field, uint32_t width, BlockList<T, S> *list, Make make,
+                       uint32_t *failLine) {
   float group[3] = {0, 0, 0};
   uint32_t filled = 0;
   NumberWalk walk(field);
@@ -167,7 +167,22 @@ bool LoadValueList(const FieldRecord *field, uint32_t width, BlockList<T, S> *li
     group[filled++] = walk.Value();
     if (filled < width) continue;
     filled = 0;
-    if (!list->PushBack(make(group))) return Fail(kMsgNoMemoryForModel, walk.Line());
+    if (!list->PushBack(make(group))) {
+      *failLine = walk.Line();
+      return false;
+    }
+  }
+  return true;
+}
+
+/// Fills `list` with the field's groups. Returns false with 28 recorded, at the line of the number
+/// that completed the group, when the list cannot grow.
+template <class T, uint32_t S, class Make>
+bool LoadValueList(const FieldRecord *field, uint32_t width, BlockList<T, S> *list, Make make) {
+  list->Release();
+  uint32_t failLine = 0;
+  if (!AppendValueGroups(field, width, list, make, &failLine)) {
+    return Fail(kMsgNoMemoryForModel, failLine);
   }
   return true;
 }
@@ -176,16 +191,8 @@ bool LoadValueList(const FieldRecord *field, uint32_t width, BlockList<T, S> *li
 /// recorded, when the store cannot take them all.
 template <class T, uint32_t S, class Make>
 bool StoreValueList(const FieldRecord *field, uint32_t width, BlockList<T, S> *store, Make make) {
-  float group[3] = {0, 0, 0};
-  uint32_t filled = 0;
-  NumberWalk walk(field);
-  while (walk.Next()) {
-    group[filled++] = walk.Value();
-    if (filled < width) continue;
-    filled = 0;
-    if (!store->PushBack(make(group))) return false;
-  }
-  return true;
+  uint32_t failLine = 0;
+  return AppendValueGroups(field, width, store, make, &failLine);
 }
 
 /// A work list and the field whose values it holds, with the store for fields met again.

@@ -248,6 +248,34 @@ struct PlainCollapse {
   }
 };
 
+/// Gives the groups of `h` random geometry counts, removes those for which `removed` says so
+/// (never the root), and compares CollapseGroups with the plain recount.
+template <class Removed>
+void CollapseAgreesWithPlain(GroupHierarchy *h, std::mt19937 &random, Removed removed) {
+  PlainCollapse plain;
+  const uint32_t n = static_cast<uint32_t>(h->groups.Size());
+  for (uint32_t i = 0; i < n; ++i) {
+    GroupRecord &g = h->groups.At(i);
+    g.geometryCount = random() % 3;
+    if (i > 0 && removed()) g.flags |= kGroupRemoved;
+    plain.g.push_back({(g.flags & kGroupRemoved) != 0, g.firstChild, g.childCount, g.geometryCount});
+  }
+  for (uint64_t e = 0; e < h->children.Size(); ++e) {
+    plain.children.push_back(static_cast<uint32_t>(h->children.At(e) - h->groups.Begin()));
+  }
+  ASSERT_TRUE(CollapseGroups(h, &h->groups.Front()));
+  plain.Collapse(0);
+  for (uint32_t i = 0; i < n; ++i) {
+    const GroupRecord &g = h->groups.At(i);
+    EXPECT_EQ((g.flags & kGroupRemoved) != 0, plain.g[i].removed) << "group " << i;
+    EXPECT_EQ(g.firstChild, plain.g[i].first) << "group " << i;
+    EXPECT_EQ(g.childCount, plain.g[i].count) << "group " << i;
+  }
+  for (uint64_t e = 0; e < h->children.Size(); ++e) {
+    EXPECT_EQ(h->children.At(e) - h->groups.Begin(), plain.children[e]) << "entry " << e;
+  }
+}
+
 TEST_F(HandMadeHierarchy, CollapseAgreesWithThePlainRecount) {
   std::mt19937 random(7);
   for (int round = 0; round < 300; ++round) {
@@ -256,27 +284,7 @@ TEST_F(HandMadeHierarchy, CollapseAgreesWithThePlainRecount) {
     std::vector<std::vector<uint32_t>> lists(n);
     for (uint32_t i = 1; i < n; ++i) lists[random() % (i < 4 ? i : i / 2 + 1)].push_back(i);
     Make(lists, std::vector<bool>(n, false));
-    PlainCollapse plain;
-    for (uint32_t i = 0; i < n; ++i) {
-      GroupRecord &g = h->groups.At(i);
-      g.geometryCount = random() % 3;
-      if (i > 0 && random() % 2 == 0) g.flags |= kGroupRemoved;
-      plain.g.push_back({(g.flags & kGroupRemoved) != 0, g.firstChild, g.childCount, g.geometryCount});
-    }
-    for (uint64_t e = 0; e < h->children.Size(); ++e) {
-      plain.children.push_back(static_cast<uint32_t>(h->children.At(e) - h->groups.Begin()));
-    }
-    ASSERT_TRUE(CollapseGroups(h, &h->groups.Front()));
-    plain.Collapse(0);
-    for (uint32_t i = 0; i < n; ++i) {
-      const GroupRecord &g = h->groups.At(i);
-      EXPECT_EQ((g.flags & kGroupRemoved) != 0, plain.g[i].removed) << "group " << i;
-      EXPECT_EQ(g.firstChild, plain.g[i].first) << "group " << i;
-      EXPECT_EQ(g.childCount, plain.g[i].count) << "group " << i;
-    }
-    for (uint64_t e = 0; e < h->children.Size(); ++e) {
-      EXPECT_EQ(h->children.At(e) - h->groups.Begin(), plain.children[e]) << "entry " << e;
-    }
+    CollapseAgreesWithPlain(h, random, [&random] { return random() % 2 == 0; });
   }
 }
 
@@ -440,27 +448,7 @@ TEST_F(HierarchyPasses, CollapseUnderSharingAgreesWithThePlainRecount) {
     const uint32_t n = chain + 3 + random() % 40;
     SharedHierarchy hierarchy(random, n, chain);
     Make(hierarchy.children, std::vector<bool>(n, false));
-    PlainCollapse plain;
-    for (uint32_t i = 0; i < n; ++i) {
-      GroupRecord &g = h->groups.At(i);
-      g.geometryCount = random() % 3;
-      if (i > 0 && random() % 3 != 0) g.flags |= kGroupRemoved;
-      plain.g.push_back({(g.flags & kGroupRemoved) != 0, g.firstChild, g.childCount, g.geometryCount});
-    }
-    for (uint64_t e = 0; e < h->children.Size(); ++e) {
-      plain.children.push_back(static_cast<uint32_t>(h->children.At(e) - h->groups.Begin()));
-    }
-    ASSERT_TRUE(CollapseGroups(h, &h->groups.Front()));
-    plain.Collapse(0);
-    for (uint32_t i = 0; i < n; ++i) {
-      const GroupRecord &g = h->groups.At(i);
-      EXPECT_EQ((g.flags & kGroupRemoved) != 0, plain.g[i].removed) << "group " << i;
-      EXPECT_EQ(g.firstChild, plain.g[i].first) << "group " << i;
-      EXPECT_EQ(g.childCount, plain.g[i].count) << "group " << i;
-    }
-    for (uint64_t e = 0; e < h->children.Size(); ++e) {
-      EXPECT_EQ(h->children.At(e) - h->groups.Begin(), plain.children[e]) << "entry " << e;
-    }
+    CollapseAgreesWithPlain(h, random, [&random] { return random() % 3 != 0; });
   }
 }
 
