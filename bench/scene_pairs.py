@@ -37,20 +37,31 @@ def load_pairs():
     return pairs
 
 
-def run_once(command):
-    """Seconds of wall time, peak resident MB and exit status of one run."""
+def run_once(command, peak_file):
+    """Seconds of wall time, peak resident MB and exit status of one run. The peak is taken by
+    /usr/bin/time where it is present: a child forked from this process starts with this process's
+    own peak, which the scene writers have raised."""
+    if os.access("/usr/bin/time", os.X_OK):
+        command = ["/usr/bin/time", "-f", "%M", "-o", peak_file] + command
     start = time.perf_counter()
     proc = subprocess.Popen(command, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     _, status, usage = os.wait4(proc.pid, 0)
     seconds = time.perf_counter() - start
-    return seconds, usage.ru_maxrss / 1024.0, os.waitstatus_to_exitcode(status)
+    peak_kb = usage.ru_maxrss
+    try:
+        with open(peak_file) as f:
+            peak_kb = int(f.read().split()[-1])
+    except (OSError, ValueError, IndexError):
+        pass
+    return seconds, peak_kb / 1024.0, os.waitstatus_to_exitcode(status)
 
 
 def measure(converter, scene, runs):
     prefix = []
     if shutil.which("taskset"):
         prefix = ["taskset", "-c", str(os.cpu_count() - 1)]
-    results = [run_once(prefix + [converter, "-q", scene]) for _ in range(runs)]
+    peak_file = scene + ".peak"
+    results = [run_once(prefix + [converter, "-q", scene], peak_file) for _ in range(runs)]
     return (statistics.median(r[0] for r in results), max(r[1] for r in results),
             sorted({r[2] for r in results}))
 
