@@ -239,52 +239,13 @@ bool CSceneConverter::TriangulatePolygon(FaceSetExtRecord *faceSet, ShapeRecord 
   return true;
 }
 
-bool CSceneConverter::MapCornersToTriangles(PoolArray<VertexRecord *, 22> *corners,
-                                            PoolArray<TriangleRecord *, 3> *triangles) {
-  VertexRecord **const cornerBegin = corners->Begin();
-  VertexRecord **const cornerEnd = corners->End();
-  TriangleRecord **const first = triangles->Begin();
-  TriangleRecord **const last = triangles->End();
-  const uint64_t cornerCount = corners->Size();
-  // Past a few corners, each corner's pair is looked up among the corners ordered by vertex,
-  // filled by one walk over the triangles in creation order: a vertex's first and last triangle,
-  // as a walk per corner finds them. A few corners walk the triangles each, which costs less; a
-  // polygon larger than the table cannot have reached here (the tessellator refuses it), and is
-  // walked per corner all the same.
-  constexpr uint64_t kWalkedCorners = 32;
-  const bool tabled = cornerCount > kWalkedCorners && cornerCount <= kTessCornerLimit;
-  if (tabled) {
-    for (uint64_t k = 0; k < cornerCount; ++k) {
-      gCornerPairs[k] = VertexPair{cornerBegin[k], {nullptr, nullptr}};
-    }
-    VertexPair *const tableEnd = gCornerPairs + cornerCount;
-    Sort<VertexPair, VertexPairLess>(gCornerPairs, tableEnd);
-    for (TriangleRecord **t = first; t != last; ++t) {
-      const VertexRecord *const *c = (*t)->corners;
-      for (uint32_t k = 0; k < 3; ++k) {
-        VertexPair *entry = FindVertexPair(tableEnd, c[k]);
-        if (entry == nullptr) continue;
-        if (entry->pair.first == nullptr) entry->pair.first = *t;
-        entry->pair.second = *t;
-      }
-    }
-  }
+template <class PairOf>
+bool CSceneConverter::AppendCornerPairs(VertexRecord **begin, VertexRecord **end, PairOf pairOf) {
   // The pairs go straight into the newest block while it has room, as PushBack stores them.
   CornerTrianglePair *write = cornerTriangles.writePtr;
   CornerTrianglePair *roomEnd = cornerTriangles.RoomEnd();
-  for (VertexRecord **w = cornerBegin; w != cornerEnd; ++w) {
-    const VertexRecord *vertex = *w;
-    CornerTrianglePair pair{nullptr, nullptr};
-    if (tabled) {
-      pair = FindVertexPair(gCornerPairs + cornerCount, vertex)->pair;
-    } else {
-      for (TriangleRecord **t = first; t != last; ++t) {
-        const VertexRecord *const *c = (*t)->corners;
-        if (c[0] != vertex && c[1] != vertex && c[2] != vertex) continue;
-        if (pair.first == nullptr) pair.first = *t;
-        pair.second = *t;
-      }
-    }
+  for (VertexRecord **w = begin; w != end; ++w) {
+    const CornerTrianglePair pair = pairOf(*w);
     if (write != roomEnd) {
       *write++ = pair;
       continue;
@@ -296,4 +257,48 @@ bool CSceneConverter::MapCornersToTriangles(PoolArray<VertexRecord *, 22> *corne
   }
   cornerTriangles.Appended(write);
   return true;
+}
+
+bool CSceneConverter::MapCornersToTriangles(PoolArray<VertexRecord *, 22> *corners,
+                                            PoolArray<TriangleRecord *, 3> *triangles) {
+  VertexRecord **const cornerBegin = corners->Begin();
+  VertexRecord **const cornerEnd = corners->End();
+  TriangleRecord **const first = triangles->Begin();
+  TriangleRecord **const last = triangles->End();
+  const uint64_t cornerCount = corners->Size();
+  // A few corners walk the triangles each, which costs least there; so is a polygon larger than
+  // the table walked, which cannot have reached here (the tessellator refuses it).
+  constexpr uint64_t kWalkedCorners = 32;
+  if (cornerCount <= kWalkedCorners || cornerCount > kTessCornerLimit) {
+    return AppendCornerPairs(cornerBegin, cornerEnd, [first, last](const VertexRecord *vertex) {
+      CornerTrianglePair pair{nullptr, nullptr};
+      for (TriangleRecord **t = first; t != last; ++t) {
+        const VertexRecord *const *c = (*t)->corners;
+        if (c[0] != vertex && c[1] != vertex && c[2] != vertex) continue;
+        if (pair.first == nullptr) pair.first = *t;
+        pair.second = *t;
+      }
+      return pair;
+    });
+  }
+  // Past a few corners, each corner's pair is looked up among the corners ordered by vertex,
+  // filled by one walk over the triangles in creation order: a vertex's first and last triangle,
+  // as a walk per corner finds them.
+  for (uint64_t k = 0; k < cornerCount; ++k) {
+    gCornerPairs[k] = VertexPair{cornerBegin[k], {nullptr, nullptr}};
+  }
+  VertexPair *const tableEnd = gCornerPairs + cornerCount;
+  Sort<VertexPair, VertexPairLess>(gCornerPairs, tableEnd);
+  for (TriangleRecord **t = first; t != last; ++t) {
+    const VertexRecord *const *c = (*t)->corners;
+    for (uint32_t k = 0; k < 3; ++k) {
+      VertexPair *entry = FindVertexPair(tableEnd, c[k]);
+      if (entry == nullptr) continue;
+      if (entry->pair.first == nullptr) entry->pair.first = *t;
+      entry->pair.second = *t;
+    }
+  }
+  return AppendCornerPairs(cornerBegin, cornerEnd, [tableEnd](const VertexRecord *vertex) {
+    return FindVertexPair(tableEnd, vertex)->pair;
+  });
 }

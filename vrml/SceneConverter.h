@@ -289,6 +289,10 @@ public:
   /// Appends one corner-triangle pair per corner; false when the pair list cannot grow.
   bool MapCornersToTriangles(PoolArray<VertexRecord *, 22> *corners,
                              PoolArray<TriangleRecord *, 3> *triangles);
+  /// Appends `pairOf(vertex)` for each corner from `begin` to `end`; false when the pair list
+  /// cannot grow.
+  template <class PairOf>
+  bool AppendCornerPairs(VertexRecord **begin, VertexRecord **end, PairOf pairOf);
   /// The vertices of the polygon's indices into the polygon corners; false with 76 or 28.
   bool CollectPolygonCorners(uint32_t line);
   /// Triangles of the polygon corners through the tessellator; a polygon whose edges cross
