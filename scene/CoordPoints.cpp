@@ -90,18 +90,10 @@ bool CSceneConverter::KeepPositions(KeptEntry *entry, const FieldRecord *coord) 
   if (entry->state == kKeptStored) return true;
   if (entry->state == kKeptRefused) return false;
   const uint32_t first = keptPositions.Size();
-  FieldTokenWalk walk(coord);
-  float xyz[3] = {0, 0, 0};
-  uint32_t have = 0;
-  while (const TokenRecord *token = walk.Next()) {
-    if (token->Code() != kTokNumber) continue;
-    xyz[have++] = token->Number();
-    if (have < 3) continue;
-    have = 0;
-    if (!keptPositions.PushBack(Vec3f{xyz[0], xyz[1], xyz[2]})) {
-      entry->state = kKeptRefused;
-      return false;
-    }
+  if (!StoreValueList(coord, 3, &keptPositions,
+                      [](const float *g) { return Vec3f{g[0], g[1], g[2]}; })) {
+    entry->state = kKeptRefused;
+    return false;
   }
   entry->state = kKeptStored;
   entry->first = first;
