@@ -1,5 +1,6 @@
 #include "tessellator/PolygonTessellation.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -337,13 +338,14 @@ constexpr uint32_t kFewPlaces = 6;
 /// every edge f whose reach meets e's (e itself may be among them); no other edge can cut e or lie
 /// across a line of it. `before` and `after` are the edges that share e's start and its end.
 /// `manyPlaces(count)` gives the same area from the `count` places gathered, for an edge with more
-/// than `fewPlaces` of them. Inlined in every measure of the area: for a few corners its call costs
+/// than `fewPlaces` of them. `farLeft(tm)` is the parity of the edges left of e at tm that
+/// forEachNear leaves out. Inlined in every measure of the area: for a few corners its call costs
 /// as much as its body.
-template <class ForEachNear, class ManyPlaces>
+template <class ForEachNear, class ManyPlaces, class FarLeft>
 [[gnu::always_inline]] inline double EdgeArea(const CheckEdge *edges, uint32_t e, uint32_t before,
                                               uint32_t after, ForEachNear forEachNear, double *places,
                                               double origin, double tie, uint32_t fewPlaces,
-                                              ManyPlaces manyPlaces) {
+                                              ManyPlaces manyPlaces, FarLeft farLeft) {
   const CheckEdge &edge = edges[e];
   // The places where other edges meet this one do not depend on the piece: they are found once,
   // and each piece ends at the nearest of them past its start.
@@ -365,7 +367,7 @@ template <class ForEachNear, class ManyPlaces>
     const double sm = edge.from.s + (tm - edge.from.t) * edge.ds / edge.dt;
     const double leftOf = sm - tie;
     const double tiedUpTo = sm + tie;
-    uint32_t left = 0;
+    uint32_t left = farLeft(tm);
     forEachNear([&](uint32_t f) {
       if (f == e) return;
       const CheckEdge &other = edges[f];
@@ -378,6 +380,45 @@ template <class ForEachNear, class ManyPlaces>
     from = to;
   }
   return area;
+}
+
+// ---- Edges far left of an edge ----
+// The windowed measure (WindowedOddRuleArea) takes each edge only against the edges whose stretch
+// of s meets a window around its own. An edge wholly left of the window offers no place and counts
+// as left wherever it reaches; those edges are kept as a parity over t: a bit flipped at each of
+// their two ends in the ordered corner t values, so that the parity of the bits up to t is the
+// parity of those reaching t (lower end included, upper end not).
+
+double gCornerTs[kTessCornerLimit];  ///< the corners' t values, ascending, each once
+uint32_t gCornerTCount = 0;
+unsigned char gFarLeftBits[kTessCornerLimit + 1];  ///< a tree of prefix parities, 1-based
+uint32_t gFarLeftCount = 0;                        ///< edges kept in gFarLeftBits
+
+/// How many of the ordered corner t values are at most t.
+uint32_t CornerTsUpTo(double t) {
+  uint32_t low = 0;
+  uint32_t high = gCornerTCount;
+  while (low < high) {
+    const uint32_t half = low + (high - low) / 2;
+    if (gCornerTs[half] <= t) {
+      low = half + 1;
+    } else {
+      high = half;
+    }
+  }
+  return low;
+}
+
+void FlipFarLeftBit(uint32_t position) {
+  for (uint32_t i = position + 1; i <= gCornerTCount; i += i & (0u - i)) gFarLeftBits[i] ^= 1;
+}
+
+/// The parity of the kept edges that reach t.
+uint32_t FarLeftParity(double t) {
+  if (gFarLeftCount == 0) return 0;
+  unsigned char parity = 0;
+  for (uint32_t i = CornerTsUpTo(t); i > 0; i -= i & (0u - i)) parity ^= gFarLeftBits[i];
+  return parity;
 }
 
 /// Pieces of one edge, ordered along it: their middle in t, the edge's s there and the two tie
@@ -495,7 +536,7 @@ uint32_t FirstPieceFrom(const EdgePieces &pieces, double t, uint32_t hint) {
 /// range of pieces it spans instead of per piece over every near edge.
 [[gnu::noinline]] double PiecewiseEdgeArea(uint32_t e, const uint32_t *near, uint32_t nearCount,
                                            uint32_t placeCount, double origin, double tie,
-                                           double magnitude) {
+                                           double magnitude, bool windowed) {
   const CheckEdge *edges = gCheckEdges;
   const CheckEdge &edge = edges[e];
   double *places = gMeetingPlaces;
@@ -541,26 +582,29 @@ uint32_t FirstPieceFrom(const EdgePieces &pieces, double t, uint32_t hint) {
   unsigned char odd = 0;
   for (uint32_t k = 0; k < pieces.count; ++k) {
     odd ^= pieces.flips[k];
+    const uint32_t far = windowed ? FarLeftParity(pieces.middle[k]) : 0;
     const double sm = pieces.s[k];
-    area += (odd != 0 ? sm - origin : origin - sm) * (pieces.from[k + 1] - pieces.from[k]);
+    area += ((odd ^ far) != 0 ? sm - origin : origin - sm) * (pieces.from[k + 1] - pieces.from[k]);
   }
   return area;
 }
 
-/// EdgeArea of edge e of the n edges, with the edges listed in `near` taken as near.
+/// EdgeArea of edge e of the n edges, with the edges listed in `near` taken as near and, when
+/// `windowed`, the edges kept in gFarLeftBits as left wherever they reach.
 [[gnu::always_inline]] inline double ListedEdgeArea(uint32_t e, uint32_t n, const uint32_t *near,
                                                     uint32_t nearCount, double origin, double tie,
-                                                    double magnitude) {
+                                                    double magnitude, bool windowed) {
   const uint32_t before = e == 0 ? n - 1 : e - 1;
   const uint32_t after = e + 1 == n ? 0 : e + 1;
   auto forEachNear = [near, nearCount](auto visit) {
     for (uint32_t k = 0; k < nearCount; ++k) visit(near[k]);
   };
   auto manyPlaces = [=](uint32_t placeCount) {
-    return PiecewiseEdgeArea(e, near, nearCount, placeCount, origin, tie, magnitude);
+    return PiecewiseEdgeArea(e, near, nearCount, placeCount, origin, tie, magnitude, windowed);
   };
+  auto farLeft = [windowed](double tm) { return windowed ? FarLeftParity(tm) : 0; };
   return EdgeArea(gCheckEdges, e, before, after, forEachNear, gMeetingPlaces, origin, tie,
-                  kFewPlaces, manyPlaces);
+                  kFewPlaces, manyPlaces, farLeft);
 }
 
 /// The largest |s| and |t| of the n corners in gPlanePoints.
@@ -593,7 +637,8 @@ template <uint32_t N, uint32_t E>
   double places[3 * N];
   // With so few edges every piece is measured against each of them.
   auto unused = [](uint32_t) { return 0.0; };
-  return EdgeArea(edges, E, kBefore, kAfter, forEachEdge, places, origin, tie, ~0u, unused);
+  auto none = [](double) { return 0u; };
+  return EdgeArea(edges, E, kBefore, kAfter, forEachEdge, places, origin, tie, ~0u, unused, none);
 }
 
 /// The sum over the edges E, E + 1, ... N - 1 of their EdgeArea, added to `area` in that order.
@@ -631,13 +676,231 @@ double SmallOddRuleArea(uint32_t n, double origin, double tie) {
   double area = 0;
   for (uint32_t e = 0; e < n; ++e) {
     area += gCheckEdges[e].low < gCheckEdges[e].high
-                ? ListedEdgeArea(e, n, edges, n, origin, tie, ContourMagnitude(n))
+                ? ListedEdgeArea(e, n, edges, n, origin, tie, ContourMagnitude(n), false)
                 : 0;
   }
   return area;
 }
 
-/// The area that the odd winding rule gives the contour of the n corners in gPlanePoints. Along
+// ---- The windowed measure ----------------------------------------------------------------------
+
+/// From this many corners, and more near pairs than kWindowedPairs per corner, the edges are taken
+/// by windows in s (WindowedOddRuleArea); below, the sweep over t alone costs less.
+constexpr uint32_t kWindowedCorners = 48;
+constexpr uint64_t kWindowedPairs = 8;
+
+double gSLow[kTessCornerLimit];        ///< per edge: its least s
+double gSHigh[kTessCornerLimit];       ///< its greatest s
+double gWindowLow[kTessCornerLimit];   ///< its window in s
+double gWindowHigh[kTessCornerLimit];
+uint32_t gSpanPlace[kTessCornerLimit];  ///< its place in gSpans
+uint32_t gTPlaces[2][kTessCornerLimit];  ///< the places of its low and high t in gCornerTs
+uint32_t gForwardEnd[kTessCornerLimit];  ///< per span place: the end of the later spans near it
+uint32_t gBySLow[kTessCornerLimit];
+uint32_t gBySHigh[kTessCornerLimit];
+uint32_t gByWindow[kTessCornerLimit];
+/// The edges whose stretch of s holds the low end of the current window, linked both ways through
+/// kTessCornerLimit as their head.
+uint32_t gListNext[kTessCornerLimit + 1];
+uint32_t gListPrev[kTessCornerLimit + 1];
+unsigned char gWindowState[kTessCornerLimit];  ///< 0 not reached yet, 1 listed, 2 far left
+double gHighTree[2 * kTessCornerLimit];  ///< the greatest span high below each node, over places
+
+struct BySLowLess {
+  bool operator()(uint32_t a, uint32_t b) const {
+    return gSLow[a] < gSLow[b] || (gSLow[a] == gSLow[b] && a < b);
+  }
+};
+struct BySHighLess {
+  bool operator()(uint32_t a, uint32_t b) const {
+    return gSHigh[a] < gSHigh[b] || (gSHigh[a] == gSHigh[b] && a < b);
+  }
+};
+struct ByWindowLess {
+  bool operator()(uint32_t a, uint32_t b) const {
+    return gWindowLow[a] < gWindowLow[b] || (gWindowLow[a] == gWindowLow[b] && a < b);
+  }
+};
+
+/// For each span place k, the end of the run of later spans that start by its edge's high t: the
+/// later spans the sweep over t takes as near.
+void FillForwardEnds(uint32_t n) {
+  for (uint32_t k = 0; k < n; ++k) {
+    const double high = gCheckEdges[gSpans[k].edge].high;
+    uint32_t low = k + 1;
+    uint32_t end = n;
+    while (low < end) {
+      const uint32_t half = low + (end - low) / 2;
+      if (gSpans[half].low <= high) {
+        low = half + 1;
+      } else {
+        end = half;
+      }
+    }
+    gForwardEnd[k] = low;
+  }
+}
+
+/// Whether every corner and the tie are finite: the windows order values that must compare.
+bool ContourIsFinite(uint32_t n, double tie) {
+  double sum = tie - tie;
+  for (uint32_t f = 0; f < n; ++f) sum += (gPlanePoints[f].s - gPlanePoints[f].s) + (gPlanePoints[f].t - gPlanePoints[f].t);
+  return sum == 0;
+}
+
+/// Lists, from the spans at places [first, first + size) of the tree node `node`, those before
+/// place `end` that reach t = `low`, as the sweep over t keeps them active, and whose stretch of s
+/// meets [windowLow, windowHigh]. Counts each span looked at in *seen; gives up with false past
+/// `budget` of them.
+bool ListEarlierNear(uint32_t node, uint32_t first, uint32_t size, uint32_t end, double low,
+                     double windowLow, double windowHigh, uint32_t budget, uint32_t *seen,
+                     uint32_t *count) {
+  if (first >= end || !(gHighTree[node] >= low)) return true;
+  if (size == 1) {
+    if (*seen == budget) return false;
+    ++*seen;
+    const uint32_t f = gSpans[first].edge;
+    if (gSHigh[f] >= windowLow && gSLow[f] <= windowHigh) gNearEdges[(*count)++] = f;
+    return true;
+  }
+  const uint32_t half = size / 2;
+  return ListEarlierNear(2 * node, first, half, end, low, windowLow, windowHigh, budget, seen, count) &&
+         ListEarlierNear(2 * node + 1, first + half, half, end, low, windowLow, windowHigh, budget, seen,
+                         count);
+}
+
+/// OddRuleArea by windows. Each edge e gets a window in s around its own stretch, wide enough that
+/// an edge whose stretch of s lies wholly outside offers e no place, and counts as left of e
+/// wherever it reaches (left of the window) or nowhere (right of it), beyond the rounding of every
+/// value compared: the tie, and for a corner or a crossing near e's line the tie over e's slope.
+/// Near e are then only the edges the sweep over t takes as near whose stretch of s meets the
+/// window, found through whichever is shorter: the edges overlapping the window in s (a list kept
+/// as the windows move right, and a range of the edges ordered by least s) or the sweep's near
+/// edges (a range of later spans, and the earlier ones found through gHighTree). The edges left of
+/// the window flip bits in gFarLeftBits as the windows pass them. Each edge's places, pieces,
+/// parities and sum are those of the sweep over t.
+[[gnu::noinline]] double WindowedOddRuleArea(uint32_t n, double origin, double tie, double magnitude) {
+  const CheckEdge *edges = gCheckEdges;
+  const double margin = 1e-13 * magnitude + 1e-300;
+  uint32_t windowed = 0;
+  for (uint32_t k = 0; k < n; ++k) gSpanPlace[gSpans[k].edge] = k;
+  for (uint32_t f = 0; f < n; ++f) {
+    const CheckEdge &edge = edges[f];
+    gSLow[f] = edge.from.s < edge.to.s ? edge.from.s : edge.to.s;
+    gSHigh[f] = edge.from.s < edge.to.s ? edge.to.s : edge.from.s;
+    gBySLow[f] = f;
+    gBySHigh[f] = f;
+    gWindowState[f] = 0;
+    gEdgeAreas[f] = 0;
+    if (edge.low < edge.high) {
+      const double ds = edge.ds < 0 ? -edge.ds : edge.ds;
+      const double dt = edge.dt < 0 ? -edge.dt : edge.dt;
+      const double reach = 2 * (tie + margin) * (1 + ds / dt);
+      gWindowLow[f] = gSLow[f] - reach;
+      gWindowHigh[f] = gSHigh[f] + reach;
+      gByWindow[windowed++] = f;
+    }
+  }
+  Sort<uint32_t, BySLowLess>(gBySLow, gBySLow + n);
+  Sort<uint32_t, BySHighLess>(gBySHigh, gBySHigh + n);
+  Sort<uint32_t, ByWindowLess>(gByWindow, gByWindow + windowed);
+  // The corner t values, each once, and the places of every edge's ends among them.
+  for (uint32_t f = 0; f < n; ++f) gCornerTs[f] = gPlanePoints[f].t;
+  Sort<double, DoubleLess>(gCornerTs, gCornerTs + n);
+  gCornerTCount = 0;
+  for (uint32_t f = 0; f < n; ++f) {
+    if (gCornerTCount == 0 || gCornerTs[f] > gCornerTs[gCornerTCount - 1]) gCornerTs[gCornerTCount++] = gCornerTs[f];
+  }
+  for (uint32_t f = 0; f < n; ++f) {
+    gTPlaces[0][f] = CornerTsUpTo(edges[f].low) - 1;
+    gTPlaces[1][f] = CornerTsUpTo(edges[f].high) - 1;
+  }
+  for (uint32_t i = 0; i <= gCornerTCount; ++i) gFarLeftBits[i] = 0;
+  gFarLeftCount = 0;
+  uint32_t leaves = 1;
+  while (leaves < n) leaves *= 2;
+  for (uint32_t k = 0; k < leaves; ++k) gHighTree[leaves + k] = k < n ? gSpans[k].high : -HUGE_VAL;
+  for (uint32_t node = leaves - 1; node > 0; --node) {
+    gHighTree[node] = gHighTree[2 * node] > gHighTree[2 * node + 1] ? gHighTree[2 * node] : gHighTree[2 * node + 1];
+  }
+  constexpr uint32_t kHead = kTessCornerLimit;
+  gListNext[kHead] = kHead;
+  gListPrev[kHead] = kHead;
+  uint32_t listed = 0;
+  uint32_t nextBySLow = 0;
+  uint32_t nextBySHigh = 0;
+  for (uint32_t w = 0; w < windowed; ++w) {
+    const uint32_t e = gByWindow[w];
+    const double windowLow = gWindowLow[e];
+    const double windowHigh = gWindowHigh[e];
+    for (; nextBySLow < n && gSLow[gBySLow[nextBySLow]] < windowLow; ++nextBySLow) {
+      const uint32_t f = gBySLow[nextBySLow];
+      gWindowState[f] = 1;
+      gListNext[f] = kHead;
+      gListPrev[f] = gListPrev[kHead];
+      gListNext[gListPrev[kHead]] = f;
+      gListPrev[kHead] = f;
+      ++listed;
+    }
+    for (; nextBySHigh < n && gSHigh[gBySHigh[nextBySHigh]] < windowLow; ++nextBySHigh) {
+      const uint32_t f = gBySHigh[nextBySHigh];
+      gListNext[gListPrev[f]] = gListNext[f];
+      gListPrev[gListNext[f]] = gListPrev[f];
+      --listed;
+      gWindowState[f] = 2;
+      if (edges[f].low < edges[f].high) {
+        FlipFarLeftBit(gTPlaces[0][f]);
+        FlipFarLeftBit(gTPlaces[1][f]);
+        ++gFarLeftCount;
+      }
+    }
+    // The edges starting inside the window: [nextBySLow, rangeEnd) of gBySLow.
+    uint32_t rangeEnd = nextBySLow;
+    for (uint32_t count = n - nextBySLow; count > 0;) {
+      const uint32_t half = count / 2;
+      if (gSLow[gBySLow[rangeEnd + half]] <= windowHigh) {
+        rangeEnd += half + 1;
+        count -= half + 1;
+      } else {
+        count = half;
+      }
+    }
+    const uint32_t inWindow = listed + (rangeEnd - nextBySLow);
+    const uint32_t place = gSpanPlace[e];
+    const uint32_t later = gForwardEnd[place] - place - 1;
+    uint32_t nearCount = 0;
+    bool listedByT = false;
+    if (later < inWindow / 8) {
+      for (uint32_t j = place + 1; j < gForwardEnd[place]; ++j) {
+        const uint32_t f = gSpans[j].edge;
+        if (gSHigh[f] >= windowLow && gSLow[f] <= windowHigh) gNearEdges[nearCount++] = f;
+      }
+      uint32_t seen = 0;
+      listedByT = ListEarlierNear(1, 0, leaves, place, gSpans[place].low, windowLow, windowHigh,
+                                  inWindow / 8 - later, &seen, &nearCount);
+    }
+    if (!listedByT) {
+      const double low = gSpans[place].low;
+      const double high = edges[e].high;
+      auto take = [&](uint32_t f) {
+        const uint32_t other = gSpanPlace[f];
+        if (other < place ? gSpans[other].high >= low : other > place && gSpans[other].low <= high) {
+          gNearEdges[nearCount++] = f;
+        }
+      };
+      nearCount = 0;
+      for (uint32_t f = gListNext[kHead]; f != kHead; f = gListNext[f]) take(f);
+      for (uint32_t i = nextBySLow; i < rangeEnd; ++i) take(gBySLow[i]);
+    }
+    gEdgeAreas[e] = ListedEdgeArea(e, n, gNearEdges, nearCount, origin, tie, magnitude, true);
+  }
+  double area = 0;
+  for (uint32_t e = 0; e < n; ++e) area += gEdgeAreas[e];
+  return area;
+}
+
+/// The area that the odd winding rule gives the contour of the n corners in gPlanePoints, for more
+/// than kAllPairsCorners of them. Along
 /// every horizontal line the inside lies between the 1st and 2nd, the 3rd and 4th ... crossing, so
 /// each edge adds or subtracts its s by the parity of the edges left of it. That parity can change
 /// only where another edge meets the edge, so each edge is cut at those places and the parity is
@@ -646,10 +909,9 @@ double SmallOddRuleArea(uint32_t n, double origin, double tie) {
 /// along one line cancel even when rounding has moved them apart.
 /// Only edges whose reaches in t meet can cut one another, so the edges are taken in the order of
 /// their lower ends, each against those still reaching it and those starting within it: the cost
-/// follows the pairs of edges that share a stretch of t, not the square of the corner count.
-double OddRuleArea(uint32_t n, double origin, double tie) {
-  PrepareCheckEdges(n, tie);
-  if (n <= kAllPairsCorners) return SmallOddRuleArea(n, origin, tie);
+/// follows the pairs of edges that share a stretch of t, not the square of the corner count. Where
+/// many pairs share one, WindowedOddRuleArea leaves out those far apart in s.
+[[gnu::noinline]] double SpannedOddRuleArea(uint32_t n, double origin, double tie) {
   const double magnitude = ContourMagnitude(n);
   for (uint32_t f = 0; f < n; ++f) {
     const double low = gCheckEdges[f].low;
@@ -658,6 +920,9 @@ double OddRuleArea(uint32_t n, double origin, double tie) {
     gSpans[f] = EdgeSpan{low - margin, high + margin, f};
   }
   Sort<EdgeSpan, EdgeSpanLowLess>(gSpans, gSpans + n);
+  // Past kWindowedPairs near pairs per corner the windows take over and measure every edge anew.
+  const uint64_t pairLimit = n >= kWindowedCorners ? kWindowedPairs * n : ~uint64_t{0};
+  uint64_t pairs = 0;
   uint32_t activeCount = 0;
   for (uint32_t k = 0; k < n; ++k) {
     const EdgeSpan &span = gSpans[k];
@@ -674,13 +939,25 @@ double OddRuleArea(uint32_t n, double origin, double tie) {
       uint32_t nearCount = 0;
       for (uint32_t i = 0; i < activeCount; ++i) gNearEdges[nearCount++] = gSpans[gActiveSpans[i]].edge;
       for (uint32_t j = k + 1; j < n && gSpans[j].low <= high; ++j) gNearEdges[nearCount++] = gSpans[j].edge;
-      gEdgeAreas[e] = ListedEdgeArea(e, n, gNearEdges, nearCount, origin, tie, magnitude);
+      pairs += nearCount;
+      if (pairs > pairLimit && ContourIsFinite(n, tie)) {
+        FillForwardEnds(n);
+        return WindowedOddRuleArea(n, origin, tie, magnitude);
+      }
+      gEdgeAreas[e] = ListedEdgeArea(e, n, gNearEdges, nearCount, origin, tie, magnitude, false);
     }
     gActiveSpans[activeCount++] = k;
   }
   double area = 0;
   for (uint32_t e = 0; e < n; ++e) area += gEdgeAreas[e];
   return area;
+}
+
+/// OddRuleArea of a contour of n corners: few corners are taken all against all.
+[[gnu::noinline]] double OddRuleArea(uint32_t n, double origin, double tie) {
+  PrepareCheckEdges(n, tie);
+  if (n <= kAllPairsCorners) return SmallOddRuleArea(n, origin, tie);
+  return SpannedOddRuleArea(n, origin, tie);
 }
 
 /// Output corner k in the plane: the projection of its input corner, computed once per corner.
