@@ -421,6 +421,16 @@ uint32_t FarLeftParity(double t) {
   return parity;
 }
 
+/// The parity of the edges from the same two corners as edge e with a lower index; set for each
+/// edge the windows measure.
+uint32_t gOwnBundleParity = 0;
+
+/// The parity of the edges left of edge e at tm that the windows leave out of its near edges: the
+/// kept far left ones, and its own bundle's lower members, which reach where e does.
+uint32_t WindowedLeftParity(uint32_t e, double tm) {
+  return FarLeftParity(tm) ^ (tm < gCheckEdges[e].high ? gOwnBundleParity : 0);
+}
+
 /// Pieces of one edge, ordered along it: their middle in t, the edge's s there and the two tie
 /// bounds around it, as EdgeArea computes them, and a flip per piece start of the parity.
 struct EdgePieces {
@@ -582,7 +592,7 @@ uint32_t FirstPieceFrom(const EdgePieces &pieces, double t, uint32_t hint) {
   unsigned char odd = 0;
   for (uint32_t k = 0; k < pieces.count; ++k) {
     odd ^= pieces.flips[k];
-    const uint32_t far = windowed ? FarLeftParity(pieces.middle[k]) : 0;
+    const uint32_t far = windowed ? WindowedLeftParity(e, pieces.middle[k]) : 0;
     const double sm = pieces.s[k];
     area += ((odd ^ far) != 0 ? sm - origin : origin - sm) * (pieces.from[k + 1] - pieces.from[k]);
   }
@@ -602,7 +612,7 @@ uint32_t FirstPieceFrom(const EdgePieces &pieces, double t, uint32_t hint) {
   auto manyPlaces = [=](uint32_t placeCount) {
     return PiecewiseEdgeArea(e, near, nearCount, placeCount, origin, tie, magnitude, windowed);
   };
-  auto farLeft = [windowed](double tm) { return windowed ? FarLeftParity(tm) : 0; };
+  auto farLeft = [windowed, e](double tm) { return windowed ? WindowedLeftParity(e, tm) : 0; };
   return EdgeArea(gCheckEdges, e, before, after, forEachNear, gMeetingPlaces, origin, tie,
                   kFewPlaces, manyPlaces, farLeft);
 }
@@ -684,16 +694,19 @@ double SmallOddRuleArea(uint32_t n, double origin, double tie) {
 
 // ---- The windowed measure ----------------------------------------------------------------------
 
-/// From this many corners, and more near pairs than kWindowedPairs per corner, the edges are taken
-/// by windows in s (WindowedOddRuleArea); below, the sweep over t alone costs less.
-constexpr uint32_t kWindowedCorners = 48;
-constexpr uint64_t kWindowedPairs = 8;
+/// From this many corners, and more later near spans than kWindowedPairs per corner, the edges are
+/// taken by windows in s (WindowedOddRuleArea); below, the sweep over t alone costs less.
+constexpr uint32_t kWindowedCorners = 128;
+constexpr uint64_t kWindowedPairs = 4;
 
 double gSLow[kTessCornerLimit];        ///< per edge: its least s
 double gSHigh[kTessCornerLimit];       ///< its greatest s
 double gWindowLow[kTessCornerLimit];   ///< its window in s
 double gWindowHigh[kTessCornerLimit];
 uint32_t gSpanPlace[kTessCornerLimit];  ///< its place in gSpans
+double gReachLow[kTessCornerLimit];     ///< its span
+double gReachHigh[kTessCornerLimit];
+double gSpanHighs[kTessCornerLimit];    ///< the spans' high ends, ascending
 uint32_t gTPlaces[2][kTessCornerLimit];  ///< the places of its low and high t in gCornerTs
 uint32_t gForwardEnd[kTessCornerLimit];  ///< per span place: the end of the later spans near it
 uint32_t gBySLow[kTessCornerLimit];
@@ -703,7 +716,6 @@ uint32_t gByWindow[kTessCornerLimit];
 /// kTessCornerLimit as their head.
 uint32_t gListNext[kTessCornerLimit + 1];
 uint32_t gListPrev[kTessCornerLimit + 1];
-unsigned char gWindowState[kTessCornerLimit];  ///< 0 not reached yet, 1 listed, 2 far left
 double gHighTree[2 * kTessCornerLimit];  ///< the greatest span high below each node, over places
 
 struct BySLowLess {
@@ -723,12 +735,34 @@ struct ByWindowLess {
 };
 
 /// For each span place k, the end of the run of later spans that start by its edge's high t: the
-/// later spans the sweep over t takes as near.
-void FillForwardEnds(uint32_t n) {
+/// later spans the sweep over t takes as near. Returns how many there are in all, about half the
+/// near pairs.
+uint64_t FillForwardEnds(uint32_t n) {
+  uint64_t pairs = 0;
+  uint32_t hint = 1;
   for (uint32_t k = 0; k < n; ++k) {
     const double high = gCheckEdges[gSpans[k].edge].high;
-    uint32_t low = k + 1;
-    uint32_t end = n;
+    // Galloping from the previous end, which lies close on most contours.
+    uint32_t low = hint > k + 1 ? hint : k + 1;
+    uint32_t end;
+    if (low < n && gSpans[low].low <= high) {
+      uint32_t step = 1;
+      while (n - low > step && gSpans[low + step].low <= high) {
+        low += step;
+        step *= 2;
+      }
+      end = n - low > step ? low + step : n;
+      ++low;
+    } else {
+      end = low;
+      uint32_t step = 1;
+      while (end - (k + 1) >= step && !(gSpans[end - step].low <= high)) {
+        end -= step;
+        step *= 2;
+      }
+      low = end - (k + 1) >= step ? end - step + 1 : k + 1;
+    }
+    // Every span before low starts by high; none from end on does.
     while (low < end) {
       const uint32_t half = low + (end - low) / 2;
       if (gSpans[half].low <= high) {
@@ -738,59 +772,148 @@ void FillForwardEnds(uint32_t n) {
       }
     }
     gForwardEnd[k] = low;
+    hint = low;
+    pairs += low - k - 1;
   }
+  return pairs;
 }
 
 /// Whether every corner and the tie are finite: the windows order values that must compare.
 bool ContourIsFinite(uint32_t n, double tie) {
   double sum = tie - tie;
-  for (uint32_t f = 0; f < n; ++f) sum += (gPlanePoints[f].s - gPlanePoints[f].s) + (gPlanePoints[f].t - gPlanePoints[f].t);
+  for (uint32_t f = 0; f < n; ++f) {
+    const PlanePoint p = gPlanePoints[f];
+    sum += (p.s - p.s) + (p.t - p.t);
+  }
   return sum == 0;
+}
+
+constexpr uint32_t kNoEdge = ~0u;
+
+uint32_t gBundleFirst[kTessCornerLimit];  ///< per edge: the lowest index of its bundle
+uint32_t gBundleNext[kTessCornerLimit];   ///< the next member by index, or kNoEdge
+unsigned char gBundleOdd[kTessCornerLimit];  ///< the parity of the members before it
+
+/// An edge's two corners, the lower one first by s then t, and its index.
+struct CornerKey {
+  double s0, t0, s1, t1;
+  uint32_t edge;
+};
+
+struct CornerKeyLess {
+  bool operator()(const CornerKey &a, const CornerKey &b) const {
+    if (a.s0 != b.s0) return a.s0 < b.s0;
+    if (a.t0 != b.t0) return a.t0 < b.t0;
+    if (a.s1 != b.s1) return a.s1 < b.s1;
+    if (a.t1 != b.t1) return a.t1 < b.t1;
+    return a.edge < b.edge;
+  }
+};
+
+CornerKey gCornerKeys[kTessCornerLimit];
+
+/// Groups the n edges into bundles when `bundled` (each edge alone otherwise), and lists the first
+/// member of each bundle in gBySLow and gBySHigh, unordered. Returns the number of bundles.
+uint32_t FillBundles(uint32_t n, bool bundled) {
+  for (uint32_t f = 0; f < n; ++f) {
+    gBundleFirst[f] = f;
+    gBundleNext[f] = kNoEdge;
+    gBundleOdd[f] = 0;
+  }
+  if (bundled) {
+    for (uint32_t f = 0; f < n; ++f) {
+      const CheckEdge &edge = gCheckEdges[f];
+      const bool fromFirst =
+          edge.from.s < edge.to.s || (edge.from.s == edge.to.s && edge.from.t < edge.to.t);
+      const PlanePoint first = fromFirst ? edge.from : edge.to;
+      const PlanePoint second = fromFirst ? edge.to : edge.from;
+      gCornerKeys[f] = CornerKey{first.s, first.t, second.s, second.t, f};
+    }
+    Sort<CornerKey, CornerKeyLess>(gCornerKeys, gCornerKeys + n);
+    // Members of a bundle come out by index. Only corners equal bit for bit make one.
+    for (uint32_t i = 1; i < n; ++i) {
+      const CornerKey &x = gCornerKeys[i - 1];
+      const CornerKey &y = gCornerKeys[i];
+      if (memcmp(&x, &y, 4 * sizeof(double)) != 0) continue;
+      const uint32_t a = x.edge;
+      const uint32_t b = y.edge;
+      gBundleFirst[b] = gBundleFirst[a];
+      gBundleNext[a] = b;
+      gBundleOdd[b] = gBundleOdd[a] ^ 1;
+    }
+  }
+  uint32_t bundles = 0;
+  for (uint32_t f = 0; f < n; ++f) {
+    if (gBundleFirst[f] != f) continue;
+    gBySLow[bundles] = f;
+    gBySHigh[bundles] = f;
+    ++bundles;
+  }
+  return bundles;
 }
 
 /// Lists, from the spans at places [first, first + size) of the tree node `node`, those before
 /// place `end` that reach t = `low`, as the sweep over t keeps them active, and whose stretch of s
-/// meets [windowLow, windowHigh]. Counts each span looked at in *seen; gives up with false past
-/// `budget` of them.
-bool ListEarlierNear(uint32_t node, uint32_t first, uint32_t size, uint32_t end, double low,
-                     double windowLow, double windowHigh, uint32_t budget, uint32_t *seen,
-                     uint32_t *count) {
-  if (first >= end || !(gHighTree[node] >= low)) return true;
+/// meets [windowLow, windowHigh].
+void ListEarlierNear(uint32_t node, uint32_t first, uint32_t size, uint32_t end, double low,
+                     double windowLow, double windowHigh, uint32_t *count) {
+  if (first >= end || !(gHighTree[node] >= low)) return;
   if (size == 1) {
-    if (*seen == budget) return false;
-    ++*seen;
     const uint32_t f = gSpans[first].edge;
     if (gSHigh[f] >= windowLow && gSLow[f] <= windowHigh) gNearEdges[(*count)++] = f;
-    return true;
+    return;
   }
   const uint32_t half = size / 2;
-  return ListEarlierNear(2 * node, first, half, end, low, windowLow, windowHigh, budget, seen, count) &&
-         ListEarlierNear(2 * node + 1, first + half, half, end, low, windowLow, windowHigh, budget, seen,
-                         count);
+  ListEarlierNear(2 * node, first, half, end, low, windowLow, windowHigh, count);
+  ListEarlierNear(2 * node + 1, first + half, half, end, low, windowLow, windowHigh, count);
+}
+
+/// How many spans end below t (gSpanHighs ascending).
+uint32_t SpanHighsBelow(uint32_t n, double t) {
+  uint32_t low = 0;
+  uint32_t high = n;
+  while (low < high) {
+    const uint32_t half = low + (high - low) / 2;
+    if (gSpanHighs[half] < t) {
+      low = half + 1;
+    } else {
+      high = half;
+    }
+  }
+  return low;
 }
 
 /// OddRuleArea by windows. Each edge e gets a window in s around its own stretch, wide enough that
 /// an edge whose stretch of s lies wholly outside offers e no place, and counts as left of e
 /// wherever it reaches (left of the window) or nowhere (right of it), beyond the rounding of every
 /// value compared: the tie, and for a corner or a crossing near e's line the tie over e's slope.
-/// Near e are then only the edges the sweep over t takes as near whose stretch of s meets the
-/// window, found through whichever is shorter: the edges overlapping the window in s (a list kept
-/// as the windows move right, and a range of the edges ordered by least s) or the sweep's near
-/// edges (a range of later spans, and the earlier ones found through gHighTree). The edges left of
-/// the window flip bits in gFarLeftBits as the windows pass them. Each edge's places, pieces,
-/// parities and sum are those of the sweep over t.
-[[gnu::noinline]] double WindowedOddRuleArea(uint32_t n, double origin, double tie, double magnitude) {
+/// Near e are then only the edges whose span meets e's and whose stretch of s meets the window,
+/// found through whichever is shorter: the edges overlapping the window in s (a list kept as the
+/// windows move right, and a range of the edges ordered by least s) or the sweep's near edges (a
+/// range of later spans, and the earlier ones found through gHighTree). The edges left of the
+/// window flip bits in gFarLeftBits as the windows pass them.
+/// Edges with the same two corners (a bundle) offer one another no place, since those corners are
+/// their ends, and lie on one line: where the tie is well beyond the rounding of s on it, each
+/// counts as left of another exactly when its index is lower. A bundle is then listed once, and an
+/// edge takes its own bundle by the parity of the members before it.
+/// Each edge's places, pieces, parities and sum are those of the sweep over t.
+[[gnu::noinline]] double WindowedOddRuleArea(uint32_t n, double origin, double tie,
+                                             double magnitude) {
   const CheckEdge *edges = gCheckEdges;
   const double margin = 1e-13 * magnitude + 1e-300;
   uint32_t windowed = 0;
-  for (uint32_t k = 0; k < n; ++k) gSpanPlace[gSpans[k].edge] = k;
+  for (uint32_t k = 0; k < n; ++k) {
+    const EdgeSpan &span = gSpans[k];
+    gSpanPlace[span.edge] = k;
+    gReachLow[span.edge] = span.low;
+    gReachHigh[span.edge] = span.high;
+    gSpanHighs[k] = span.high;
+  }
+  Sort<double, DoubleLess>(gSpanHighs, gSpanHighs + n);
   for (uint32_t f = 0; f < n; ++f) {
     const CheckEdge &edge = edges[f];
     gSLow[f] = edge.from.s < edge.to.s ? edge.from.s : edge.to.s;
     gSHigh[f] = edge.from.s < edge.to.s ? edge.to.s : edge.from.s;
-    gBySLow[f] = f;
-    gBySHigh[f] = f;
-    gWindowState[f] = 0;
     gEdgeAreas[f] = 0;
     if (edge.low < edge.high) {
       const double ds = edge.ds < 0 ? -edge.ds : edge.ds;
@@ -801,15 +924,18 @@ bool ListEarlierNear(uint32_t node, uint32_t first, uint32_t size, uint32_t end,
       gByWindow[windowed++] = f;
     }
   }
-  Sort<uint32_t, BySLowLess>(gBySLow, gBySLow + n);
-  Sort<uint32_t, BySHighLess>(gBySHigh, gBySHigh + n);
+  const uint32_t bundles = FillBundles(n, tie > 2 * margin);
+  Sort<uint32_t, BySLowLess>(gBySLow, gBySLow + bundles);
+  Sort<uint32_t, BySHighLess>(gBySHigh, gBySHigh + bundles);
   Sort<uint32_t, ByWindowLess>(gByWindow, gByWindow + windowed);
   // The corner t values, each once, and the places of every edge's ends among them.
   for (uint32_t f = 0; f < n; ++f) gCornerTs[f] = gPlanePoints[f].t;
   Sort<double, DoubleLess>(gCornerTs, gCornerTs + n);
   gCornerTCount = 0;
   for (uint32_t f = 0; f < n; ++f) {
-    if (gCornerTCount == 0 || gCornerTs[f] > gCornerTs[gCornerTCount - 1]) gCornerTs[gCornerTCount++] = gCornerTs[f];
+    if (gCornerTCount == 0 || gCornerTs[f] > gCornerTs[gCornerTCount - 1]) {
+      gCornerTs[gCornerTCount++] = gCornerTs[f];
+    }
   }
   for (uint32_t f = 0; f < n; ++f) {
     gTPlaces[0][f] = CornerTsUpTo(edges[f].low) - 1;
@@ -821,7 +947,9 @@ bool ListEarlierNear(uint32_t node, uint32_t first, uint32_t size, uint32_t end,
   while (leaves < n) leaves *= 2;
   for (uint32_t k = 0; k < leaves; ++k) gHighTree[leaves + k] = k < n ? gSpans[k].high : -HUGE_VAL;
   for (uint32_t node = leaves - 1; node > 0; --node) {
-    gHighTree[node] = gHighTree[2 * node] > gHighTree[2 * node + 1] ? gHighTree[2 * node] : gHighTree[2 * node + 1];
+    const double below = gHighTree[2 * node];
+    const double above = gHighTree[2 * node + 1];
+    gHighTree[node] = below > above ? below : above;
   }
   constexpr uint32_t kHead = kTessCornerLimit;
   gListNext[kHead] = kHead;
@@ -831,32 +959,35 @@ bool ListEarlierNear(uint32_t node, uint32_t first, uint32_t size, uint32_t end,
   uint32_t nextBySHigh = 0;
   for (uint32_t w = 0; w < windowed; ++w) {
     const uint32_t e = gByWindow[w];
+    const uint32_t ownBundle = gBundleFirst[e];
     const double windowLow = gWindowLow[e];
     const double windowHigh = gWindowHigh[e];
-    for (; nextBySLow < n && gSLow[gBySLow[nextBySLow]] < windowLow; ++nextBySLow) {
+    // The bundles reaching past the window's low end are listed; those wholly below it are kept
+    // in gFarLeftBits, every member.
+    for (; nextBySLow < bundles && gSLow[gBySLow[nextBySLow]] < windowLow; ++nextBySLow) {
       const uint32_t f = gBySLow[nextBySLow];
-      gWindowState[f] = 1;
       gListNext[f] = kHead;
       gListPrev[f] = gListPrev[kHead];
       gListNext[gListPrev[kHead]] = f;
       gListPrev[kHead] = f;
       ++listed;
     }
-    for (; nextBySHigh < n && gSHigh[gBySHigh[nextBySHigh]] < windowLow; ++nextBySHigh) {
-      const uint32_t f = gBySHigh[nextBySHigh];
-      gListNext[gListPrev[f]] = gListNext[f];
-      gListPrev[gListNext[f]] = gListPrev[f];
+    for (; nextBySHigh < bundles && gSHigh[gBySHigh[nextBySHigh]] < windowLow; ++nextBySHigh) {
+      const uint32_t first = gBySHigh[nextBySHigh];
+      gListNext[gListPrev[first]] = gListNext[first];
+      gListPrev[gListNext[first]] = gListPrev[first];
       --listed;
-      gWindowState[f] = 2;
-      if (edges[f].low < edges[f].high) {
-        FlipFarLeftBit(gTPlaces[0][f]);
-        FlipFarLeftBit(gTPlaces[1][f]);
-        ++gFarLeftCount;
+      for (uint32_t f = first; f != kNoEdge; f = gBundleNext[f]) {
+        if (edges[f].low < edges[f].high) {
+          FlipFarLeftBit(gTPlaces[0][f]);
+          FlipFarLeftBit(gTPlaces[1][f]);
+          ++gFarLeftCount;
+        }
       }
     }
-    // The edges starting inside the window: [nextBySLow, rangeEnd) of gBySLow.
+    // The bundles starting inside the window: [nextBySLow, rangeEnd) of gBySLow.
     uint32_t rangeEnd = nextBySLow;
-    for (uint32_t count = n - nextBySLow; count > 0;) {
+    for (uint32_t count = bundles - nextBySLow; count > 0;) {
       const uint32_t half = count / 2;
       if (gSLow[gBySLow[rangeEnd + half]] <= windowHigh) {
         rangeEnd += half + 1;
@@ -867,31 +998,40 @@ bool ListEarlierNear(uint32_t node, uint32_t first, uint32_t size, uint32_t end,
     }
     const uint32_t inWindow = listed + (rangeEnd - nextBySLow);
     const uint32_t place = gSpanPlace[e];
+    const EdgeSpan &span = gSpans[place];
+    // The sweep's near edges: the later spans starting by e's high t, and the earlier ones still
+    // reaching e's low end, which are all earlier spans but those ending before it.
     const uint32_t later = gForwardEnd[place] - place - 1;
+    const uint32_t earlier = place - SpanHighsBelow(n, span.low);
     uint32_t nearCount = 0;
-    bool listedByT = false;
-    if (later < inWindow / 8) {
+    if (later + earlier < inWindow / 4) {
+      // Each earlier one costs a walk down gHighTree: taken only when far fewer.
       for (uint32_t j = place + 1; j < gForwardEnd[place]; ++j) {
         const uint32_t f = gSpans[j].edge;
         if (gSHigh[f] >= windowLow && gSLow[f] <= windowHigh) gNearEdges[nearCount++] = f;
       }
-      uint32_t seen = 0;
-      listedByT = ListEarlierNear(1, 0, leaves, place, gSpans[place].low, windowLow, windowHigh,
-                                  inWindow / 8 - later, &seen, &nearCount);
-    }
-    if (!listedByT) {
-      const double low = gSpans[place].low;
-      const double high = edges[e].high;
-      auto take = [&](uint32_t f) {
-        const uint32_t other = gSpanPlace[f];
-        if (other < place ? gSpans[other].high >= low : other > place && gSpans[other].low <= high) {
-          gNearEdges[nearCount++] = f;
-        }
+      ListEarlierNear(1, 0, leaves, place, span.low, windowLow, windowHigh, &nearCount);
+      // The own bundle is taken by its parity.
+      uint32_t kept = 0;
+      for (uint32_t i = 0; i < nearCount; ++i) {
+        if (gBundleFirst[gNearEdges[i]] != ownBundle) gNearEdges[kept++] = gNearEdges[i];
+      }
+      nearCount = kept;
+    } else {
+      // Any edge may be taken: one whose span does not meet e's offers no place and reaches no t
+      // of e's pieces. Those are left out for speed.
+      auto take = [&](uint32_t first) {
+        if (first == ownBundle) return;
+        uint32_t f = first;
+        do {
+          if (gReachHigh[f] >= span.low && gReachLow[f] <= span.high) gNearEdges[nearCount++] = f;
+          f = gBundleNext[f];
+        } while (f != kNoEdge);
       };
-      nearCount = 0;
       for (uint32_t f = gListNext[kHead]; f != kHead; f = gListNext[f]) take(f);
       for (uint32_t i = nextBySLow; i < rangeEnd; ++i) take(gBySLow[i]);
     }
+    gOwnBundleParity = gBundleOdd[e];
     gEdgeAreas[e] = ListedEdgeArea(e, n, gNearEdges, nearCount, origin, tie, magnitude, true);
   }
   double area = 0;
@@ -920,9 +1060,9 @@ bool ListEarlierNear(uint32_t node, uint32_t first, uint32_t size, uint32_t end,
     gSpans[f] = EdgeSpan{low - margin, high + margin, f};
   }
   Sort<EdgeSpan, EdgeSpanLowLess>(gSpans, gSpans + n);
-  // Past kWindowedPairs near pairs per corner the windows take over and measure every edge anew.
-  const uint64_t pairLimit = n >= kWindowedCorners ? kWindowedPairs * n : ~uint64_t{0};
-  uint64_t pairs = 0;
+  if (n >= kWindowedCorners && FillForwardEnds(n) > kWindowedPairs * n && ContourIsFinite(n, tie)) {
+    return WindowedOddRuleArea(n, origin, tie, magnitude);
+  }
   uint32_t activeCount = 0;
   for (uint32_t k = 0; k < n; ++k) {
     const EdgeSpan &span = gSpans[k];
@@ -939,11 +1079,6 @@ bool ListEarlierNear(uint32_t node, uint32_t first, uint32_t size, uint32_t end,
       uint32_t nearCount = 0;
       for (uint32_t i = 0; i < activeCount; ++i) gNearEdges[nearCount++] = gSpans[gActiveSpans[i]].edge;
       for (uint32_t j = k + 1; j < n && gSpans[j].low <= high; ++j) gNearEdges[nearCount++] = gSpans[j].edge;
-      pairs += nearCount;
-      if (pairs > pairLimit && ContourIsFinite(n, tie)) {
-        FillForwardEnds(n);
-        return WindowedOddRuleArea(n, origin, tie, magnitude);
-      }
       gEdgeAreas[e] = ListedEdgeArea(e, n, gNearEdges, nearCount, origin, tie, magnitude, false);
     }
     gActiveSpans[activeCount++] = k;
