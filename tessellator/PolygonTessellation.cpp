@@ -1051,7 +1051,11 @@ uint32_t SpanHighsBelow(uint32_t n, double t) {
 /// their lower ends, each against those still reaching it and those starting within it: the cost
 /// follows the pairs of edges that share a stretch of t, not the square of the corner count. Where
 /// many pairs share one, WindowedOddRuleArea leaves out those far apart in s.
-[[gnu::noinline]] double SpannedOddRuleArea(uint32_t n, double origin, double tie) {
+/// How SpannedOddRuleArea measures: by the cheaper way, or as told.
+enum class AreaMeasure { kCheaper, kSweep, kWindows };
+
+[[gnu::noinline]] double SpannedOddRuleArea(uint32_t n, double origin, double tie,
+                                            AreaMeasure measure) {
   const double magnitude = ContourMagnitude(n);
   for (uint32_t f = 0; f < n; ++f) {
     const double low = gCheckEdges[f].low;
@@ -1060,9 +1064,10 @@ uint32_t SpanHighsBelow(uint32_t n, double t) {
     gSpans[f] = EdgeSpan{low - margin, high + margin, f};
   }
   Sort<EdgeSpan, EdgeSpanLowLess>(gSpans, gSpans + n);
-  if (n >= kWindowedCorners && FillForwardEnds(n) > kWindowedPairs * n && ContourIsFinite(n, tie)) {
-    return WindowedOddRuleArea(n, origin, tie, magnitude);
-  }
+  const bool windows = measure == AreaMeasure::kCheaper
+                           ? n >= kWindowedCorners && FillForwardEnds(n) > kWindowedPairs * n
+                           : measure == AreaMeasure::kWindows && (FillForwardEnds(n), true);
+  if (windows && ContourIsFinite(n, tie)) return WindowedOddRuleArea(n, origin, tie, magnitude);
   uint32_t activeCount = 0;
   for (uint32_t k = 0; k < n; ++k) {
     const EdgeSpan &span = gSpans[k];
@@ -1092,7 +1097,7 @@ uint32_t SpanHighsBelow(uint32_t n, double t) {
 [[gnu::noinline]] double OddRuleArea(uint32_t n, double origin, double tie) {
   PrepareCheckEdges(n, tie);
   if (n <= kAllPairsCorners) return SmallOddRuleArea(n, origin, tie);
-  return SpannedOddRuleArea(n, origin, tie);
+  return SpannedOddRuleArea(n, origin, tie, AreaMeasure::kCheaper);
 }
 
 /// Output corner k in the plane: the projection of its input corner, computed once per corner.
@@ -1171,4 +1176,14 @@ bool TessellatePolygon(PolygonTessellation *holder, PoolArray<VertexRecord *, 22
   }
   *outCode = holder->error == kOutOfMemoryError ? kMsgNoMemoryForModel : holder->error + 80;
   return holder->error == -1;
+}
+
+double CheckContourArea(const double *s, const double *t, uint32_t n, double origin, double tie,
+                        bool windowed) {
+  if (n < 3 || n > kTessCornerLimit) return 0;
+  for (uint32_t i = 0; i < n; ++i) gPlanePoints[i] = PlanePoint{s[i], t[i]};
+  gPlanePoints[n] = gPlanePoints[0];
+  PrepareCheckEdges(n, tie);
+  if (n <= kAllPairsCorners) return SmallOddRuleArea(n, origin, tie);
+  return SpannedOddRuleArea(n, origin, tie, windowed ? AreaMeasure::kWindows : AreaMeasure::kSweep);
 }

@@ -115,6 +115,14 @@ void ResetTessellatorNormal(PolygonTessellation *holder);
 bool TessellatePolygon(PolygonTessellation *holder, PoolArray<VertexRecord *, 22> *corners,
                        PoolArray<VertexRecord *, 51> **outList, int32_t *outCode);
 
+/// The odd-rule area the result check gives the contour of the n corners (s[i], t[i]), n from 3 to
+/// kTessCornerLimit, measured from `origin`, with places closer than `tie` taken as one. Contours
+/// of more than six corners are measured by a sweep over t alone or, when `windowed` and every
+/// value is finite, by windows in s; both give the same bits, and the check picks the cheaper.
+/// For tests.
+double CheckContourArea(const double *s, const double *t, uint32_t n, double origin, double tie,
+                        bool windowed);
+
 // The tessellator's callbacks; each receives the holder as its polygon data.
 void OnTessBeginData(int32_t type, void *holder);
 void OnTessEdgeFlagData(int32_t flag, void *holder);

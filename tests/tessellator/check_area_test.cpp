@@ -1,0 +1,126 @@
+// The result check measures a contour's odd-rule area by a sweep over t, or, for contours whose
+// edges share long stretches of t, by windows in s. Both must give the same bits on any contour:
+// the verdict of every polygon rests on it.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <random>
+#include <vector>
+
+#include "tessellator/PolygonTessellation.h"
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+struct Contour {
+  std::vector<double> s, t;
+  void Add(double x, double y) {
+    s.push_back(x);
+    t.push_back(y);
+  }
+};
+
+using Maker = std::function<Contour(std::mt19937_64 &, int)>;
+
+double Uniform(std::mt19937_64 &rng, double a, double b) {
+  return std::uniform_real_distribution<double>(a, b)(rng);
+}
+int Pick(std::mt19937_64 &rng, int a, int b) { return std::uniform_int_distribution<int>(a, b)(rng); }
+
+/// Both measures of the contour, with the tie the check takes (1e-9 of the extent) and a few others.
+void ExpectSameArea(const Contour &c, const char *name, int seed) {
+  const uint32_t n = uint32_t(c.s.size());
+  double low = c.s[0], high = c.s[0], tLow = c.t[0], tHigh = c.t[0];
+  for (uint32_t i = 0; i < n; ++i) {
+    low = std::min(low, c.s[i]);
+    high = std::max(high, c.s[i]);
+    tLow = std::min(tLow, c.t[i]);
+    tHigh = std::max(tHigh, c.t[i]);
+  }
+  const double extent = std::max(high - low, tHigh - tLow);
+  for (const double tie : {kTessCheckTie * extent, 0.0, 1e-4 * extent, 1e-15 * extent}) {
+    const double swept = CheckContourArea(c.s.data(), c.t.data(), n, low, tie, false);
+    const double windowed = CheckContourArea(c.s.data(), c.t.data(), n, low, tie, true);
+    EXPECT_EQ(std::memcmp(&swept, &windowed, sizeof swept), 0)
+        << name << " seed " << seed << " tie " << tie << ": " << swept << " against " << windowed;
+  }
+}
+
+TEST(CheckContourArea, WindowsGiveTheSweepsBits) {
+  const std::pair<const char *, Maker> makers[] = {
+      {"grid corners, many repeated and collinear",
+       [](std::mt19937_64 &rng, int n) {
+         Contour c;
+         const int g = Pick(rng, 2, 12);
+         for (int i = 0; i < n; ++i) c.Add(Pick(rng, 0, g), Pick(rng, 0, g));
+         return c;
+       }},
+      {"edges back and forth between few corners",
+       [](std::mt19937_64 &rng, int n) {
+         Contour c;
+         const int k = Pick(rng, 2, 5);
+         std::vector<std::pair<double, double>> pool;
+         for (int i = 0; i < k; ++i) pool.push_back({Uniform(rng, 0, 100), Uniform(rng, 0, 100)});
+         for (int i = 0; i < n; ++i) c.Add(pool[i % k].first, pool[i % k].second);
+         c.Add(Uniform(rng, 0, 100), Uniform(rng, 0, 100));
+         return c;
+       }},
+      {"hub star",
+       [](std::mt19937_64 &rng, int n) {
+         Contour c;
+         for (int i = 0; i < n; ++i) {
+           const double a = 2 * kPi * i / n + Uniform(rng, 0, 1e-3);
+           const double r = i % 3 == 0 ? 0 : 1000;
+           c.Add(r * std::cos(a), r * std::sin(a));
+         }
+         return c;
+       }},
+      {"sawtooth",
+       [](std::mt19937_64 &rng, int n) {
+         Contour c;
+         const double jitter = Pick(rng, 0, 1) ? 1e-9 : 0;
+         for (int i = 0; i + 1 < n; ++i) c.Add(i / 2 + (i % 2) * 0.5, i % 2 ? 1000 : Uniform(rng, 0, jitter));
+         c.Add(n / 2, -10);
+         return c;
+       }},
+      {"shallow edges",
+       [](std::mt19937_64 &rng, int n) {
+         Contour c;
+         for (int i = 0; i < n; ++i) c.Add(Uniform(rng, 0, 1e6), Uniform(rng, 0, 1e-3));
+         return c;
+       }},
+      {"near one line",
+       [](std::mt19937_64 &rng, int n) {
+         Contour c;
+         for (int i = 0; i < n; ++i) {
+           const double u = Uniform(rng, 0, 1);
+           c.Add(100 * u, 37 * u + Uniform(rng, -1, 1) * std::pow(10.0, -Pick(rng, 6, 14)));
+         }
+         return c;
+       }},
+  };
+  int seed = 0;
+  for (const auto &[name, make] : makers) {
+    for (int k = 0; k < 6; ++k, ++seed) {
+      std::mt19937_64 rng(seed);
+      Contour c = make(rng, Pick(rng, 130, 300));
+      // Some far from the origin, some rounded to floats.
+      const double offset = Pick(rng, 0, 1) ? 1e6 : 0;
+      const bool rounded = Pick(rng, 0, 1) == 1;
+      for (size_t i = 0; i < c.s.size(); ++i) {
+        c.s[i] += offset;
+        c.t[i] -= offset / 2;
+        if (rounded) {
+          c.s[i] = double(float(c.s[i]));
+          c.t[i] = double(float(c.t[i]));
+        }
+      }
+      ExpectSameArea(c, name, seed);
+    }
+  }
+}
+
+}  // namespace
