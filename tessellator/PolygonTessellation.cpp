@@ -395,21 +395,19 @@ unsigned char gFarLeftBits[kTessCornerLimit + 1];  ///< a tree of prefix paritie
 uint32_t gFarLeftCount = 0;                        ///< edges kept in gFarLeftBits
 
 /// How many of the ordered corner t values are at most t.
+struct DoubleNotAbove {
+  bool operator()(double a, double b) const { return a <= b; }
+};
+
 uint32_t CornerTsUpTo(double t) {
-  uint32_t low = 0;
-  uint32_t high = gCornerTCount;
-  while (low < high) {
-    const uint32_t half = low + (high - low) / 2;
-    if (gCornerTs[half] <= t) {
-      low = half + 1;
-    } else {
-      high = half;
-    }
-  }
-  return low;
+  return static_cast<uint32_t>(
+      LowerBound<double, DoubleNotAbove>(gCornerTs, gCornerTs + gCornerTCount, t) - gCornerTs);
 }
 
+unsigned char gFarLeftFlips[kTessCornerLimit];  ///< the flips at each corner t value itself
+
 void FlipFarLeftBit(uint32_t position) {
+  gFarLeftFlips[position] ^= 1;
   for (uint32_t i = position + 1; i <= gCornerTCount; i += i & (0u - i)) gFarLeftBits[i] ^= 1;
 }
 
@@ -590,9 +588,20 @@ uint32_t FirstPieceFrom(const EdgePieces &pieces, double t, uint32_t hint) {
   }
   double area = 0;
   unsigned char odd = 0;
+  // With windows, the far left parity is taken once and then carried along the corner t values
+  // passed, as the middles never decrease.
+  uint32_t passed = windowed ? CornerTsUpTo(pieces.middle[0]) : 0;
+  uint32_t farLeft = windowed ? FarLeftParity(pieces.middle[0]) : 0;
   for (uint32_t k = 0; k < pieces.count; ++k) {
     odd ^= pieces.flips[k];
-    const uint32_t far = windowed ? WindowedLeftParity(e, pieces.middle[k]) : 0;
+    uint32_t far = 0;
+    if (windowed) {
+      const double tm = pieces.middle[k];
+      for (; passed < gCornerTCount && gCornerTs[passed] <= tm; ++passed) {
+        farLeft ^= gFarLeftFlips[passed];
+      }
+      far = farLeft ^ (tm < gCheckEdges[e].high ? gOwnBundleParity : 0);
+    }
     const double sm = pieces.s[k];
     area += ((odd ^ far) != 0 ? sm - origin : origin - sm) * (pieces.from[k + 1] - pieces.from[k]);
   }
@@ -870,17 +879,8 @@ void ListEarlierNear(uint32_t node, uint32_t first, uint32_t size, uint32_t end,
 
 /// How many spans end below t (gSpanHighs ascending).
 uint32_t SpanHighsBelow(uint32_t n, double t) {
-  uint32_t low = 0;
-  uint32_t high = n;
-  while (low < high) {
-    const uint32_t half = low + (high - low) / 2;
-    if (gSpanHighs[half] < t) {
-      low = half + 1;
-    } else {
-      high = half;
-    }
-  }
-  return low;
+  const double *end = LowerBound<double, DoubleLess>(gSpanHighs, gSpanHighs + n, t);
+  return static_cast<uint32_t>(end - gSpanHighs);
 }
 
 /// OddRuleArea by windows. Each edge e gets a window in s around its own stretch, wide enough that
@@ -942,6 +942,7 @@ uint32_t SpanHighsBelow(uint32_t n, double t) {
     gTPlaces[1][f] = CornerTsUpTo(edges[f].high) - 1;
   }
   for (uint32_t i = 0; i <= gCornerTCount; ++i) gFarLeftBits[i] = 0;
+  for (uint32_t i = 0; i < gCornerTCount; ++i) gFarLeftFlips[i] = 0;
   gFarLeftCount = 0;
   uint32_t leaves = 1;
   while (leaves < n) leaves *= 2;
