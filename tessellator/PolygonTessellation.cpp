@@ -590,8 +590,9 @@ uint32_t FirstPieceFrom(const EdgePieces &pieces, double t, uint32_t hint) {
   unsigned char odd = 0;
   // With windows, the far left parity is taken once and then carried along the corner t values
   // passed, as the middles never decrease.
-  uint32_t passed = windowed ? CornerTsUpTo(pieces.middle[0]) : 0;
-  uint32_t farLeft = windowed ? FarLeftParity(pieces.middle[0]) : 0;
+  const bool farLeftKept = windowed && gFarLeftCount != 0;
+  uint32_t passed = farLeftKept ? CornerTsUpTo(pieces.middle[0]) : gCornerTCount;
+  uint32_t farLeft = farLeftKept ? FarLeftParity(pieces.middle[0]) : 0;
   for (uint32_t k = 0; k < pieces.count; ++k) {
     odd ^= pieces.flips[k];
     uint32_t far = 0;
