@@ -788,14 +788,15 @@ uint64_t FillForwardEnds(uint32_t n) {
   return pairs;
 }
 
-/// Whether every corner and the tie are finite: the windows order values that must compare.
-bool ContourIsFinite(uint32_t n, double tie) {
+/// Whether every corner and the tie are finite and far below overflow: the windows order values
+/// that must compare, and their bounds hold only while differences and products stay finite.
+bool ContourFitsWindows(uint32_t n, double tie, double magnitude) {
   double sum = tie - tie;
   for (uint32_t f = 0; f < n; ++f) {
     const PlanePoint p = gPlanePoints[f];
     sum += (p.s - p.s) + (p.t - p.t);
   }
-  return sum == 0;
+  return sum == 0 && magnitude <= 1e150 && tie <= 1e150;
 }
 
 constexpr uint32_t kNoEdge = ~0u;
@@ -1069,7 +1070,9 @@ enum class AreaMeasure { kCheaper, kSweep, kWindows };
   const bool windows = measure == AreaMeasure::kCheaper
                            ? n >= kWindowedCorners && FillForwardEnds(n) > kWindowedPairs * n
                            : measure == AreaMeasure::kWindows && (FillForwardEnds(n), true);
-  if (windows && ContourIsFinite(n, tie)) return WindowedOddRuleArea(n, origin, tie, magnitude);
+  if (windows && ContourFitsWindows(n, tie, magnitude)) {
+    return WindowedOddRuleArea(n, origin, tie, magnitude);
+  }
   uint32_t activeCount = 0;
   for (uint32_t k = 0; k < n; ++k) {
     const EdgeSpan &span = gSpans[k];

@@ -118,7 +118,8 @@ bool TessellatePolygon(PolygonTessellation *holder, PoolArray<VertexRecord *, 22
 /// The odd-rule area the result check gives the contour of the n corners (s[i], t[i]), n from 3 to
 /// kTessCornerLimit, measured from `origin`, with places closer than `tie` taken as one. Contours
 /// of more than six corners are measured by a sweep over t alone or, when `windowed` and every
-/// value is finite, by windows in s; both give the same bits, and the check picks the cheaper.
+/// value is finite and far below overflow, by windows in s; both give the same bits, and the
+/// check picks the cheaper.
 /// For tests.
 double CheckContourArea(const double *s, const double *t, uint32_t n, double origin, double tie,
                         bool windowed);
