@@ -423,10 +423,16 @@ uint32_t FarLeftParity(double t) {
 /// edge the windows measure.
 uint32_t gOwnBundleParity = 0;
 
+/// The parity of the lower members of edge e's own bundle left of it at tm: they reach where e
+/// does.
+uint32_t OwnBundleParity(uint32_t e, double tm) {
+  return tm < gCheckEdges[e].high ? gOwnBundleParity : 0;
+}
+
 /// The parity of the edges left of edge e at tm that the windows leave out of its near edges: the
-/// kept far left ones, and its own bundle's lower members, which reach where e does.
+/// kept far left ones and its own bundle's lower members.
 uint32_t WindowedLeftParity(uint32_t e, double tm) {
-  return FarLeftParity(tm) ^ (tm < gCheckEdges[e].high ? gOwnBundleParity : 0);
+  return FarLeftParity(tm) ^ OwnBundleParity(e, tm);
 }
 
 /// Pieces of one edge, ordered along it: their middle in t, the edge's s there and the two tie
@@ -498,44 +504,52 @@ void AddLeftPieces(const CheckEdge &other, bool lower, EdgePieces *pieces, uint3
   }
 }
 
-/// The first piece whose middle is not below `t`, or pieces.count; the middles never decrease.
-/// The search starts at piece `hint` and widens from there, so that it costs the logarithm of how
-/// far the answer lies from the hint: the near edges come in the order of their lower ends, so
-/// consecutive answers lie close together on most contours.
-uint32_t FirstPieceFrom(const EdgePieces &pieces, double t, uint32_t hint) {
-  const double *middle = pieces.middle;
-  const uint32_t count = pieces.count;
+/// The first index in [first, end) at which `below` fails, or end; `below` holds on a prefix of
+/// the range and fails on the rest. The search starts at `hint` and widens from there, so that it
+/// costs the logarithm of how far the answer lies from the hint.
+template <class Below>
+[[gnu::always_inline]] inline uint32_t GallopFirstFailing(uint32_t first, uint32_t end,
+                                                          uint32_t hint, Below below) {
+  hint = hint < first ? first : hint > end ? end : hint;
   uint32_t low;
   uint32_t high;
-  if (hint < count && middle[hint] < t) {
-    // After the hint: widen the step until a middle not below t, or the end.
+  uint32_t step = 1;
+  if (hint < end && below(hint)) {
+    // After the hint: widen the step until `below` fails, or the end.
     low = hint + 1;
-    uint32_t step = 1;
-    while (count - low >= step && middle[low + step - 1] < t) {
+    while (end - low >= step && below(low + step - 1)) {
       low += step;
       step *= 2;
     }
-    high = count - low >= step ? low + step - 1 : count;
+    high = end - low >= step ? low + step - 1 : end;
   } else {
     // At or before the hint.
     high = hint;
-    uint32_t step = 1;
-    while (high >= step && !(middle[high - step] < t)) {
+    while (high - first >= step && !below(high - step)) {
       high -= step;
       step *= 2;
     }
-    low = high >= step ? high - step + 1 : 0;
+    low = high - first >= step ? high - step + 1 : first;
   }
-  // The answer lies in [low, high]; every piece before low has its middle below t.
+  // The answer lies in [low, high]; `below` holds before low.
   while (low < high) {
     const uint32_t half = low + (high - low) / 2;
-    if (middle[half] < t) {
+    if (below(half)) {
       low = half + 1;
     } else {
       high = half;
     }
   }
   return low;
+}
+
+/// The first piece whose middle is not below `t`, or pieces.count; the middles never decrease.
+/// Searched from piece `hint`: the near edges come in the order of their lower ends, so
+/// consecutive answers lie close together on most contours.
+uint32_t FirstPieceFrom(const EdgePieces &pieces, double t, uint32_t hint) {
+  const double *middle = pieces.middle;
+  auto below = [middle, t](uint32_t k) { return middle[k] < t; };
+  return GallopFirstFailing(0, pieces.count, hint, below);
 }
 
 /// EdgeArea of edge e from the `placeCount` places in gMeetingPlaces that the edges listed in
@@ -601,7 +615,7 @@ uint32_t FirstPieceFrom(const EdgePieces &pieces, double t, uint32_t hint) {
       for (; passed < gCornerTCount && gCornerTs[passed] <= tm; ++passed) {
         farLeft ^= gFarLeftFlips[passed];
       }
-      far = farLeft ^ (tm < gCheckEdges[e].high ? gOwnBundleParity : 0);
+      far = farLeft ^ OwnBundleParity(e, tm);
     }
     const double sm = pieces.s[k];
     area += ((odd ^ far) != 0 ? sm - origin : origin - sm) * (pieces.from[k + 1] - pieces.from[k]);
@@ -733,6 +747,10 @@ struct BySLowLess {
     return gSLow[a] < gSLow[b] || (gSLow[a] == gSLow[b] && a < b);
   }
 };
+/// An edge against a value of s, for LowerBound over gBySLow: its least s is not above it.
+struct SLowNotAbove {
+  bool operator()(uint32_t f, double s) const { return gSLow[f] <= s; }
+};
 struct BySHighLess {
   bool operator()(uint32_t a, uint32_t b) const {
     return gSHigh[a] < gSHigh[b] || (gSHigh[a] == gSHigh[b] && a < b);
@@ -749,41 +767,13 @@ struct ByWindowLess {
 /// near pairs.
 uint64_t FillForwardEnds(uint32_t n) {
   uint64_t pairs = 0;
-  uint32_t hint = 1;
+  uint32_t end = 1;
   for (uint32_t k = 0; k < n; ++k) {
     const double high = gCheckEdges[gSpans[k].edge].high;
-    // Galloping from the previous end, which lies close on most contours.
-    uint32_t low = hint > k + 1 ? hint : k + 1;
-    uint32_t end;
-    if (low < n && gSpans[low].low <= high) {
-      uint32_t step = 1;
-      while (n - low > step && gSpans[low + step].low <= high) {
-        low += step;
-        step *= 2;
-      }
-      end = n - low > step ? low + step : n;
-      ++low;
-    } else {
-      end = low;
-      uint32_t step = 1;
-      while (end - (k + 1) >= step && !(gSpans[end - step].low <= high)) {
-        end -= step;
-        step *= 2;
-      }
-      low = end - (k + 1) >= step ? end - step + 1 : k + 1;
-    }
-    // Every span before low starts by high; none from end on does.
-    while (low < end) {
-      const uint32_t half = low + (end - low) / 2;
-      if (gSpans[half].low <= high) {
-        low = half + 1;
-      } else {
-        end = half;
-      }
-    }
-    gForwardEnd[k] = low;
-    hint = low;
-    pairs += low - k - 1;
+    // From the previous end, which lies close on most contours.
+    end = GallopFirstFailing(k + 1, n, end, [high](uint32_t j) { return gSpans[j].low <= high; });
+    gForwardEnd[k] = end;
+    pairs += end - k - 1;
   }
   return pairs;
 }
@@ -989,16 +979,9 @@ uint32_t SpanHighsBelow(uint32_t n, double t) {
       }
     }
     // The bundles starting inside the window: [nextBySLow, rangeEnd) of gBySLow.
-    uint32_t rangeEnd = nextBySLow;
-    for (uint32_t count = bundles - nextBySLow; count > 0;) {
-      const uint32_t half = count / 2;
-      if (gSLow[gBySLow[rangeEnd + half]] <= windowHigh) {
-        rangeEnd += half + 1;
-        count -= half + 1;
-      } else {
-        count = half;
-      }
-    }
+    const uint32_t rangeEnd = static_cast<uint32_t>(
+        LowerBound<uint32_t, SLowNotAbove>(gBySLow + nextBySLow, gBySLow + bundles, windowHigh) -
+        gBySLow);
     const uint32_t inWindow = listed + (rangeEnd - nextBySLow);
     const uint32_t place = gSpanPlace[e];
     const EdgeSpan &span = gSpans[place];
