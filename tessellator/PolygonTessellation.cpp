@@ -390,6 +390,8 @@ template <class ForEachNear, class ManyPlaces, class FarLeft>
 // parity of those reaching t (lower end included, upper end not).
 
 double gCornerTs[kTessCornerLimit];  ///< the corners' t values, ascending, each once
+/// Per edge, the places of its low and high t in gCornerTs.
+uint32_t gTPlaces[2][kTessCornerLimit];
 uint32_t gCornerTCount = 0;
 unsigned char gFarLeftBits[kTessCornerLimit + 1];  ///< a tree of prefix parities, 1-based
 uint32_t gFarLeftCount = 0;                        ///< edges kept in gFarLeftBits
@@ -435,23 +437,23 @@ uint32_t WindowedLeftParity(uint32_t e, double tm) {
   return FarLeftParity(tm) ^ OwnBundleParity(e, tm);
 }
 
-/// Pieces of one edge, ordered along it: their middle in t, the edge's s there and the two tie
-/// bounds around it, as EdgeArea computes them, and a flip per piece start of the parity.
+/// Pieces of one edge, ordered along it: their middle in t and the edge's s there, as EdgeArea
+/// computes them, and a flip per piece start of the parity. The tie bounds around s are those
+/// EdgeArea computes, s - tie and s + tie.
 struct EdgePieces {
-  double *from;  ///< count + 1 bounds: the low end, the distinct places, the high end
+  const double *from;  ///< count + 1 bounds: the low end, the distinct places, the high end
   double *middle;
   double *s;
-  double *leftOf;
-  double *tiedUpTo;
   unsigned char *flips;
   uint32_t count;
+  double tie;
+  double LeftOf(uint32_t k) const { return s[k] - tie; }
+  double TiedUpTo(uint32_t k) const { return s[k] + tie; }
 };
 
 double gPieceBounds[3 * kTessCornerLimit + 2];
 double gPieceMiddles[3 * kTessCornerLimit + 1];
 double gPieceS[3 * kTessCornerLimit + 1];
-double gPieceLeftOf[3 * kTessCornerLimit + 1];
-double gPieceTiedUpTo[3 * kTessCornerLimit + 1];
 unsigned char gPieceFlips[3 * kTessCornerLimit + 2];
 
 struct DoubleLess {
@@ -467,7 +469,7 @@ inline double SAt(const CheckEdge &other, double tm) {
 /// tells that its index is below the edge's.
 inline bool LeftAtPiece(const CheckEdge &other, bool lower, const EdgePieces &pieces, uint32_t k) {
   const double sf = SAt(other, pieces.middle[k]);
-  return sf < pieces.leftOf[k] || (lower && sf <= pieces.tiedUpTo[k]);
+  return sf < pieces.LeftOf(k) || (lower && sf <= pieces.TiedUpTo(k));
 }
 
 inline void FlipPieces(EdgePieces *pieces, uint32_t first, uint32_t end) {
@@ -485,11 +487,11 @@ inline void FlipPieces(EdgePieces *pieces, uint32_t first, uint32_t end) {
 /// `other` meets the bound cost a measure each.
 void AddLeftPieces(const CheckEdge &other, bool lower, EdgePieces *pieces, uint32_t first,
                    uint32_t end, double margin) {
-  const double *bound = lower ? pieces->tiedUpTo : pieces->leftOf;
+  const double tie = lower ? pieces->tie : -pieces->tie;
   while (end - first > 4) {
     const uint32_t last = end - 1;
-    const double d0 = SAt(other, pieces->middle[first]) - bound[first];
-    const double d1 = SAt(other, pieces->middle[last]) - bound[last];
+    const double d0 = SAt(other, pieces->middle[first]) - (pieces->s[first] + tie);
+    const double d1 = SAt(other, pieces->middle[last]) - (pieces->s[last] + tie);
     if (d0 < -margin && d1 < -margin) {
       FlipPieces(pieces, first, end);
       return;
@@ -552,6 +554,127 @@ uint32_t FirstPieceFrom(const EdgePieces &pieces, double t, uint32_t hint) {
   return GallopFirstFailing(0, pieces.count, hint, below);
 }
 
+// ---- A thin cluster ----
+// Where many edges lie within a small fraction of the tie of one line (a zig-zag along it, thin or
+// not), every corner of one lies within reach of every other's line and every two of them are
+// tied wherever both reach: each offers the others its corners and no crossing, and counts as
+// left of another exactly where it reaches and its index is lower. The windowed measure then
+// takes those edges, the cluster, as a whole: their corner t values in order and a parity of the
+// lower members reaching t, instead of every pair.
+
+/// At least this many members make a cluster worth its setup.
+constexpr uint32_t kClusterEdges = 64;
+/// Members per stored row of reaching parities.
+constexpr uint32_t kClusterRowStride = 64;
+constexpr uint32_t kClusterWords = kTessCornerLimit / 64 + 1;
+constexpr uint32_t kClusterRows = kTessCornerLimit / kClusterRowStride + 1;
+
+unsigned char gInCluster[kTessCornerLimit];  ///< per edge: whether it is a member
+uint32_t gMembers[kTessCornerLimit];         ///< the members by index
+uint32_t gMemberCount = 0;
+uint32_t gMemberPlace[kTessCornerLimit];  ///< per member: its place in gMembers
+double gClusterTs[kTessCornerLimit];      ///< the members' corner t values, ascending, each once
+uint32_t gClusterTCount = 0;
+/// Per ordered corner t value (gCornerTs), the members with an end there: gClusterEnds from
+/// gClusterEndStart[r] to gClusterEndStart[r + 1].
+uint32_t gClusterEndStart[kTessCornerLimit + 1];
+uint32_t gClusterEnds[2 * kTessCornerLimit];
+/// Row c, bit j: the parity of the first c * kClusterRowStride members reaching any t at which
+/// exactly j corner t values are at most t.
+uint64_t gClusterRows[kClusterRows * kClusterWords];
+uint32_t gClusterRowWords = 0;          ///< the words of a row
+uint64_t gClusterFlips[kClusterWords];  ///< the flips of the members up to a row, while filled
+
+/// The parity of the members below edge e that reach tm, where `upTo` corner t values are at most
+/// tm.
+uint32_t ClusterParityAt(uint32_t e, uint32_t upTo) {
+  const uint32_t place = gMemberPlace[e];
+  const uint32_t row = place / kClusterRowStride;
+  uint32_t parity = (gClusterRows[row * gClusterRowWords + upTo / 64] >> (upTo % 64)) & 1;
+  for (uint32_t i = row * kClusterRowStride; i < place; ++i) {
+    const uint32_t f = gMembers[i];
+    parity ^= gTPlaces[0][f] < upTo && upTo <= gTPlaces[1][f];
+  }
+  return parity;
+}
+
+/// The parity of the members below edge e with an end at ordered corner t value r.
+uint32_t ClusterEndsBelow(uint32_t e, uint32_t r) {
+  const uint32_t start = gClusterEndStart[r];
+  const uint32_t end = gClusterEndStart[r + 1];
+  // Mostly a corner between two members.
+  if (end - start == 2) return (gClusterEnds[start] < e) ^ (gClusterEnds[start + 1] < e);
+  uint32_t parity = 0;
+  for (uint32_t i = start; i < end; ++i) parity ^= gClusterEnds[i] < e;
+  return parity;
+}
+
+/// EdgeArea of edge e from its pieces, whose bounds are in pieces->from, and the edges listed in
+/// `near`, with `magnitude` at least every |s| and |t| of the contour. With `windowed`, the edges
+/// kept in gFarLeftBits count as left wherever they reach, and either the lower members of its own
+/// bundle or, with `clustered`, the lower members of the cluster.
+double AreaOfPieces(uint32_t e, const uint32_t *near, uint32_t nearCount, EdgePieces *pieces,
+                    double origin, double tie, double magnitude, bool windowed, bool clustered) {
+  const CheckEdge *edges = gCheckEdges;
+  const CheckEdge &edge = edges[e];
+  for (uint32_t k = 0; k < pieces->count; ++k) {
+    const double tm = (pieces->from[k] + pieces->from[k + 1]) * 0.5;
+    const double sm = edge.from.s + (tm - edge.from.t) * edge.ds / edge.dt;
+    pieces->middle[k] = tm;
+    pieces->s[k] = sm;
+    pieces->flips[k] = 0;
+  }
+  pieces->tie = tie;
+  pieces->flips[pieces->count] = 0;
+  // Every s and bound computed lies within a few times `magnitude`, and rounds by a few units of
+  // its last place; the margin is hundreds of them.
+  const double margin = 1e-13 * magnitude + 1e-300;
+  uint32_t firstHint = 0;
+  uint32_t endHint = pieces->count;
+  for (uint32_t k = 0; k < nearCount; ++k) {
+    const uint32_t f = near[k];
+    if (f == e) continue;
+    const CheckEdge &other = edges[f];
+    // Half-open in t: the pieces whose middle lies in [other.low, other.high).
+    const double lowest = pieces->middle[0];
+    const double highest = pieces->middle[pieces->count - 1];
+    const uint32_t first = other.low <= lowest ? 0 : FirstPieceFrom(*pieces, other.low, firstHint);
+    const uint32_t end =
+        other.high > highest ? pieces->count : FirstPieceFrom(*pieces, other.high, endHint);
+    firstHint = first;
+    endHint = end;
+    if (first < end) AddLeftPieces(other, f < e, pieces, first, end, margin);
+  }
+  double area = 0;
+  unsigned char odd = 0;
+  // With windows, the far left parity (and the cluster's) is taken once and then carried along
+  // the corner t values passed, as the middles never decrease.
+  const bool carried = windowed && (gFarLeftCount != 0 || clustered);
+  uint32_t passed = carried ? CornerTsUpTo(pieces->middle[0]) : gCornerTCount;
+  uint32_t farLeft = carried ? FarLeftParity(pieces->middle[0]) : 0;
+  uint32_t cluster = clustered ? ClusterParityAt(e, passed) : 0;
+  for (uint32_t k = 0; k < pieces->count; ++k) {
+    odd ^= pieces->flips[k];
+    uint32_t far = 0;
+    if (windowed) {
+      const double tm = pieces->middle[k];
+      for (; passed < gCornerTCount && gCornerTs[passed] <= tm; ++passed) {
+        farLeft ^= gFarLeftFlips[passed];
+        if (clustered) cluster ^= ClusterEndsBelow(e, passed);
+      }
+      far = farLeft ^ (clustered ? cluster : OwnBundleParity(e, tm));
+    }
+    const double sm = pieces->s[k];
+    const double length = pieces->from[k + 1] - pieces->from[k];
+    area += ((odd ^ far) != 0 ? sm - origin : origin - sm) * length;
+  }
+  return area;
+}
+
+EdgePieces PieceArrays() {
+  return EdgePieces{gPieceBounds, gPieceMiddles, gPieceS, gPieceFlips, 0, 0};
+}
+
 /// EdgeArea of edge e from the `placeCount` places in gMeetingPlaces that the edges listed in
 /// `near` offer it, with `magnitude` at least every |s| and |t| of the contour. Gives the pieces,
 /// parities and sum of EdgeArea bit for bit; the parities are gathered per near edge over the
@@ -559,68 +682,63 @@ uint32_t FirstPieceFrom(const EdgePieces &pieces, double t, uint32_t hint) {
 [[gnu::noinline]] double PiecewiseEdgeArea(uint32_t e, const uint32_t *near, uint32_t nearCount,
                                            uint32_t placeCount, double origin, double tie,
                                            double magnitude, bool windowed) {
-  const CheckEdge *edges = gCheckEdges;
-  const CheckEdge &edge = edges[e];
+  const CheckEdge &edge = gCheckEdges[e];
   double *places = gMeetingPlaces;
   // Each piece runs to the nearest place past its start: the places in order, equal ones once.
   Sort<double, DoubleLess>(places, places + placeCount);
-  EdgePieces pieces{gPieceBounds,   gPieceMiddles,  gPieceS, gPieceLeftOf,
-                    gPieceTiedUpTo, gPieceFlips, 0};
-  pieces.from[0] = edge.low;
+  EdgePieces pieces = PieceArrays();
+  double *bounds = gPieceBounds;
+  bounds[0] = edge.low;
   for (uint32_t k = 0; k < placeCount; ++k) {
-    if (places[k] > pieces.from[pieces.count]) pieces.from[++pieces.count] = places[k];
+    if (places[k] > bounds[pieces.count]) bounds[++pieces.count] = places[k];
   }
-  pieces.from[++pieces.count] = edge.high;
-  for (uint32_t k = 0; k < pieces.count; ++k) {
-    const double tm = (pieces.from[k] + pieces.from[k + 1]) * 0.5;
-    const double sm = edge.from.s + (tm - edge.from.t) * edge.ds / edge.dt;
-    pieces.middle[k] = tm;
-    pieces.s[k] = sm;
-    pieces.leftOf[k] = sm - tie;
-    pieces.tiedUpTo[k] = sm + tie;
-    pieces.flips[k] = 0;
-  }
-  pieces.flips[pieces.count] = 0;
-  // Every s and bound computed lies within a few times `magnitude`, and rounds by a few units of
-  // its last place; the margin is hundreds of them.
-  const double margin = 1e-13 * magnitude + 1e-300;
-  uint32_t firstHint = 0;
-  uint32_t endHint = pieces.count;
+  bounds[++pieces.count] = edge.high;
+  return AreaOfPieces(e, near, nearCount, &pieces, origin, tie, magnitude, windowed, false);
+}
+
+/// EdgeArea of member e of the cluster, of the n edges, with the other edges listed in `near`:
+/// its places are theirs and the members' corner t values strictly inside its stretch of t.
+[[gnu::noinline]] double ClusterEdgeArea(uint32_t e, uint32_t n, const uint32_t *near,
+                                         uint32_t nearCount, double origin, double tie,
+                                         double magnitude) {
+  const CheckEdge *edges = gCheckEdges;
+  const CheckEdge &edge = edges[e];
+  const uint32_t before = e == 0 ? n - 1 : e - 1;
+  const uint32_t after = e + 1 == n ? 0 : e + 1;
+  double *places = gMeetingPlaces;
+  uint32_t placeCount = 0;
   for (uint32_t k = 0; k < nearCount; ++k) {
     const uint32_t f = near[k];
-    if (f == e) continue;
-    const CheckEdge &other = edges[f];
-    // Half-open in t: the pieces whose middle lies in [other.low, other.high).
-    const double lowest = pieces.middle[0];
-    const double highest = pieces.middle[pieces.count - 1];
-    const uint32_t first = other.low <= lowest ? 0 : FirstPieceFrom(pieces, other.low, firstHint);
-    const uint32_t end =
-        other.high > highest ? pieces.count : FirstPieceFrom(pieces, other.high, endHint);
-    firstHint = first;
-    endHint = end;
-    if (first < end) AddLeftPieces(other, f < e, &pieces, first, end, margin);
+    placeCount = AddMeetings(edge, edges[f], f == after, f == before, places, placeCount);
   }
-  double area = 0;
-  unsigned char odd = 0;
-  // With windows, the far left parity is taken once and then carried along the corner t values
-  // passed, as the middles never decrease.
-  const bool farLeftKept = windowed && gFarLeftCount != 0;
-  uint32_t passed = farLeftKept ? CornerTsUpTo(pieces.middle[0]) : gCornerTCount;
-  uint32_t farLeft = farLeftKept ? FarLeftParity(pieces.middle[0]) : 0;
-  for (uint32_t k = 0; k < pieces.count; ++k) {
-    odd ^= pieces.flips[k];
-    uint32_t far = 0;
-    if (windowed) {
-      const double tm = pieces.middle[k];
-      for (; passed < gCornerTCount && gCornerTs[passed] <= tm; ++passed) {
-        farLeft ^= gFarLeftFlips[passed];
+  Sort<double, DoubleLess>(places, places + placeCount);
+  // Both runs in order, merged, equal values once.
+  const double *member =
+      LowerBound<const double, DoubleNotAbove>(gClusterTs, gClusterTs + gClusterTCount, edge.low);
+  const double *memberEnd =
+      LowerBound<const double, DoubleLess>(member, gClusterTs + gClusterTCount, edge.high);
+  EdgePieces pieces = PieceArrays();
+  if (placeCount == 0) {
+    // The members' run alone: it holds e's own ends just around it.
+    pieces.from = member - 1;
+    pieces.count = static_cast<uint32_t>(memberEnd - member) + 1;
+  } else {
+    // The members' values are distinct and above e's low end: between the other places they are
+    // taken as they come.
+    double *bounds = gPieceBounds;
+    bounds[0] = edge.low;
+    uint32_t count = 0;
+    for (uint32_t k = 0; k < placeCount; ++k) {
+      for (; member < memberEnd && *member < places[k]; ++member) bounds[++count] = *member;
+      if (places[k] > bounds[count]) bounds[++count] = places[k];
+      for (; member < memberEnd && *member <= bounds[count]; ++member) {
       }
-      far = farLeft ^ OwnBundleParity(e, tm);
     }
-    const double sm = pieces.s[k];
-    area += ((odd ^ far) != 0 ? sm - origin : origin - sm) * (pieces.from[k + 1] - pieces.from[k]);
+    for (; member < memberEnd; ++member) bounds[++count] = *member;
+    bounds[++count] = edge.high;
+    pieces.count = count;
   }
-  return area;
+  return AreaOfPieces(e, near, nearCount, &pieces, origin, tie, magnitude, true, true);
 }
 
 /// EdgeArea of edge e of the n edges, with the edges listed in `near` taken as near and, when
@@ -731,7 +849,6 @@ uint32_t gSpanPlace[kTessCornerLimit];  ///< its place in gSpans
 double gReachLow[kTessCornerLimit];     ///< its span
 double gReachHigh[kTessCornerLimit];
 double gSpanHighs[kTessCornerLimit];    ///< the spans' high ends, ascending
-uint32_t gTPlaces[2][kTessCornerLimit];  ///< the places of its low and high t in gCornerTs
 uint32_t gForwardEnd[kTessCornerLimit];  ///< per span place: the end of the later spans near it
 uint32_t gBySLow[kTessCornerLimit];
 uint32_t gBySHigh[kTessCornerLimit];
@@ -740,6 +857,10 @@ uint32_t gByWindow[kTessCornerLimit];
 /// kTessCornerLimit as their head.
 uint32_t gListNext[kTessCornerLimit + 1];
 uint32_t gListPrev[kTessCornerLimit + 1];
+/// Those of them that are not in the cluster, when there is one, linked the same way.
+uint32_t gOtherNext[kTessCornerLimit + 1];
+uint32_t gOtherPrev[kTessCornerLimit + 1];
+uint32_t gOtherBySLow[kTessCornerLimit];  ///< the bundles not in it, by least s
 double gHighTree[2 * kTessCornerLimit];  ///< the greatest span high below each node, over places
 
 struct BySLowLess {
@@ -875,6 +996,165 @@ uint32_t SpanHighsBelow(uint32_t n, double t) {
   return static_cast<uint32_t>(end - gSpanHighs);
 }
 
+double gCornerOffsets[kTessCornerLimit];  ///< per corner: a bound on its offset from the line
+
+/// Marks the members of the cluster along the line of edge `line` among the n edges, as
+/// FindCluster tells, and returns how many there are.
+uint32_t MarkMembers(uint32_t n, uint32_t line, double tie, double magnitude) {
+  const CheckEdge *edges = gCheckEdges;
+  for (uint32_t i = 0; i < gMemberCount; ++i) gInCluster[gMembers[i]] = 0;
+  gMemberCount = 0;
+  const CheckEdge &l = edges[line];
+  if (!(l.low < l.high)) return 0;
+  const double slope = l.ds / l.dt;
+  if (!(slope <= 8 && slope >= -8)) return 0;
+  // An offset below is computed within 60 units of rounding of the magnitude.
+  const double rounding = 4e-14 * magnitude + 1e-300;
+  const double quarter = tie / 4;
+  for (uint32_t i = 0; i < n; ++i) {
+    const PlanePoint c = gPlanePoints[i];
+    const double offset = c.s - (l.from.s + (c.t - l.from.t) * slope);
+    gCornerOffsets[i] = offset < 0 ? rounding - offset : rounding + offset;
+  }
+  // The edges whose corners lie near the line, and the stretch of t of those corners.
+  double low = HUGE_VAL;
+  double high = -HUGE_VAL;
+  for (uint32_t f = 0; f < n; ++f) {
+    const CheckEdge &edge = edges[f];
+    const uint32_t next = f + 1 == n ? 0 : f + 1;
+    if (edge.low < edge.high && gCornerOffsets[f] <= quarter && gCornerOffsets[next] <= quarter) {
+      low = edge.low < low ? edge.low : low;
+      high = edge.high > high ? edge.high : high;
+    }
+  }
+  // Those whose line stays near it over that stretch.
+  for (uint32_t f = 0; f < n; ++f) {
+    const CheckEdge &edge = edges[f];
+    const uint32_t next = f + 1 == n ? 0 : f + 1;
+    if (!(edge.low < edge.high) || gCornerOffsets[f] > quarter || gCornerOffsets[next] > quarter) {
+      continue;
+    }
+    const double own = edge.ds / edge.dt;
+    if (!(own <= 16 && own >= -16)) continue;
+    const double apart = (own < slope ? slope - own : own - slope) +
+                         1e-15 * ((own < 0 ? -own : own) + (slope < 0 ? -slope : slope));
+    const double reach = (high - edge.from.t > edge.from.t - low ? high - edge.from.t
+                                                                 : edge.from.t - low) *
+                         (1 + 1e-12);
+    if (gCornerOffsets[f] + apart * reach <= quarter) {
+      gInCluster[f] = 1;
+      gMemberPlace[f] = gMemberCount;
+      gMembers[gMemberCount++] = f;
+    }
+  }
+  return gMemberCount;
+}
+
+/// Lines tried for a cluster: those of the edges with the longest stretches of t.
+constexpr uint32_t kClusterLines = 4;
+
+/// Finds the cluster among the n edges, when one is worth taking, and prepares what its members'
+/// measure needs; gCornerTs and gTPlaces are set. The line is that of one of the edges with the
+/// longest stretches of t, no shallower than 1 in 8, the one with the most members. Its members
+/// are the edges of a slope within 16 whose corners lie within a quarter of the tie of that line,
+/// in s at their t, and whose own line stays within a quarter of it over the stretch of t of all
+/// such corners: two members' lines then lie within half the tie of each other, and every member
+/// corner within half the tie of a member's line, wherever both are measured. The bounds allow
+/// for the rounding of every value computed, which `margin` dwarfs, and ask for a tie of many
+/// margins. Returns the number of members.
+uint32_t FindCluster(uint32_t n, double tie, double margin, double magnitude) {
+  const CheckEdge *edges = gCheckEdges;
+  for (uint32_t f = 0; f < n; ++f) gInCluster[f] = 0;
+  gMemberCount = 0;
+  if (!(tie > 16 * margin)) return 0;
+  uint32_t lines[kClusterLines];
+  uint32_t lineCount = 0;
+  for (uint32_t f = 0; f < n; ++f) {
+    const double stretch = edges[f].high - edges[f].low;
+    uint32_t k = lineCount < kClusterLines ? lineCount++ : kClusterLines;
+    while (k > 0 && edges[lines[k - 1]].high - edges[lines[k - 1]].low < stretch) {
+      if (k < kClusterLines) lines[k] = lines[k - 1];
+      --k;
+    }
+    if (k < kClusterLines) lines[k] = f;
+  }
+  uint32_t best = 0;
+  uint32_t most = 0;
+  for (uint32_t k = 0; k < lineCount; ++k) {
+    const uint32_t members = MarkMembers(n, lines[k], tie, magnitude);
+    if (members > most) {
+      most = members;
+      best = lines[k];
+    }
+  }
+  if (most < kClusterEdges) {
+    for (uint32_t i = 0; i < gMemberCount; ++i) gInCluster[gMembers[i]] = 0;
+    gMemberCount = 0;
+    return 0;
+  }
+  MarkMembers(n, best, tie, magnitude);
+  // The members' corner t values, each once.
+  uint32_t count = 0;
+  for (uint32_t i = 0; i < gMemberCount; ++i) {
+    gClusterTs[count++] = edges[gMembers[i]].low;
+    gClusterTs[count++] = edges[gMembers[i]].high;
+  }
+  Sort<double, DoubleLess>(gClusterTs, gClusterTs + count);
+  gClusterTCount = 0;
+  for (uint32_t i = 0; i < count; ++i) {
+    if (gClusterTCount == 0 || gClusterTs[i] > gClusterTs[gClusterTCount - 1]) {
+      gClusterTs[gClusterTCount++] = gClusterTs[i];
+    }
+  }
+  // The members' ends by ordered corner t value.
+  const uint32_t values = gCornerTCount;
+  for (uint32_t r = 0; r <= values; ++r) gClusterEndStart[r] = 0;
+  for (uint32_t i = 0; i < gMemberCount; ++i) {
+    ++gClusterEndStart[gTPlaces[0][gMembers[i]] + 1];
+    ++gClusterEndStart[gTPlaces[1][gMembers[i]] + 1];
+  }
+  for (uint32_t r = 0; r < values; ++r) gClusterEndStart[r + 1] += gClusterEndStart[r];
+  for (uint32_t i = 0; i < gMemberCount; ++i) {
+    const uint32_t f = gMembers[i];
+    gClusterEnds[gClusterEndStart[gTPlaces[0][f]]++] = f;
+    gClusterEnds[gClusterEndStart[gTPlaces[1][f]]++] = f;
+  }
+  for (uint32_t r = values; r > 0; --r) gClusterEndStart[r] = gClusterEndStart[r - 1];
+  gClusterEndStart[0] = 0;
+  // The rows: a member reaches where between its places j in (low, high] corner t values are at
+  // most t. Kept as flips at both ends, added up along each row.
+  const uint32_t words = values / 64 + 1;
+  gClusterRowWords = words;
+  uint64_t *flips = gClusterFlips;
+  for (uint32_t i = 0; i < words; ++i) {
+    gClusterRows[i] = 0;
+    flips[i] = 0;
+  }
+  for (uint32_t row = 1; row <= gMemberCount / kClusterRowStride; ++row) {
+    for (uint32_t i = (row - 1) * kClusterRowStride; i < row * kClusterRowStride; ++i) {
+      const uint32_t f = gMembers[i];
+      const uint32_t a = gTPlaces[0][f] + 1;
+      const uint32_t b = gTPlaces[1][f] + 1;
+      flips[a / 64] ^= uint64_t{1} << (a % 64);
+      flips[b / 64] ^= uint64_t{1} << (b % 64);
+    }
+    uint64_t carry = 0;
+    for (uint32_t i = 0; i < words; ++i) {
+      uint64_t x = flips[i];
+      x ^= x << 1;
+      x ^= x << 2;
+      x ^= x << 4;
+      x ^= x << 8;
+      x ^= x << 16;
+      x ^= x << 32;
+      x ^= carry;
+      gClusterRows[row * words + i] = x;
+      carry = (x >> 63) != 0 ? ~uint64_t{0} : 0;
+    }
+  }
+  return gMemberCount;
+}
+
 /// OddRuleArea by windows. Each edge e gets a window in s around its own stretch, wide enough that
 /// an edge whose stretch of s lies wholly outside offers e no place, and counts as left of e
 /// wherever it reaches (left of the window) or nowhere (right of it), beyond the rounding of every
@@ -936,6 +1216,14 @@ uint32_t SpanHighsBelow(uint32_t n, double t) {
   for (uint32_t i = 0; i <= gCornerTCount; ++i) gFarLeftBits[i] = 0;
   for (uint32_t i = 0; i < gCornerTCount; ++i) gFarLeftFlips[i] = 0;
   gFarLeftCount = 0;
+  // With a cluster, its members are found apart: the other bundles are also listed on their own.
+  const bool clustered = FindCluster(n, tie, margin, magnitude) != 0;
+  uint32_t others = 0;
+  if (clustered) {
+    for (uint32_t i = 0; i < bundles; ++i) {
+      if (!gInCluster[gBySLow[i]]) gOtherBySLow[others++] = gBySLow[i];
+    }
+  }
   uint32_t leaves = 1;
   while (leaves < n) leaves *= 2;
   for (uint32_t k = 0; k < leaves; ++k) gHighTree[leaves + k] = k < n ? gSpans[k].high : -HUGE_VAL;
@@ -947,9 +1235,12 @@ uint32_t SpanHighsBelow(uint32_t n, double t) {
   constexpr uint32_t kHead = kTessCornerLimit;
   gListNext[kHead] = kHead;
   gListPrev[kHead] = kHead;
+  gOtherNext[kHead] = kHead;
+  gOtherPrev[kHead] = kHead;
   uint32_t listed = 0;
   uint32_t nextBySLow = 0;
   uint32_t nextBySHigh = 0;
+  uint32_t nextOther = 0;
   for (uint32_t w = 0; w < windowed; ++w) {
     const uint32_t e = gByWindow[w];
     const uint32_t ownBundle = gBundleFirst[e];
@@ -964,12 +1255,22 @@ uint32_t SpanHighsBelow(uint32_t n, double t) {
       gListNext[gListPrev[kHead]] = f;
       gListPrev[kHead] = f;
       ++listed;
+      if (clustered && !gInCluster[f]) {
+        gOtherNext[f] = kHead;
+        gOtherPrev[f] = gOtherPrev[kHead];
+        gOtherNext[gOtherPrev[kHead]] = f;
+        gOtherPrev[kHead] = f;
+      }
     }
     for (; nextBySHigh < bundles && gSHigh[gBySHigh[nextBySHigh]] < windowLow; ++nextBySHigh) {
       const uint32_t first = gBySHigh[nextBySHigh];
       gListNext[gListPrev[first]] = gListNext[first];
       gListPrev[gListNext[first]] = gListPrev[first];
       --listed;
+      if (clustered && !gInCluster[first]) {
+        gOtherNext[gOtherPrev[first]] = gOtherNext[first];
+        gOtherPrev[gOtherNext[first]] = gOtherPrev[first];
+      }
       for (uint32_t f = first; f != kNoEdge; f = gBundleNext[f]) {
         if (edges[f].low < edges[f].high) {
           FlipFarLeftBit(gTPlaces[0][f]);
@@ -977,6 +1278,26 @@ uint32_t SpanHighsBelow(uint32_t n, double t) {
           ++gFarLeftCount;
         }
       }
+    }
+    if (clustered && gInCluster[e]) {
+      // A member: the other bundles meeting the window, and the cluster as a whole.
+      for (; nextOther < others && gSLow[gOtherBySLow[nextOther]] < windowLow; ++nextOther) {
+      }
+      const uint32_t otherEnd = static_cast<uint32_t>(
+          LowerBound<uint32_t, SLowNotAbove>(gOtherBySLow + nextOther, gOtherBySLow + others,
+                                             windowHigh) -
+          gOtherBySLow);
+      const EdgeSpan &span = gSpans[gSpanPlace[e]];
+      uint32_t nearCount = 0;
+      auto take = [&](uint32_t first) {
+        for (uint32_t f = first; f != kNoEdge; f = gBundleNext[f]) {
+          if (gReachHigh[f] >= span.low && gReachLow[f] <= span.high) gNearEdges[nearCount++] = f;
+        }
+      };
+      for (uint32_t f = gOtherNext[kHead]; f != kHead; f = gOtherNext[f]) take(f);
+      for (uint32_t i = nextOther; i < otherEnd; ++i) take(gOtherBySLow[i]);
+      gEdgeAreas[e] = ClusterEdgeArea(e, n, gNearEdges, nearCount, origin, tie, magnitude);
+      continue;
     }
     // The bundles starting inside the window: [nextBySLow, rangeEnd) of gBySLow.
     const uint32_t rangeEnd = static_cast<uint32_t>(

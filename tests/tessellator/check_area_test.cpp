@@ -92,6 +92,30 @@ TEST(CheckContourArea, WindowsGiveTheSweepsBits) {
          for (int i = 0; i < n; ++i) c.Add(Uniform(rng, 0, 1e6), Uniform(rng, 0, 1e-3));
          return c;
        }},
+      {"zig-zag along a steep line, a little off it",
+       [](std::mt19937_64 &rng, int n) {
+         Contour c;
+         const double slopes[] = {0, 0.5, -3, 7.5};
+         const double slope = slopes[Pick(rng, 0, 3)];
+         const double near = std::pow(10.0, -Pick(rng, 9, 13));
+         for (int k = 0; k + 1 < n; ++k) {
+           const double t = k % 2 == 0 ? k / 2 : n - 2 - k / 2;
+           c.Add(slope * t + Uniform(rng, -1, 1) * near * n, t);
+         }
+         c.Add(1000, n / 2);
+         return c;
+       }},
+      {"corners near a steep line in any order, a few astray",
+       [](std::mt19937_64 &rng, int n) {
+         Contour c;
+         const double slope = Uniform(rng, -8, 8);
+         for (int i = 0; i < n; ++i) {
+           const double t = Uniform(rng, 0, 100);
+           const bool astray = Pick(rng, 0, 30) == 0;
+           c.Add(astray ? Uniform(rng, -800, 800) : slope * t + Uniform(rng, -1e-9, 1e-9), t);
+         }
+         return c;
+       }},
       {"near one line",
        [](std::mt19937_64 &rng, int n) {
          Contour c;
