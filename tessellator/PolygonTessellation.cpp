@@ -853,13 +853,45 @@ uint32_t gForwardEnd[kTessCornerLimit];  ///< per span place: the end of the lat
 uint32_t gBySLow[kTessCornerLimit];
 uint32_t gBySHigh[kTessCornerLimit];
 uint32_t gByWindow[kTessCornerLimit];
-/// The edges whose stretch of s holds the low end of the current window, linked both ways through
-/// kTessCornerLimit as their head.
-uint32_t gListNext[kTessCornerLimit + 1];
-uint32_t gListPrev[kTessCornerLimit + 1];
-/// Those of them that are not in the cluster, when there is one, linked the same way.
-uint32_t gOtherNext[kTessCornerLimit + 1];
-uint32_t gOtherPrev[kTessCornerLimit + 1];
+/// A set of bundles in no order, each with the widest span of its members, so that those meeting a
+/// stretch of t are found by one pass over packed values.
+struct BundleSet {
+  uint32_t bundles[kTessCornerLimit];
+  double lows[kTessCornerLimit];
+  double highs[kTessCornerLimit];
+  uint32_t places[kTessCornerLimit];  ///< per bundle in the set, at its first member: its place
+  uint32_t count;
+
+  void Add(uint32_t first, double low, double high) {
+    places[first] = count;
+    bundles[count] = first;
+    lows[count] = low;
+    highs[count] = high;
+    ++count;
+  }
+  void Remove(uint32_t first) {
+    const uint32_t place = places[first];
+    const uint32_t last = --count;
+    bundles[place] = bundles[last];
+    lows[place] = lows[last];
+    highs[place] = highs[last];
+    places[bundles[place]] = place;
+  }
+  /// Calls visit(bundle) for every bundle whose span meets [low, high].
+  template <class Visit>
+  void VisitMeeting(double low, double high, Visit visit) const {
+    for (uint32_t i = 0; i < count; ++i) {
+      if (highs[i] >= low && lows[i] <= high) visit(bundles[i]);
+    }
+  }
+};
+
+/// The bundles whose stretch of s holds the low end of the current window; and those of them that
+/// are not in the cluster, when there is one.
+BundleSet gListed;
+BundleSet gOthersListed;
+double gBundleLow[kTessCornerLimit];   ///< per bundle, at its first member: its members' widest span
+double gBundleHigh[kTessCornerLimit];
 uint32_t gOtherBySLow[kTessCornerLimit];  ///< the bundles not in it, by least s
 double gHighTree[2 * kTessCornerLimit];  ///< the greatest span high below each node, over places
 
@@ -1197,6 +1229,17 @@ uint32_t FindCluster(uint32_t n, double tie, double margin, double magnitude) {
     }
   }
   const uint32_t bundles = FillBundles(n, tie > 2 * margin);
+  for (uint32_t i = 0; i < bundles; ++i) {
+    const uint32_t first = gBySLow[i];
+    double low = gReachLow[first];
+    double high = gReachHigh[first];
+    for (uint32_t f = gBundleNext[first]; f != kNoEdge; f = gBundleNext[f]) {
+      low = gReachLow[f] < low ? gReachLow[f] : low;
+      high = gReachHigh[f] > high ? gReachHigh[f] : high;
+    }
+    gBundleLow[first] = low;
+    gBundleHigh[first] = high;
+  }
   Sort<uint32_t, BySLowLess>(gBySLow, gBySLow + bundles);
   Sort<uint32_t, BySHighLess>(gBySHigh, gBySHigh + bundles);
   Sort<uint32_t, ByWindowLess>(gByWindow, gByWindow + windowed);
@@ -1232,12 +1275,8 @@ uint32_t FindCluster(uint32_t n, double tie, double margin, double magnitude) {
     const double above = gHighTree[2 * node + 1];
     gHighTree[node] = below > above ? below : above;
   }
-  constexpr uint32_t kHead = kTessCornerLimit;
-  gListNext[kHead] = kHead;
-  gListPrev[kHead] = kHead;
-  gOtherNext[kHead] = kHead;
-  gOtherPrev[kHead] = kHead;
-  uint32_t listed = 0;
+  gListed.count = 0;
+  gOthersListed.count = 0;
   uint32_t nextBySLow = 0;
   uint32_t nextBySHigh = 0;
   uint32_t nextOther = 0;
@@ -1250,27 +1289,13 @@ uint32_t FindCluster(uint32_t n, double tie, double margin, double magnitude) {
     // in gFarLeftBits, every member.
     for (; nextBySLow < bundles && gSLow[gBySLow[nextBySLow]] < windowLow; ++nextBySLow) {
       const uint32_t f = gBySLow[nextBySLow];
-      gListNext[f] = kHead;
-      gListPrev[f] = gListPrev[kHead];
-      gListNext[gListPrev[kHead]] = f;
-      gListPrev[kHead] = f;
-      ++listed;
-      if (clustered && !gInCluster[f]) {
-        gOtherNext[f] = kHead;
-        gOtherPrev[f] = gOtherPrev[kHead];
-        gOtherNext[gOtherPrev[kHead]] = f;
-        gOtherPrev[kHead] = f;
-      }
+      gListed.Add(f, gBundleLow[f], gBundleHigh[f]);
+      if (clustered && !gInCluster[f]) gOthersListed.Add(f, gBundleLow[f], gBundleHigh[f]);
     }
     for (; nextBySHigh < bundles && gSHigh[gBySHigh[nextBySHigh]] < windowLow; ++nextBySHigh) {
       const uint32_t first = gBySHigh[nextBySHigh];
-      gListNext[gListPrev[first]] = gListNext[first];
-      gListPrev[gListNext[first]] = gListPrev[first];
-      --listed;
-      if (clustered && !gInCluster[first]) {
-        gOtherNext[gOtherPrev[first]] = gOtherNext[first];
-        gOtherPrev[gOtherNext[first]] = gOtherPrev[first];
-      }
+      gListed.Remove(first);
+      if (clustered && !gInCluster[first]) gOthersListed.Remove(first);
       for (uint32_t f = first; f != kNoEdge; f = gBundleNext[f]) {
         if (edges[f].low < edges[f].high) {
           FlipFarLeftBit(gTPlaces[0][f]);
@@ -1294,7 +1319,7 @@ uint32_t FindCluster(uint32_t n, double tie, double margin, double magnitude) {
           if (gReachHigh[f] >= span.low && gReachLow[f] <= span.high) gNearEdges[nearCount++] = f;
         }
       };
-      for (uint32_t f = gOtherNext[kHead]; f != kHead; f = gOtherNext[f]) take(f);
+      gOthersListed.VisitMeeting(span.low, span.high, take);
       for (uint32_t i = nextOther; i < otherEnd; ++i) take(gOtherBySLow[i]);
       gEdgeAreas[e] = ClusterEdgeArea(e, n, gNearEdges, nearCount, origin, tie, magnitude);
       continue;
@@ -1303,7 +1328,7 @@ uint32_t FindCluster(uint32_t n, double tie, double margin, double magnitude) {
     const uint32_t rangeEnd = static_cast<uint32_t>(
         LowerBound<uint32_t, SLowNotAbove>(gBySLow + nextBySLow, gBySLow + bundles, windowHigh) -
         gBySLow);
-    const uint32_t inWindow = listed + (rangeEnd - nextBySLow);
+    const uint32_t inWindow = gListed.count + (rangeEnd - nextBySLow);
     const uint32_t place = gSpanPlace[e];
     const EdgeSpan &span = gSpans[place];
     // The sweep's near edges: the later spans starting by e's high t, and the earlier ones still
@@ -1335,7 +1360,7 @@ uint32_t FindCluster(uint32_t n, double tie, double margin, double magnitude) {
           f = gBundleNext[f];
         } while (f != kNoEdge);
       };
-      for (uint32_t f = gListNext[kHead]; f != kHead; f = gListNext[f]) take(f);
+      gListed.VisitMeeting(span.low, span.high, take);
       for (uint32_t i = nextBySLow; i < rangeEnd; ++i) take(gBySLow[i]);
     }
     gOwnBundleParity = gBundleOdd[e];
