@@ -565,56 +565,130 @@ uint32_t FirstPieceFrom(const EdgePieces &pieces, double t, uint32_t hint) {
 /// At least this many members make a cluster worth its setup.
 constexpr uint32_t kClusterEdges = 64;
 /// Members per stored row of reaching parities.
-constexpr uint32_t kClusterRowStride = 64;
-constexpr uint32_t kClusterWords = kTessCornerLimit / 64 + 1;
-constexpr uint32_t kClusterRows = kTessCornerLimit / kClusterRowStride + 1;
+constexpr uint32_t kReachRowStride = 64;
+constexpr uint32_t kReachWords = kTessCornerLimit / 64 + 1;
+constexpr uint32_t kReachRows = kTessCornerLimit / kReachRowStride + 1;
+uint64_t gReachFlips[kReachWords];  ///< the flips of the members up to a row, while rows are filled
 
-unsigned char gInCluster[kTessCornerLimit];  ///< per edge: whether it is a member
-uint32_t gMembers[kTessCornerLimit];         ///< the members by index
-uint32_t gMemberCount = 0;
-uint32_t gMemberPlace[kTessCornerLimit];  ///< per member: its place in gMembers
-double gClusterTs[kTessCornerLimit];      ///< the members' corner t values, ascending, each once
-uint32_t gClusterTCount = 0;
-/// Per ordered corner t value (gCornerTs), the members with an end there: gClusterEnds from
-/// gClusterEndStart[r] to gClusterEndStart[r + 1].
-uint32_t gClusterEndStart[kTessCornerLimit + 1];
-uint32_t gClusterEnds[2 * kTessCornerLimit];
-/// Row c, bit j: the parity of the first c * kClusterRowStride members reaching any t at which
-/// exactly j corner t values are at most t.
-uint64_t gClusterRows[kClusterRows * kClusterWords];
-uint32_t gClusterRowWords = 0;          ///< the words of a row
-uint64_t gClusterFlips[kClusterWords];  ///< the flips of the members up to a row, while filled
+/// Edges in a chosen order, with what tells fast the parity of those before a place in it that
+/// reach a given t: per corner t value the members with an end there, and every
+/// kReachRowStride members a row of the parities of those so far over all corner t values.
+struct ReachingMembers {
+  uint32_t members[kTessCornerLimit];
+  uint32_t count;
+  uint32_t places[kTessCornerLimit];  ///< per member: its place in `members`
+  /// Per ordered corner t value (gCornerTs), the places of the members with an end there, from
+  /// endStart[r] to endStart[r + 1].
+  uint32_t endStart[kTessCornerLimit + 1];
+  uint32_t ends[2 * kTessCornerLimit];
+  /// Row c, bit j: the parity of the members before place c * kReachRowStride that reach any t at
+  /// which exactly j corner t values are at most t.
+  uint64_t rows[kReachRows * kReachWords];
+  uint32_t rowWords;
 
-/// The parity of the members below edge e that reach tm, where `upTo` corner t values are at most
-/// tm.
-uint32_t ClusterParityAt(uint32_t e, uint32_t upTo) {
-  const uint32_t place = gMemberPlace[e];
-  const uint32_t row = place / kClusterRowStride;
-  uint32_t parity = (gClusterRows[row * gClusterRowWords + upTo / 64] >> (upTo % 64)) & 1;
-  for (uint32_t i = row * kClusterRowStride; i < place; ++i) {
-    const uint32_t f = gMembers[i];
-    parity ^= gTPlaces[0][f] < upTo && upTo <= gTPlaces[1][f];
+  void Add(uint32_t f) {
+    places[f] = count;
+    members[count++] = f;
   }
-  return parity;
-}
 
-/// The parity of the members below edge e with an end at ordered corner t value r.
-uint32_t ClusterEndsBelow(uint32_t e, uint32_t r) {
-  const uint32_t start = gClusterEndStart[r];
-  const uint32_t end = gClusterEndStart[r + 1];
-  // Mostly a corner between two members.
-  if (end - start == 2) return (gClusterEnds[start] < e) ^ (gClusterEnds[start + 1] < e);
-  uint32_t parity = 0;
-  for (uint32_t i = start; i < end; ++i) parity ^= gClusterEnds[i] < e;
-  return parity;
-}
+  /// Fills the ends and rows from the members and gTPlaces.
+  void Index() {
+    const uint32_t values = gCornerTCount;
+    for (uint32_t r = 0; r <= values; ++r) endStart[r] = 0;
+    for (uint32_t i = 0; i < count; ++i) {
+      ++endStart[gTPlaces[0][members[i]] + 1];
+      ++endStart[gTPlaces[1][members[i]] + 1];
+    }
+    for (uint32_t r = 0; r < values; ++r) endStart[r + 1] += endStart[r];
+    for (uint32_t i = 0; i < count; ++i) {
+      ends[endStart[gTPlaces[0][members[i]]]++] = i;
+      ends[endStart[gTPlaces[1][members[i]]]++] = i;
+    }
+    for (uint32_t r = values; r > 0; --r) endStart[r] = endStart[r - 1];
+    endStart[0] = 0;
+    // A member reaches where between its places j in (low, high] corner t values are at most t:
+    // flips at both ends, added up along each row.
+    const uint32_t words = values / 64 + 1;
+    rowWords = words;
+    for (uint32_t i = 0; i < words; ++i) {
+      rows[i] = 0;
+      gReachFlips[i] = 0;
+    }
+    for (uint32_t row = 1; row <= count / kReachRowStride; ++row) {
+      for (uint32_t i = (row - 1) * kReachRowStride; i < row * kReachRowStride; ++i) {
+        const uint32_t a = gTPlaces[0][members[i]] + 1;
+        const uint32_t b = gTPlaces[1][members[i]] + 1;
+        gReachFlips[a / 64] ^= uint64_t{1} << (a % 64);
+        gReachFlips[b / 64] ^= uint64_t{1} << (b % 64);
+      }
+      uint64_t carry = 0;
+      for (uint32_t i = 0; i < words; ++i) {
+        uint64_t x = gReachFlips[i];
+        x ^= x << 1;
+        x ^= x << 2;
+        x ^= x << 4;
+        x ^= x << 8;
+        x ^= x << 16;
+        x ^= x << 32;
+        x ^= carry;
+        rows[row * words + i] = x;
+        carry = (x >> 63) != 0 ? ~uint64_t{0} : 0;
+      }
+    }
+  }
+
+  /// The parity of the members before place `key` that reach t, where `upTo` corner t values are
+  /// at most t.
+  uint32_t ReachingBefore(uint32_t key, uint32_t upTo) const {
+    const uint32_t row = key / kReachRowStride;
+    uint32_t parity = (rows[row * rowWords + upTo / 64] >> (upTo % 64)) & 1;
+    for (uint32_t i = row * kReachRowStride; i < key; ++i) {
+      const uint32_t f = members[i];
+      parity ^= gTPlaces[0][f] < upTo && upTo <= gTPlaces[1][f];
+    }
+    return parity;
+  }
+
+  /// The parity of the members before place `key` with an end at ordered corner t value r.
+  uint32_t EndsBefore(uint32_t key, uint32_t r) const {
+    const uint32_t start = endStart[r];
+    const uint32_t end = endStart[r + 1];
+    // Mostly a corner between two members.
+    if (end - start == 2) return (ends[start] < key) ^ (ends[start + 1] < key);
+    uint32_t parity = 0;
+    for (uint32_t i = start; i < end; ++i) parity ^= ends[i] < key;
+    return parity;
+  }
+};
+
+/// The members of a ReachingMembers that count as left of an edge: those before place `key`, or
+/// with `after`, those from it on.
+struct LeftMembers {
+  const ReachingMembers *set;
+  uint32_t key;
+  bool after;
+  uint32_t Reaching(uint32_t upTo) const {
+    const uint32_t before = set->ReachingBefore(key, upTo);
+    return after ? before ^ set->ReachingBefore(set->count, upTo) : before;
+  }
+  uint32_t Ends(uint32_t r) const {
+    const uint32_t before = set->EndsBefore(key, r);
+    return after ? before ^ set->EndsBefore(set->count, r) : before;
+  }
+};
+
+unsigned char gApart[kTessCornerLimit];  ///< per edge: whether it is in the cluster or at the hub
+ReachingMembers gCluster;                    ///< the members by index
+double gClusterTs[kTessCornerLimit];  ///< the members' corner t values, ascending, each once
+uint32_t gClusterTCount = 0;
 
 /// EdgeArea of edge e from its pieces, whose bounds are in pieces->from, and the edges listed in
 /// `near`, with `magnitude` at least every |s| and |t| of the contour. With `windowed`, the edges
 /// kept in gFarLeftBits count as left wherever they reach, and either the lower members of its own
-/// bundle or, with `clustered`, the lower members of the cluster.
+/// bundle or, when given, the members `left`.
 double AreaOfPieces(uint32_t e, const uint32_t *near, uint32_t nearCount, EdgePieces *pieces,
-                    double origin, double tie, double magnitude, bool windowed, bool clustered) {
+                    double origin, double tie, double magnitude, bool windowed,
+                    const LeftMembers *left) {
   const CheckEdge *edges = gCheckEdges;
   const CheckEdge &edge = edges[e];
   for (uint32_t k = 0; k < pieces->count; ++k) {
@@ -649,10 +723,10 @@ double AreaOfPieces(uint32_t e, const uint32_t *near, uint32_t nearCount, EdgePi
   unsigned char odd = 0;
   // With windows, the far left parity (and the cluster's) is taken once and then carried along
   // the corner t values passed, as the middles never decrease.
-  const bool carried = windowed && (gFarLeftCount != 0 || clustered);
+  const bool carried = windowed && (gFarLeftCount != 0 || left != nullptr);
   uint32_t passed = carried ? CornerTsUpTo(pieces->middle[0]) : gCornerTCount;
   uint32_t farLeft = carried ? FarLeftParity(pieces->middle[0]) : 0;
-  uint32_t cluster = clustered ? ClusterParityAt(e, passed) : 0;
+  uint32_t members = left != nullptr ? left->Reaching(passed) : 0;
   for (uint32_t k = 0; k < pieces->count; ++k) {
     odd ^= pieces->flips[k];
     uint32_t far = 0;
@@ -660,9 +734,9 @@ double AreaOfPieces(uint32_t e, const uint32_t *near, uint32_t nearCount, EdgePi
       const double tm = pieces->middle[k];
       for (; passed < gCornerTCount && gCornerTs[passed] <= tm; ++passed) {
         farLeft ^= gFarLeftFlips[passed];
-        if (clustered) cluster ^= ClusterEndsBelow(e, passed);
+        if (left != nullptr) members ^= left->Ends(passed);
       }
-      far = farLeft ^ (clustered ? cluster : OwnBundleParity(e, tm));
+      far = farLeft ^ (left != nullptr ? members : OwnBundleParity(e, tm));
     }
     const double sm = pieces->s[k];
     const double length = pieces->from[k + 1] - pieces->from[k];
@@ -681,7 +755,8 @@ EdgePieces PieceArrays() {
 /// range of pieces it spans instead of per piece over every near edge.
 [[gnu::noinline]] double PiecewiseEdgeArea(uint32_t e, const uint32_t *near, uint32_t nearCount,
                                            uint32_t placeCount, double origin, double tie,
-                                           double magnitude, bool windowed) {
+                                           double magnitude, bool windowed,
+                                           const LeftMembers *left) {
   const CheckEdge &edge = gCheckEdges[e];
   double *places = gMeetingPlaces;
   // Each piece runs to the nearest place past its start: the places in order, equal ones once.
@@ -693,7 +768,7 @@ EdgePieces PieceArrays() {
     if (places[k] > bounds[pieces.count]) bounds[++pieces.count] = places[k];
   }
   bounds[++pieces.count] = edge.high;
-  return AreaOfPieces(e, near, nearCount, &pieces, origin, tie, magnitude, windowed, false);
+  return AreaOfPieces(e, near, nearCount, &pieces, origin, tie, magnitude, windowed, left);
 }
 
 /// EdgeArea of member e of the cluster, of the n edges, with the other edges listed in `near`:
@@ -738,7 +813,8 @@ EdgePieces PieceArrays() {
     bounds[++count] = edge.high;
     pieces.count = count;
   }
-  return AreaOfPieces(e, near, nearCount, &pieces, origin, tie, magnitude, true, true);
+  const LeftMembers left{&gCluster, gCluster.places[e], false};
+  return AreaOfPieces(e, near, nearCount, &pieces, origin, tie, magnitude, true, &left);
 }
 
 /// EdgeArea of edge e of the n edges, with the edges listed in `near` taken as near and, when
@@ -752,9 +828,30 @@ EdgePieces PieceArrays() {
     for (uint32_t k = 0; k < nearCount; ++k) visit(near[k]);
   };
   auto manyPlaces = [=](uint32_t placeCount) {
-    return PiecewiseEdgeArea(e, near, nearCount, placeCount, origin, tie, magnitude, windowed);
+    return PiecewiseEdgeArea(e, near, nearCount, placeCount, origin, tie, magnitude, windowed,
+                             nullptr);
   };
   auto farLeft = [windowed, e](double tm) { return windowed ? WindowedLeftParity(e, tm) : 0; };
+  return EdgeArea(gCheckEdges, e, before, after, forEachNear, gMeetingPlaces, origin, tie,
+                  kFewPlaces, manyPlaces, farLeft);
+}
+
+/// ListedEdgeArea with windows for an edge at a hub: the hub's members `left` count as left
+/// wherever they reach, in place of its own bundle.
+[[gnu::noinline]] double HubEdgeArea(uint32_t e, uint32_t n, const uint32_t *near,
+                                     uint32_t nearCount, double origin, double tie,
+                                     double magnitude, const LeftMembers &left) {
+  const uint32_t before = e == 0 ? n - 1 : e - 1;
+  const uint32_t after = e + 1 == n ? 0 : e + 1;
+  auto forEachNear = [near, nearCount](auto visit) {
+    for (uint32_t k = 0; k < nearCount; ++k) visit(near[k]);
+  };
+  auto manyPlaces = [&](uint32_t placeCount) {
+    return PiecewiseEdgeArea(e, near, nearCount, placeCount, origin, tie, magnitude, true, &left);
+  };
+  auto farLeft = [&left](double tm) {
+    return FarLeftParity(tm) ^ left.Reaching(CornerTsUpTo(tm));
+  };
   return EdgeArea(gCheckEdges, e, before, after, forEachNear, gMeetingPlaces, origin, tie,
                   kFewPlaces, manyPlaces, farLeft);
 }
@@ -887,12 +984,12 @@ struct BundleSet {
 };
 
 /// The bundles whose stretch of s holds the low end of the current window; and those of them that
-/// are not in the cluster, when there is one.
+/// are not in the cluster or at the hub, when there is one.
 BundleSet gListed;
 BundleSet gOthersListed;
-double gBundleLow[kTessCornerLimit];   ///< per bundle, at its first member: its members' widest span
+double gBundleLow[kTessCornerLimit];  ///< per bundle, at its first member: its widest span
 double gBundleHigh[kTessCornerLimit];
-uint32_t gOtherBySLow[kTessCornerLimit];  ///< the bundles not in it, by least s
+uint32_t gOtherBySLow[kTessCornerLimit];  ///< the bundles outside the cluster or hub, by least s
 double gHighTree[2 * kTessCornerLimit];  ///< the greatest span high below each node, over places
 
 struct BySLowLess {
@@ -1034,8 +1131,8 @@ double gCornerOffsets[kTessCornerLimit];  ///< per corner: a bound on its offset
 /// FindCluster tells, and returns how many there are.
 uint32_t MarkMembers(uint32_t n, uint32_t line, double tie, double magnitude) {
   const CheckEdge *edges = gCheckEdges;
-  for (uint32_t i = 0; i < gMemberCount; ++i) gInCluster[gMembers[i]] = 0;
-  gMemberCount = 0;
+  for (uint32_t i = 0; i < gCluster.count; ++i) gApart[gCluster.members[i]] = 0;
+  gCluster.count = 0;
   const CheckEdge &l = edges[line];
   if (!(l.low < l.high)) return 0;
   const double slope = l.ds / l.dt;
@@ -1074,12 +1171,11 @@ uint32_t MarkMembers(uint32_t n, uint32_t line, double tie, double magnitude) {
                                                                  : edge.from.t - low) *
                          (1 + 1e-12);
     if (gCornerOffsets[f] + apart * reach <= quarter) {
-      gInCluster[f] = 1;
-      gMemberPlace[f] = gMemberCount;
-      gMembers[gMemberCount++] = f;
+      gApart[f] = 1;
+      gCluster.Add(f);
     }
   }
-  return gMemberCount;
+  return gCluster.count;
 }
 
 /// Lines tried for a cluster: those of the edges with the longest stretches of t.
@@ -1096,8 +1192,8 @@ constexpr uint32_t kClusterLines = 4;
 /// margins. Returns the number of members.
 uint32_t FindCluster(uint32_t n, double tie, double margin, double magnitude) {
   const CheckEdge *edges = gCheckEdges;
-  for (uint32_t f = 0; f < n; ++f) gInCluster[f] = 0;
-  gMemberCount = 0;
+  for (uint32_t f = 0; f < n; ++f) gApart[f] = 0;
+  gCluster.count = 0;
   if (!(tie > 16 * margin)) return 0;
   uint32_t lines[kClusterLines];
   uint32_t lineCount = 0;
@@ -1120,16 +1216,16 @@ uint32_t FindCluster(uint32_t n, double tie, double margin, double magnitude) {
     }
   }
   if (most < kClusterEdges) {
-    for (uint32_t i = 0; i < gMemberCount; ++i) gInCluster[gMembers[i]] = 0;
-    gMemberCount = 0;
+    for (uint32_t i = 0; i < gCluster.count; ++i) gApart[gCluster.members[i]] = 0;
+    gCluster.count = 0;
     return 0;
   }
   MarkMembers(n, best, tie, magnitude);
   // The members' corner t values, each once.
   uint32_t count = 0;
-  for (uint32_t i = 0; i < gMemberCount; ++i) {
-    gClusterTs[count++] = edges[gMembers[i]].low;
-    gClusterTs[count++] = edges[gMembers[i]].high;
+  for (uint32_t i = 0; i < gCluster.count; ++i) {
+    gClusterTs[count++] = edges[gCluster.members[i]].low;
+    gClusterTs[count++] = edges[gCluster.members[i]].high;
   }
   Sort<double, DoubleLess>(gClusterTs, gClusterTs + count);
   gClusterTCount = 0;
@@ -1138,53 +1234,208 @@ uint32_t FindCluster(uint32_t n, double tie, double margin, double magnitude) {
       gClusterTs[gClusterTCount++] = gClusterTs[i];
     }
   }
-  // The members' ends by ordered corner t value.
-  const uint32_t values = gCornerTCount;
-  for (uint32_t r = 0; r <= values; ++r) gClusterEndStart[r] = 0;
-  for (uint32_t i = 0; i < gMemberCount; ++i) {
-    ++gClusterEndStart[gTPlaces[0][gMembers[i]] + 1];
-    ++gClusterEndStart[gTPlaces[1][gMembers[i]] + 1];
+  gCluster.Index();
+  return gCluster.count;
+}
+
+// ---- A hub ----
+// Where many edges end at one corner H, the hub, an edge e from it meets the others from it only
+// there: each offers e at most its far corner, no crossing (H lies on e's line exactly), and lies
+// on one side of e's line. Those going the other way in t, or along t = H.t, never reach a t of
+// e's pieces and offer none of them. The others are ordered by slope: away from e's in that order
+// they offer no place and are decided by their side of e at every piece, beyond the tie and the
+// rounding, so that only a band around e's slope is measured one by one and the rest count by
+// their far ends, as the cluster's members do.
+
+/// At least this many edges at one corner make a hub worth its setup.
+constexpr uint32_t kHubEdges = 64;
+/// Members of a hub have slopes of at most this size, so that the slopes' rounding is bounded.
+constexpr double kHubSlopeCap = 1048576;
+
+ReachingMembers gHubUp;    ///< the members whose far end lies above the hub in t, by slope
+ReachingMembers gHubDown;  ///< those whose far end lies below it
+double gHubUpSlopes[kTessCornerLimit];  ///< their slopes in that order
+double gHubDownSlopes[kTessCornerLimit];
+unsigned char gHubSide[kTessCornerLimit];  ///< per edge: 0, or 1 up and 2 down for a member
+double gHubT = 0;                          ///< the hub's t
+double gHubUpNearest = 0;    ///< a lower bound on the members' reach in t from the hub, up
+double gHubDownNearest = 0;  ///< and down
+double gEdgeSlopes[kTessCornerLimit];
+
+struct CornerPlace {
+  double s, t;
+  uint32_t corner;
+};
+struct CornerPlaceLess {
+  bool operator()(const CornerPlace &a, const CornerPlace &b) const {
+    if (a.s != b.s) return a.s < b.s;
+    if (a.t != b.t) return a.t < b.t;
+    return a.corner < b.corner;
   }
-  for (uint32_t r = 0; r < values; ++r) gClusterEndStart[r + 1] += gClusterEndStart[r];
-  for (uint32_t i = 0; i < gMemberCount; ++i) {
-    const uint32_t f = gMembers[i];
-    gClusterEnds[gClusterEndStart[gTPlaces[0][f]]++] = f;
-    gClusterEnds[gClusterEndStart[gTPlaces[1][f]]++] = f;
+};
+CornerPlace gCornerPlaces[kTessCornerLimit];
+
+struct BySlopeLess {
+  bool operator()(uint32_t a, uint32_t b) const {
+    return gEdgeSlopes[a] < gEdgeSlopes[b] || (gEdgeSlopes[a] == gEdgeSlopes[b] && a < b);
   }
-  for (uint32_t r = values; r > 0; --r) gClusterEndStart[r] = gClusterEndStart[r - 1];
-  gClusterEndStart[0] = 0;
-  // The rows: a member reaches where between its places j in (low, high] corner t values are at
-  // most t. Kept as flips at both ends, added up along each row.
-  const uint32_t words = values / 64 + 1;
-  gClusterRowWords = words;
-  uint64_t *flips = gClusterFlips;
-  for (uint32_t i = 0; i < words; ++i) {
-    gClusterRows[i] = 0;
-    flips[i] = 0;
+};
+uint32_t gHubOrder[kTessCornerLimit];
+
+/// Finds the corner that the most edges of the n end at and, when enough do, its members: the
+/// edges from it with a slope of at most kHubSlopeCap, by side and slope; they are marked in
+/// `special`. gCornerTs and gTPlaces are set. Returns the number of members.
+uint32_t FindHub(uint32_t n, unsigned char *special) {
+  const CheckEdge *edges = gCheckEdges;
+  for (uint32_t f = 0; f < n; ++f) gHubSide[f] = 0;
+  gHubUp.count = 0;
+  gHubDown.count = 0;
+  for (uint32_t i = 0; i < n; ++i) {
+    gCornerPlaces[i] = CornerPlace{gPlanePoints[i].s, gPlanePoints[i].t, i};
   }
-  for (uint32_t row = 1; row <= gMemberCount / kClusterRowStride; ++row) {
-    for (uint32_t i = (row - 1) * kClusterRowStride; i < row * kClusterRowStride; ++i) {
-      const uint32_t f = gMembers[i];
-      const uint32_t a = gTPlaces[0][f] + 1;
-      const uint32_t b = gTPlaces[1][f] + 1;
-      flips[a / 64] ^= uint64_t{1} << (a % 64);
-      flips[b / 64] ^= uint64_t{1} << (b % 64);
+  Sort<CornerPlace, CornerPlaceLess>(gCornerPlaces, gCornerPlaces + n);
+  uint32_t best = 0;
+  uint32_t bestCount = 0;
+  for (uint32_t i = 0; i < n;) {
+    uint32_t j = i + 1;
+    while (j < n && gCornerPlaces[j].s == gCornerPlaces[i].s &&
+           gCornerPlaces[j].t == gCornerPlaces[i].t) {
+      ++j;
     }
-    uint64_t carry = 0;
-    for (uint32_t i = 0; i < words; ++i) {
-      uint64_t x = flips[i];
-      x ^= x << 1;
-      x ^= x << 2;
-      x ^= x << 4;
-      x ^= x << 8;
-      x ^= x << 16;
-      x ^= x << 32;
-      x ^= carry;
-      gClusterRows[row * words + i] = x;
-      carry = (x >> 63) != 0 ? ~uint64_t{0} : 0;
+    if (j - i > bestCount) {
+      bestCount = j - i;
+      best = i;
+    }
+    i = j;
+  }
+  if (2 * bestCount < kHubEdges) return 0;
+  const double hubS = gCornerPlaces[best].s;
+  const double hubT = gCornerPlaces[best].t;
+  gHubT = hubT;
+  uint32_t members = 0;
+  for (uint32_t k = best; k < best + bestCount; ++k) {
+    const uint32_t corner = gCornerPlaces[k].corner;
+    const uint32_t around[2] = {corner == 0 ? n - 1 : corner - 1, corner};
+    for (const uint32_t f : around) {
+      const CheckEdge &edge = edges[f];
+      if (gHubSide[f] != 0 || !(edge.low < edge.high)) continue;
+      const bool fromHub = edge.from.s == hubS && edge.from.t == hubT;
+      const PlanePoint far = fromHub ? edge.to : edge.from;
+      const double slope = edge.ds / edge.dt;
+      if (!(slope <= kHubSlopeCap && slope >= -kHubSlopeCap)) continue;
+      gEdgeSlopes[f] = slope;
+      gHubSide[f] = far.t > hubT ? 1 : 2;
+      gHubOrder[members++] = f;
     }
   }
-  return gMemberCount;
+  if (members < kHubEdges) {
+    for (uint32_t i = 0; i < members; ++i) gHubSide[gHubOrder[i]] = 0;
+    return 0;
+  }
+  Sort<uint32_t, BySlopeLess>(gHubOrder, gHubOrder + members);
+  double upNearest = HUGE_VAL;
+  double downNearest = HUGE_VAL;
+  for (uint32_t i = 0; i < members; ++i) {
+    const uint32_t f = gHubOrder[i];
+    const double reach = edges[f].high - edges[f].low;
+    special[f] = 1;
+    if (gHubSide[f] == 1) {
+      gHubUpSlopes[gHubUp.count] = gEdgeSlopes[f];
+      gHubUp.Add(f);
+      upNearest = reach < upNearest ? reach : upNearest;
+    } else {
+      gHubDownSlopes[gHubDown.count] = gEdgeSlopes[f];
+      gHubDown.Add(f);
+      downNearest = reach < downNearest ? reach : downNearest;
+    }
+  }
+  gHubUpNearest = upNearest * (1 - 1e-12);
+  gHubDownNearest = downNearest * (1 - 1e-12);
+  gHubUp.Index();
+  gHubDown.Index();
+  return members;
+}
+
+/// Over `count` slopes ascending, the range [*first, *end) of those within `band` of `slope`.
+void SlopeRange(const double *slopes, uint32_t count, double slope, double band, uint32_t *first,
+                uint32_t *end) {
+  *first = static_cast<uint32_t>(
+      LowerBound<const double, DoubleLess>(slopes, slopes + count, slope - band) - slopes);
+  *end = static_cast<uint32_t>(
+      LowerBound<const double, DoubleNotAbove>(slopes, slopes + count, slope + band) - slopes);
+}
+
+/// The area of edge e at the hub, of the n edges, with its window reaching up to windowHigh in s
+/// and the bundles not at the hub listed from place nextOther of gOtherBySLow's first `others`.
+/// Written to gEdgeAreas with true, unless a piece's middle lies at the hub's t, where the members
+/// going the other way would reach it: then false, and nothing is written.
+bool HubMemberArea(uint32_t e, uint32_t n, double windowHigh, uint32_t nextOther, uint32_t others,
+                   double origin, double tie, double margin, double magnitude) {
+  const CheckEdge *edges = gCheckEdges;
+  const CheckEdge &edge = edges[e];
+  const bool up = gHubSide[e] == 1;
+  const ReachingMembers &side = up ? gHubUp : gHubDown;
+  const double *slopes = up ? gHubUpSlopes : gHubDownSlopes;
+  const uint32_t rank = side.places[e];
+  const double slope = slopes[rank];
+  const double size = slope < 0 ? -slope : slope;
+  // Each slope compared lies within this of the exact one.
+  const double slack = 1e-15 * (kHubSlopeCap + size);
+  // The bundles not at the hub that meet the window and e's span.
+  const EdgeSpan &span = gSpans[gSpanPlace[e]];
+  uint32_t nearCount = 0;
+  auto take = [&](uint32_t first) {
+    for (uint32_t f = first; f != kNoEdge; f = gBundleNext[f]) {
+      if (gReachHigh[f] >= span.low && gReachLow[f] <= span.high) gNearEdges[nearCount++] = f;
+    }
+  };
+  gOthersListed.VisitMeeting(span.low, span.high, take);
+  const uint32_t otherEnd = static_cast<uint32_t>(
+      LowerBound<uint32_t, SLowNotAbove>(gOtherBySLow + nextOther, gOtherBySLow + others,
+                                         windowHigh) -
+      gOtherBySLow);
+  for (uint32_t i = nextOther; i < otherEnd; ++i) take(gOtherBySLow[i]);
+  // The members whose far corner may lie within reach of e's line: a member's far corner at a
+  // distance y in t from the hub lies off it by y times the slopes' difference, over 1 + |slope|.
+  const double nearest = up ? gHubUpNearest : gHubDownNearest;
+  const double placeBand = (tie + margin) * (1 + size) * (1 + 1e-9) / nearest + slack;
+  uint32_t placeFirst = 0;
+  uint32_t placeEnd = 0;
+  SlopeRange(slopes, side.count, slope, placeBand, &placeFirst, &placeEnd);
+  for (uint32_t i = placeFirst; i < placeEnd; ++i) {
+    if (i != rank) gNearEdges[nearCount++] = side.members[i];
+  }
+  // The middle of the piece nearest the hub, from the places those offer.
+  const uint32_t before = e == 0 ? n - 1 : e - 1;
+  const uint32_t after = e + 1 == n ? 0 : e + 1;
+  uint32_t placeCount = 0;
+  for (uint32_t k = 0; k < nearCount; ++k) {
+    const uint32_t f = gNearEdges[k];
+    placeCount = AddMeetings(edge, edges[f], f == after, f == before, gMeetingPlaces, placeCount);
+  }
+  double nearestPlace = up ? edge.high : edge.low;
+  for (uint32_t k = 0; k < placeCount; ++k) {
+    const double place = gMeetingPlaces[k];
+    if (up ? place < nearestPlace : place > nearestPlace) nearestPlace = place;
+  }
+  const double middle = up ? (edge.low + nearestPlace) * 0.5 : (nearestPlace + edge.high) * 0.5;
+  const double apart = (up ? middle - gHubT : gHubT - middle) * (1 - 1e-12);
+  if (!(apart > 0)) return false;
+  // The members decided by their side at every piece: at a distance x in t from the hub a member
+  // lies off e by x times the slopes' difference.
+  const double sideBand = (tie + margin) / apart * (1 + 1e-9) + slack;
+  uint32_t sideFirst = 0;
+  uint32_t sideEnd = 0;
+  SlopeRange(slopes, side.count, slope, sideBand, &sideFirst, &sideEnd);
+  for (uint32_t i = sideFirst; i < sideEnd; ++i) {
+    if (i != rank && (i < placeFirst || i >= placeEnd)) gNearEdges[nearCount++] = side.members[i];
+  }
+  // Left of e: the members of lesser slope above the hub, of greater slope below it.
+  const uint32_t first = placeFirst < sideFirst ? placeFirst : sideFirst;
+  const uint32_t end = placeEnd > sideEnd ? placeEnd : sideEnd;
+  const LeftMembers left = up ? LeftMembers{&side, first, false} : LeftMembers{&side, end, true};
+  gEdgeAreas[e] = HubEdgeArea(e, n, gNearEdges, nearCount, origin, tie, magnitude, left);
+  return true;
 }
 
 /// OddRuleArea by windows. Each edge e gets a window in s around its own stretch, wide enough that
@@ -1259,12 +1510,14 @@ uint32_t FindCluster(uint32_t n, double tie, double margin, double magnitude) {
   for (uint32_t i = 0; i <= gCornerTCount; ++i) gFarLeftBits[i] = 0;
   for (uint32_t i = 0; i < gCornerTCount; ++i) gFarLeftFlips[i] = 0;
   gFarLeftCount = 0;
-  // With a cluster, its members are found apart: the other bundles are also listed on their own.
+  // With a cluster or a hub, their members are found apart: the other bundles are also listed on
+  // their own.
   const bool clustered = FindCluster(n, tie, margin, magnitude) != 0;
+  const bool hubbed = !clustered && FindHub(n, gApart) != 0;
   uint32_t others = 0;
-  if (clustered) {
+  if (clustered || hubbed) {
     for (uint32_t i = 0; i < bundles; ++i) {
-      if (!gInCluster[gBySLow[i]]) gOtherBySLow[others++] = gBySLow[i];
+      if (!gApart[gBySLow[i]]) gOtherBySLow[others++] = gBySLow[i];
     }
   }
   uint32_t leaves = 1;
@@ -1290,12 +1543,14 @@ uint32_t FindCluster(uint32_t n, double tie, double margin, double magnitude) {
     for (; nextBySLow < bundles && gSLow[gBySLow[nextBySLow]] < windowLow; ++nextBySLow) {
       const uint32_t f = gBySLow[nextBySLow];
       gListed.Add(f, gBundleLow[f], gBundleHigh[f]);
-      if (clustered && !gInCluster[f]) gOthersListed.Add(f, gBundleLow[f], gBundleHigh[f]);
+      if ((clustered || hubbed) && !gApart[f]) {
+        gOthersListed.Add(f, gBundleLow[f], gBundleHigh[f]);
+      }
     }
     for (; nextBySHigh < bundles && gSHigh[gBySHigh[nextBySHigh]] < windowLow; ++nextBySHigh) {
       const uint32_t first = gBySHigh[nextBySHigh];
       gListed.Remove(first);
-      if (clustered && !gInCluster[first]) gOthersListed.Remove(first);
+      if ((clustered || hubbed) && !gApart[first]) gOthersListed.Remove(first);
       for (uint32_t f = first; f != kNoEdge; f = gBundleNext[f]) {
         if (edges[f].low < edges[f].high) {
           FlipFarLeftBit(gTPlaces[0][f]);
@@ -1304,10 +1559,14 @@ uint32_t FindCluster(uint32_t n, double tie, double margin, double magnitude) {
         }
       }
     }
-    if (clustered && gInCluster[e]) {
+    for (; nextOther < others && gSLow[gOtherBySLow[nextOther]] < windowLow; ++nextOther) {
+    }
+    if (hubbed && gHubSide[e] != 0 &&
+        HubMemberArea(e, n, windowHigh, nextOther, others, origin, tie, margin, magnitude)) {
+      continue;
+    }
+    if (clustered && gApart[e]) {
       // A member: the other bundles meeting the window, and the cluster as a whole.
-      for (; nextOther < others && gSLow[gOtherBySLow[nextOther]] < windowLow; ++nextOther) {
-      }
       const uint32_t otherEnd = static_cast<uint32_t>(
           LowerBound<uint32_t, SLowNotAbove>(gOtherBySLow + nextOther, gOtherBySLow + others,
                                              windowHigh) -

@@ -78,6 +78,23 @@ TEST(CheckContourArea, WindowsGiveTheSweepsBits) {
          }
          return c;
        }},
+      {"hub with spokes nearly alike, of any length",
+       [](std::mt19937_64 &rng, int n) {
+         Contour c;
+         const double base = Uniform(rng, 0, 2 * kPi);
+         for (int i = 0; i < n; ++i) {
+           if (i % 3 == 0) {
+             c.Add(0, 0);
+             continue;
+           }
+           // Angles a tiny step apart around a few directions, both ways from the hub.
+           const double a = base + Pick(rng, 0, 3) * kPi / 2 +
+                            Pick(rng, -3, 3) * std::pow(10.0, -Pick(rng, 5, 12));
+           const double r = std::pow(10.0, Uniform(rng, -3, 3));
+           c.Add(r * std::cos(a), r * std::sin(a));
+         }
+         return c;
+       }},
       {"sawtooth",
        [](std::mt19937_64 &rng, int n) {
          Contour c;
