@@ -1140,11 +1140,15 @@ uint32_t MarkMembers(uint32_t n, uint32_t line, double tie, double magnitude) {
   // An offset below is computed within 60 units of rounding of the magnitude.
   const double rounding = 4e-14 * magnitude + 1e-300;
   const double quarter = tie / 4;
+  uint32_t nearCorners = 0;
   for (uint32_t i = 0; i < n; ++i) {
     const PlanePoint c = gPlanePoints[i];
     const double offset = c.s - (l.from.s + (c.t - l.from.t) * slope);
     gCornerOffsets[i] = offset < 0 ? rounding - offset : rounding + offset;
+    nearCorners += gCornerOffsets[i] <= quarter;
   }
+  // Every member starts at a corner near the line.
+  if (nearCorners < kClusterEdges) return 0;
   // The edges whose corners lie near the line, and the stretch of t of those corners.
   double low = HUGE_VAL;
   double high = -HUGE_VAL;
@@ -1262,18 +1266,26 @@ double gHubUpNearest = 0;    ///< a lower bound on the members' reach in t from 
 double gHubDownNearest = 0;  ///< and down
 double gEdgeSlopes[kTessCornerLimit];
 
-struct CornerPlace {
-  double s, t;
-  uint32_t corner;
-};
-struct CornerPlaceLess {
-  bool operator()(const CornerPlace &a, const CornerPlace &b) const {
-    if (a.s != b.s) return a.s < b.s;
-    if (a.t != b.t) return a.t < b.t;
-    return a.corner < b.corner;
-  }
-};
-CornerPlace gCornerPlaces[kTessCornerLimit];
+PlanePoint gPlaceKeys[2 * kTessCornerLimit];  ///< a table of the corners' places
+uint32_t gPlaceCounts[2 * kTessCornerLimit];  ///< and how many corners lie at each, 0 for a free slot
+
+/// A hash of a place by value: both zeros alike.
+uint32_t PlaceHash(PlanePoint p) {
+  const double s = p.s == 0 ? 0.0 : p.s;
+  const double t = p.t == 0 ? 0.0 : p.t;
+  uint64_t a = 0;
+  uint64_t b = 0;
+  memcpy(&a, &s, sizeof a);
+  memcpy(&b, &t, sizeof b);
+  auto mix = [](uint64_t h) {
+    h ^= h >> 30;
+    h *= 0xBF58476D1CE4E5B9ull;
+    h ^= h >> 27;
+    h *= 0x94D049BB133111EBull;
+    return h ^ (h >> 31);
+  };
+  return static_cast<uint32_t>(mix(a ^ mix(b)));
+}
 
 struct BySlopeLess {
   bool operator()(uint32_t a, uint32_t b) const {
@@ -1290,31 +1302,32 @@ uint32_t FindHub(uint32_t n, unsigned char *special) {
   for (uint32_t f = 0; f < n; ++f) gHubSide[f] = 0;
   gHubUp.count = 0;
   gHubDown.count = 0;
-  for (uint32_t i = 0; i < n; ++i) {
-    gCornerPlaces[i] = CornerPlace{gPlanePoints[i].s, gPlanePoints[i].t, i};
-  }
-  Sort<CornerPlace, CornerPlaceLess>(gCornerPlaces, gCornerPlaces + n);
+  // The corners counted by place in a table of twice their number or more, probed in turn.
+  uint32_t size = 1;
+  while (size < 2 * n) size *= 2;
+  for (uint32_t i = 0; i < size; ++i) gPlaceCounts[i] = 0;
   uint32_t best = 0;
   uint32_t bestCount = 0;
-  for (uint32_t i = 0; i < n;) {
-    uint32_t j = i + 1;
-    while (j < n && gCornerPlaces[j].s == gCornerPlaces[i].s &&
-           gCornerPlaces[j].t == gCornerPlaces[i].t) {
-      ++j;
+  for (uint32_t i = 0; i < n; ++i) {
+    const PlanePoint p = gPlanePoints[i];
+    uint32_t slot = PlaceHash(p) & (size - 1);
+    while (gPlaceCounts[slot] != 0 &&
+           !(gPlaceKeys[slot].s == p.s && gPlaceKeys[slot].t == p.t)) {
+      slot = (slot + 1) & (size - 1);
     }
-    if (j - i > bestCount) {
-      bestCount = j - i;
+    gPlaceKeys[slot] = p;
+    if (++gPlaceCounts[slot] > bestCount) {
+      bestCount = gPlaceCounts[slot];
       best = i;
     }
-    i = j;
   }
   if (2 * bestCount < kHubEdges) return 0;
-  const double hubS = gCornerPlaces[best].s;
-  const double hubT = gCornerPlaces[best].t;
+  const double hubS = gPlanePoints[best].s;
+  const double hubT = gPlanePoints[best].t;
   gHubT = hubT;
   uint32_t members = 0;
-  for (uint32_t k = best; k < best + bestCount; ++k) {
-    const uint32_t corner = gCornerPlaces[k].corner;
+  for (uint32_t corner = 0; corner < n; ++corner) {
+    if (!(gPlanePoints[corner].s == hubS && gPlanePoints[corner].t == hubT)) continue;
     const uint32_t around[2] = {corner == 0 ? n - 1 : corner - 1, corner};
     for (const uint32_t f : around) {
       const CheckEdge &edge = edges[f];
