@@ -1171,10 +1171,14 @@ uint32_t MarkMembers(uint32_t n, uint32_t line, double tie, double magnitude) {
     if (!(own <= 16 && own >= -16)) continue;
     const double apart = (own < slope ? slope - own : own - slope) +
                          1e-15 * ((own < 0 ? -own : own) + (slope < 0 ? -slope : slope));
-    const double reach = (high - edge.from.t > edge.from.t - low ? high - edge.from.t
-                                                                 : edge.from.t - low) *
-                         (1 + 1e-12);
-    if (gCornerOffsets[f] + apart * reach <= quarter) {
+    // The line's distance from the cluster's, measured from either corner: from the nearer of
+    // the two bounds, so that an edge and its reverse decide alike.
+    auto within = [&](uint32_t corner) {
+      const double t = gPlanePoints[corner].t;
+      const double reach = (high - t > t - low ? high - t : t - low) * (1 + 1e-12);
+      return gCornerOffsets[corner] + apart * reach <= quarter;
+    };
+    if (within(f) || within(next)) {
       gApart[f] = 1;
       gCluster.Add(f);
     }
@@ -1378,6 +1382,27 @@ void SlopeRange(const double *slopes, uint32_t count, double slope, double band,
       LowerBound<const double, DoubleNotAbove>(slopes, slopes + count, slope + band) - slopes);
 }
 
+/// Lists in gNearEdges, and counts, every member of the bundles outside the cluster or hub that
+/// meet the window of edge e, which reaches up to windowHigh in s, and whose span meets e's: those
+/// listed across the window's low end, and those from place nextOther of gOtherBySLow's first
+/// `others` that start inside it.
+uint32_t ListOthersNear(uint32_t e, double windowHigh, uint32_t nextOther, uint32_t others) {
+  const EdgeSpan &span = gSpans[gSpanPlace[e]];
+  uint32_t nearCount = 0;
+  auto take = [&](uint32_t first) {
+    for (uint32_t f = first; f != kNoEdge; f = gBundleNext[f]) {
+      if (gReachHigh[f] >= span.low && gReachLow[f] <= span.high) gNearEdges[nearCount++] = f;
+    }
+  };
+  gOthersListed.VisitMeeting(span.low, span.high, take);
+  const uint32_t otherEnd = static_cast<uint32_t>(
+      LowerBound<uint32_t, SLowNotAbove>(gOtherBySLow + nextOther, gOtherBySLow + others,
+                                         windowHigh) -
+      gOtherBySLow);
+  for (uint32_t i = nextOther; i < otherEnd; ++i) take(gOtherBySLow[i]);
+  return nearCount;
+}
+
 /// The area of edge e at the hub, of the n edges, with its window reaching up to windowHigh in s
 /// and the bundles not at the hub listed from place nextOther of gOtherBySLow's first `others`.
 /// Written to gEdgeAreas with true, unless a piece's middle lies at the hub's t, where the members
@@ -1395,19 +1420,7 @@ bool HubMemberArea(uint32_t e, uint32_t n, double windowHigh, uint32_t nextOther
   // Each slope compared lies within this of the exact one.
   const double slack = 1e-15 * (kHubSlopeCap + size);
   // The bundles not at the hub that meet the window and e's span.
-  const EdgeSpan &span = gSpans[gSpanPlace[e]];
-  uint32_t nearCount = 0;
-  auto take = [&](uint32_t first) {
-    for (uint32_t f = first; f != kNoEdge; f = gBundleNext[f]) {
-      if (gReachHigh[f] >= span.low && gReachLow[f] <= span.high) gNearEdges[nearCount++] = f;
-    }
-  };
-  gOthersListed.VisitMeeting(span.low, span.high, take);
-  const uint32_t otherEnd = static_cast<uint32_t>(
-      LowerBound<uint32_t, SLowNotAbove>(gOtherBySLow + nextOther, gOtherBySLow + others,
-                                         windowHigh) -
-      gOtherBySLow);
-  for (uint32_t i = nextOther; i < otherEnd; ++i) take(gOtherBySLow[i]);
+  uint32_t nearCount = ListOthersNear(e, windowHigh, nextOther, others);
   // The members whose far corner may lie within reach of e's line: a member's far corner at a
   // distance y in t from the hub lies off it by y times the slopes' difference, over 1 + |slope|.
   const double nearest = up ? gHubUpNearest : gHubDownNearest;
@@ -1580,19 +1593,7 @@ bool HubMemberArea(uint32_t e, uint32_t n, double windowHigh, uint32_t nextOther
     }
     if (clustered && gApart[e]) {
       // A member: the other bundles meeting the window, and the cluster as a whole.
-      const uint32_t otherEnd = static_cast<uint32_t>(
-          LowerBound<uint32_t, SLowNotAbove>(gOtherBySLow + nextOther, gOtherBySLow + others,
-                                             windowHigh) -
-          gOtherBySLow);
-      const EdgeSpan &span = gSpans[gSpanPlace[e]];
-      uint32_t nearCount = 0;
-      auto take = [&](uint32_t first) {
-        for (uint32_t f = first; f != kNoEdge; f = gBundleNext[f]) {
-          if (gReachHigh[f] >= span.low && gReachLow[f] <= span.high) gNearEdges[nearCount++] = f;
-        }
-      };
-      gOthersListed.VisitMeeting(span.low, span.high, take);
-      for (uint32_t i = nextOther; i < otherEnd; ++i) take(gOtherBySLow[i]);
+      const uint32_t nearCount = ListOthersNear(e, windowHigh, nextOther, others);
       gEdgeAreas[e] = ClusterEdgeArea(e, n, gNearEdges, nearCount, origin, tie, magnitude);
       continue;
     }

@@ -122,6 +122,22 @@ TEST(CheckContourArea, WindowsGiveTheSweepsBits) {
          c.Add(1000, n / 2);
          return c;
        }},
+      {"edges run both ways near a steep line, some just off it",
+       [](std::mt19937_64 &rng, int n) {
+         Contour c;
+         const double slope = Uniform(rng, -8, 8);
+         double ends[2][2] = {};
+         for (int i = 0; i < n; ++i) {
+           if (i % 4 == 0) {
+             for (auto &end : ends) {
+               end[1] = Uniform(rng, 0, 100);
+               end[0] = slope * end[1] + Uniform(rng, -1, 1) * std::pow(10.0, -Uniform(rng, 2, 5));
+             }
+           }
+           c.Add(ends[i % 2][0], ends[i % 2][1]);
+         }
+         return c;
+       }},
       {"corners near a steep line in any order, a few astray",
        [](std::mt19937_64 &rng, int n) {
          Contour c;
