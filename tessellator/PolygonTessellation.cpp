@@ -818,10 +818,12 @@ EdgePieces PieceArrays() {
 }
 
 /// EdgeArea of edge e of the n edges, with the edges listed in `near` taken as near and, when
-/// `windowed`, the edges kept in gFarLeftBits as left wherever they reach.
+/// `windowed`, the edges kept in gFarLeftBits as left wherever they reach, with either its own
+/// bundle's lower members or, when given, the members `left`.
 [[gnu::always_inline]] inline double ListedEdgeArea(uint32_t e, uint32_t n, const uint32_t *near,
                                                     uint32_t nearCount, double origin, double tie,
-                                                    double magnitude, bool windowed) {
+                                                    double magnitude, bool windowed,
+                                                    const LeftMembers *left = nullptr) {
   const uint32_t before = e == 0 ? n - 1 : e - 1;
   const uint32_t after = e + 1 == n ? 0 : e + 1;
   auto forEachNear = [near, nearCount](auto visit) {
@@ -829,28 +831,12 @@ EdgePieces PieceArrays() {
   };
   auto manyPlaces = [=](uint32_t placeCount) {
     return PiecewiseEdgeArea(e, near, nearCount, placeCount, origin, tie, magnitude, windowed,
-                             nullptr);
+                             left);
   };
-  auto farLeft = [windowed, e](double tm) { return windowed ? WindowedLeftParity(e, tm) : 0; };
-  return EdgeArea(gCheckEdges, e, before, after, forEachNear, gMeetingPlaces, origin, tie,
-                  kFewPlaces, manyPlaces, farLeft);
-}
-
-/// ListedEdgeArea with windows for an edge at a hub: the hub's members `left` count as left
-/// wherever they reach, in place of its own bundle.
-[[gnu::noinline]] double HubEdgeArea(uint32_t e, uint32_t n, const uint32_t *near,
-                                     uint32_t nearCount, double origin, double tie,
-                                     double magnitude, const LeftMembers &left) {
-  const uint32_t before = e == 0 ? n - 1 : e - 1;
-  const uint32_t after = e + 1 == n ? 0 : e + 1;
-  auto forEachNear = [near, nearCount](auto visit) {
-    for (uint32_t k = 0; k < nearCount; ++k) visit(near[k]);
-  };
-  auto manyPlaces = [&](uint32_t placeCount) {
-    return PiecewiseEdgeArea(e, near, nearCount, placeCount, origin, tie, magnitude, true, &left);
-  };
-  auto farLeft = [&left](double tm) {
-    return FarLeftParity(tm) ^ left.Reaching(CornerTsUpTo(tm));
+  auto farLeft = [windowed, e, left](double tm) -> uint32_t {
+    if (!windowed) return 0;
+    if (left == nullptr) return WindowedLeftParity(e, tm);
+    return FarLeftParity(tm) ^ left->Reaching(CornerTsUpTo(tm));
   };
   return EdgeArea(gCheckEdges, e, before, after, forEachNear, gMeetingPlaces, origin, tie,
                   kFewPlaces, manyPlaces, farLeft);
@@ -1460,7 +1446,7 @@ bool HubMemberArea(uint32_t e, uint32_t n, double windowHigh, uint32_t nextOther
   const uint32_t first = placeFirst < sideFirst ? placeFirst : sideFirst;
   const uint32_t end = placeEnd > sideEnd ? placeEnd : sideEnd;
   const LeftMembers left = up ? LeftMembers{&side, first, false} : LeftMembers{&side, end, true};
-  gEdgeAreas[e] = HubEdgeArea(e, n, gNearEdges, nearCount, origin, tie, magnitude, left);
+  gEdgeAreas[e] = ListedEdgeArea(e, n, gNearEdges, nearCount, origin, tie, magnitude, true, &left);
   return true;
 }
 
@@ -1472,7 +1458,9 @@ bool HubMemberArea(uint32_t e, uint32_t n, double windowHigh, uint32_t nextOther
 /// found through whichever is shorter: the edges overlapping the window in s (a list kept as the
 /// windows move right, and a range of the edges ordered by least s) or the sweep's near edges (a
 /// range of later spans, and the earlier ones found through gHighTree). The edges left of the
-/// window flip bits in gFarLeftBits as the windows pass them.
+/// window flip bits in gFarLeftBits as the windows pass them. The members of a cluster, or of a
+/// hub, are taken apart (ClusterEdgeArea, HubMemberArea), each against the other edges near it and
+/// its cluster or hub as a whole.
 /// Edges with the same two corners (a bundle) offer one another no place, since those corners are
 /// their ends, and lie on one line: where the tie is well beyond the rounding of s on it, each
 /// counts as left of another exactly when its index is lower. A bundle is then listed once, and an
