@@ -1,5 +1,7 @@
 #include "tessellator/TessSweep.h"
 
+#include <cmath>
+
 #include "tessellator/EventQueue.h"
 #include "tessellator/PolygonTessellation.h"
 #include "tessellator/TessGeometry.h"
@@ -14,6 +16,229 @@ constexpr double kGuardCoordinate = 4e150;
 
 // ---- Dictionary ----------------------------------------------------------------------------------
 
+// A long dictionary is also cut into blocks: runs of neighbouring nodes with bounds on the ends of
+// their regions' upper edges. EdgeDictFind passes over a block whose every edge certainly fails
+// its comparison, so it decides on exactly the nodes the walk from the head would and returns
+// the same node. The blocks live in static arrays of their own, so the record pools hand out
+// what they did without them.
+namespace {
+
+/// A block is cut in two past this many nodes.
+constexpr uint32_t kDictBlockMax = 32;
+/// Blocks are made once a search from the head has passed this many nodes.
+constexpr uint32_t kDictSkipAfter = 48;
+/// The node pool's capacity, and more blocks than a polygon can need: blocks are first made of
+/// kDictBlockMax / 2 nodes, and each cut follows as many inserts. Past them the search goes back
+/// to walking from the head.
+constexpr uint32_t kDictNodeRecords = 8192;
+constexpr uint32_t kDictBlockRecords = 2048;
+
+/// Bounds on the ends of the upper edges of a block's regions: their largest t, the largest s
+/// of their left ends (destinations), the smallest s of their right ends (origins) and the
+/// smallest computed s extent (origin's s minus destination's s).
+struct EdgeBounds {
+  double maxT;
+  double maxLeftS;
+  double minRightS;
+  double minExtent;
+};
+
+struct DictBlock {
+  EdgeDictNode *first;  ///< the lowest node
+  EdgeDictNode *last;   ///< the highest node
+  uint32_t count;
+  /// The bounds hold for the present ends of the edges while this equals the skip state's
+  /// epoch; otherwise they only take in every edge inserted since, and are not used.
+  uint64_t epoch;
+  EdgeBounds bounds;
+};
+
+struct DictSkip {
+  bool active;   ///< the blocks cover the dictionary
+  bool refused;  ///< this polygon searches from the head only
+  uint32_t blockCount;
+  /// Moves on whenever an edge of the dictionary may have changed its ends.
+  uint64_t epoch;
+  EdgeDictNode *nodeBase;
+  uint16_t nodeBlock[kDictNodeRecords];
+  DictBlock blocks[kDictBlockRecords];
+};
+
+DictSkip gDictSkip;
+
+constexpr EdgeBounds kNoBounds = {-HUGE_VAL, -HUGE_VAL, HUGE_VAL, HUGE_VAL};
+
+inline void TakeInEdge(EdgeBounds *b, const TessHalfEdge *e) {
+  const TessVertex *left = Destination(e);
+  const TessVertex *right = e->origin;
+  if (left->t > b->maxT) b->maxT = left->t;
+  if (right->t > b->maxT) b->maxT = right->t;
+  if (left->s > b->maxLeftS) b->maxLeftS = left->s;
+  if (right->s < b->minRightS) b->minRightS = right->s;
+  const double extent = right->s - left->s;
+  if (extent < b->minExtent) b->minExtent = extent;
+}
+
+/// True when every edge of the bounds certainly lies below the event v at v's s, so that
+/// SweepRegionLeq (key, node) is false for each of them whenever key's upper edge ends at v:
+/// that comparison is EdgeSideOf (left end, v, right end) <= 0, and here both gaps in s are
+/// non-negative, both differences in t are at least d > 0, and the larger gap, at least about
+/// half the extent, keeps its product with d far above the smallest doubles. The sum of two
+/// such products is then positive, whatever the rounding.
+inline bool CertainlyBelow(const EdgeBounds &b, const TessVertex *v) {
+  if (!(b.maxLeftS <= v->s && v->s <= b.minRightS)) return false;
+  const double d = v->t - b.maxT;
+  return d > 0 && d * b.minExtent >= 0x1p-1018;
+}
+
+inline uint32_t NodeSlot(const EdgeDictNode *node) {
+  return static_cast<uint32_t>(node - gDictSkip.nodeBase);
+}
+
+inline DictBlock *BlockOf(const EdgeDictNode *node) {
+  return &gDictSkip.blocks[gDictSkip.nodeBlock[NodeSlot(node)]];
+}
+
+/// A new block of the nodes from `first` on, at most `count` of them, each bounds taken in.
+/// Returns the node above the last one. False when no block is left.
+bool MakeBlock(EdgeDictNode *first, uint32_t count, uint64_t epoch, EdgeDictNode **after) {
+  DictSkip &skip = gDictSkip;
+  if (skip.blockCount == kDictBlockRecords) return false;
+  const uint32_t index = skip.blockCount++;
+  DictBlock *block = &skip.blocks[index];
+  block->first = first;
+  block->count = 0;
+  block->epoch = epoch;
+  block->bounds = kNoBounds;
+  EdgeDictNode *node = first;
+  do {
+    skip.nodeBlock[NodeSlot(node)] = static_cast<uint16_t>(index);
+    TakeInEdge(&block->bounds, node->key->upperEdge);
+    block->last = node;
+    ++block->count;
+    node = node->next;
+  } while (block->count < count && node->key != nullptr);
+  *after = node;
+  return true;
+}
+
+/// Cuts the dictionary into blocks. Leaves the skip state inactive, and this polygon searching
+/// from the head, when a node lies outside the node pool's capacity.
+[[gnu::noinline, gnu::cold]] void StartSkipping(EdgeDict *dict) {
+  DictSkip &skip = gDictSkip;
+  if (skip.refused) return;
+  skip.refused = true;
+  skip.nodeBase = GetPolygonTessellation()->dictNodes.Begin();
+  for (EdgeDictNode *node = dict->head.next; node->key != nullptr; node = node->next) {
+    if (node < skip.nodeBase || NodeSlot(node) >= kDictNodeRecords) return;
+  }
+  skip.blockCount = 0;
+  EdgeDictNode *node = dict->head.next;
+  while (node->key != nullptr) {
+    if (!MakeBlock(node, kDictBlockMax / 2, skip.epoch, &node)) return;
+  }
+  skip.refused = false;
+  skip.active = true;
+}
+
+/// Stops using the blocks for the rest of the polygon.
+void StopSkipping() {
+  gDictSkip.active = false;
+  gDictSkip.refused = true;
+}
+
+/// Takes a node just inserted into the blocks: into its lower neighbour's block, else into its
+/// upper one's, else a block of its own. A block past kDictBlockMax is cut in two; the halves
+/// take their bounds afresh but keep the block's epoch.
+[[gnu::noinline]] void AddToBlocks(EdgeDictNode *added) {
+  DictSkip &skip = gDictSkip;
+  if (added < skip.nodeBase || NodeSlot(added) >= kDictNodeRecords) {
+    StopSkipping();
+    return;
+  }
+  DictBlock *block;
+  if (added->prev->key != nullptr) {
+    block = BlockOf(added->prev);
+    if (block->last == added->prev) block->last = added;
+  } else if (added->next->key != nullptr) {
+    block = BlockOf(added->next);
+    block->first = added;
+  } else {
+    EdgeDictNode *after;
+    if (!MakeBlock(added, 1, skip.epoch, &after)) StopSkipping();
+    return;
+  }
+  skip.nodeBlock[NodeSlot(added)] = static_cast<uint16_t>(block - skip.blocks);
+  ++block->count;
+  TakeInEdge(&block->bounds, added->key->upperEdge);
+  if (block->count <= kDictBlockMax) return;
+  // Cut: the lower half stays, the upper half becomes a new block.
+  EdgeDictNode *last = block->last;
+  const uint32_t lower = block->count / 2;
+  EdgeDictNode *node = block->first;
+  block->bounds = kNoBounds;
+  for (uint32_t i = 0; i < lower; ++i) {
+    TakeInEdge(&block->bounds, node->key->upperEdge);
+    node = node->next;
+  }
+  block->last = node->prev;
+  const uint32_t upper = block->count - lower;
+  block->count = lower;
+  EdgeDictNode *after;
+  if (!MakeBlock(node, upper, block->epoch, &after) || skip.blocks[skip.blockCount - 1].last != last) {
+    StopSkipping();
+  }
+}
+
+[[gnu::noinline]] void RemoveFromBlocks(EdgeDictNode *node) {
+  DictBlock *block = BlockOf(node);
+  --block->count;
+  if (block->first == node) block->first = node->next;
+  if (block->last == node) block->last = node->prev;
+}
+
+/// EdgeDictFind over the blocks, for a key whose upper edge ends at the event. A block that is
+/// not passed over is walked node by node, and its bounds are taken afresh on the way.
+[[gnu::noinline]] EdgeDictNode *FindBySkipping(EdgeDict *dict, ActiveRegion *key) {
+  DictSkip &skip = gDictSkip;
+  Tessellator *tess = dict->context;
+  const TessVertex *v = tess->event;
+  EdgeDictNode *node = dict->head.next;
+  if (Destination(key->upperEdge) != v) {
+    // The bounds tell nothing about other keys.
+    while (node->key != nullptr && !SweepRegionLeq(tess, key, node->key)) node = node->next;
+    return node;
+  }
+  while (node->key != nullptr) {
+    DictBlock *block = BlockOf(node);
+    if (block->first != node) {
+      // Not at a block's start (never expected): decide on this node alone.
+      if (SweepRegionLeq(tess, key, node->key)) return node;
+      node = node->next;
+      continue;
+    }
+    if (block->epoch == skip.epoch && CertainlyBelow(block->bounds, v)) {
+      node = block->last->next;
+      continue;
+    }
+    EdgeBounds bounds = kNoBounds;
+    for (;;) {
+      if (SweepRegionLeq(tess, key, node->key)) return node;
+      TakeInEdge(&bounds, node->key->upperEdge);
+      if (node == block->last) break;
+      node = node->next;
+    }
+    block->bounds = bounds;
+    block->epoch = skip.epoch;
+    node = node->next;
+  }
+  return node;
+}
+
+}  // namespace
+
+void EdgeDictEdgesMoved() { ++gDictSkip.epoch; }
+
 EdgeDict *EdgeDictCreate(Tessellator *tess) {
   EdgeDict *dict = AllocTessDict();
   if (dict == nullptr) return nullptr;
@@ -23,6 +248,8 @@ EdgeDict *EdgeDictCreate(Tessellator *tess) {
   dict->context = tess;
   // The order is always SweepRegionLeq; the walks call it directly, so it inlines.
   dict->function = SweepRegionLeq;
+  gDictSkip.active = false;
+  gDictSkip.refused = false;
   return dict;
 }
 
@@ -37,19 +264,29 @@ EdgeDictNode *EdgeDictInsertAt(EdgeDict *dict, EdgeDictNode *node, ActiveRegion 
   node->next->prev = added;
   added->prev = node;
   node->next = added;
+  if (gDictSkip.active) [[unlikely]] AddToBlocks(added);
   return added;
 }
 
 void EdgeDictRemove(EdgeDictNode *node) {
+  if (gDictSkip.active) [[unlikely]] RemoveFromBlocks(node);
   node->next->prev = node->prev;
   node->prev->next = node->next;
 }
 
+void EdgeDictKeyEdgeChanged(EdgeDictNode *node) {
+  if (gDictSkip.active) TakeInEdge(&BlockOf(node)->bounds, node->key->upperEdge);
+}
+
 EdgeDictNode *EdgeDictFind(EdgeDict *dict, ActiveRegion *key) {
+  if (gDictSkip.active) [[unlikely]] return FindBySkipping(dict, key);
   EdgeDictNode *node = &dict->head;
+  uint32_t steps = 0;
   do {
     node = node->next;
+    ++steps;
   } while (node->key != nullptr && !SweepRegionLeq(dict->context, key, node->key));
+  if (steps > kDictSkipAfter) [[unlikely]] StartSkipping(dict);
   return node;
 }
 
@@ -138,6 +375,7 @@ bool SweepReplaceTempEdge(Tessellator *tess, ActiveRegion *region, TessHalfEdge 
   if (!MeshRemoveEdge(region->upperEdge)) return false;
   region->fixUpperEdge = 0;
   region->upperEdge = edge;
+  EdgeDictKeyEdgeChanged(region->node);
   edge->activeRegion = region;
   return true;
 }
@@ -309,6 +547,7 @@ static void SweepMergeOntoProcessed(Tessellator *tess, ActiveRegion *regUp, Tess
   }
   if (!VertexCoincides(Destination(e), v)) {
     // v lies inside e: split e there and handle v again with the new edges.
+    EdgeDictEdgesMoved();
     if (MeshSplitEdgeAtVertex(e->twin) == nullptr) TessJumpOutOfMemory(tess);
     if (regUp->fixUpperEdge) {
       SweepRemoveEdge(tess, e->originNext);

@@ -60,6 +60,11 @@ void EdgeDictRemove(EdgeDictNode *node);
 /// The lowest node whose key orders at or above `key` (the head when none does).
 EdgeDictNode *EdgeDictFind(EdgeDict *dict, ActiveRegion *key);
 void EdgeDictDestroy(EdgeDict *dict);
+/// To be called before an edge of the dictionary is split: its ends are about to move, and the
+/// bounds that searches rely on must be taken afresh.
+void EdgeDictEdgesMoved();
+/// To be called when the region of `node` has been given another upper edge.
+void EdgeDictKeyEdgeChanged(EdgeDictNode *node);
 
 /// True when r1's upper edge lies below or at r2's at the current event.
 bool SweepRegionLeq(Tessellator *tess, const ActiveRegion *r1, const ActiveRegion *r2);

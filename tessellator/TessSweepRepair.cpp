@@ -57,6 +57,7 @@ static void SweepCrossingData(Tessellator *tess, TessVertex *v, TessVertex *orgU
 }
 
 static TessHalfEdge *SplitOrJump(Tessellator *tess, TessHalfEdge *e) {
+  EdgeDictEdgesMoved();
   TessHalfEdge *n = MeshSplitEdgeAtVertex(e);
   if (n == nullptr) TessJumpOutOfMemory(tess);
   return n;
