@@ -26,7 +26,7 @@ namespace {
 /// A block is cut in two past this many nodes.
 constexpr uint32_t kDictBlockMax = 32;
 /// Blocks are made once a search from the head has passed this many nodes.
-constexpr uint32_t kDictSkipAfter = 48;
+constexpr uint32_t kDictSkipAfter = 96;
 /// The node pool's capacity, and more blocks than a polygon can need: blocks are first made of
 /// kDictBlockMax / 2 nodes, and each cut follows as many inserts. Past them the search goes back
 /// to walking from the head.
