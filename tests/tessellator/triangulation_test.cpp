@@ -146,6 +146,31 @@ TEST(Triangulation, RandomGridPolygonsKeepTheirProperties) {
   }
 }
 
+TEST(Triangulation, LongCombsInEveryGridPlane) {
+  // Teeth of random lengths stacked across the sweep: each base corner is found among the edges
+  // of all the teeth below it, a dictionary of hundreds of edges. Equal lengths put tips on one
+  // line; with `through` one tooth reaches across the next, and the polygon crosses itself.
+  std::mt19937 rng(5);
+  for (int iteration = 0; iteration < 12; ++iteration) {
+    const int teeth = 120 + int(rng() % 60);
+    const bool through = iteration % 3 == 2;
+    std::vector<GridPoint> xy = {{0, 0}};
+    for (int t = 0; t < teeth; ++t) {
+      const int length = 3 + int(rng() % (iteration % 2 == 0 ? 4 : 40));
+      const int top = t == teeth / 2 && through ? 2 * t + 3 : 2 * t + 1;
+      xy.insert(xy.end(), {{length, 2 * t}, {length, top}, {1, 2 * t + 1}, {1, 2 * t + 2}});
+    }
+    xy.push_back({0, 2 * teeth});
+    const int plane = iteration % kGridPlanes;
+    SCOPED_TRACE("iteration " + std::to_string(iteration));
+    ASSERT_EQ(CheckGridPolygon(xy, plane), "");
+    // Off the axis planes a crossing may be joined on the sweep line instead.
+    if (plane >= 4 && through) continue;
+    const TessRun run = Tessellate(GridPlane(xy, plane));
+    EXPECT_EQ(run.ok, !through);
+  }
+}
+
 TEST(Triangulation, RotatedPlanesOfEveryOrientation) {
   // An L shape turned about many axes; the plane and frame are computed, so the checks allow
   // for rounding.
