@@ -139,6 +139,55 @@ static void RelabelLoop(TessHalfEdge *first, TessHalfEdge *last, TessFace *face)
   } while (e != last);
 }
 
+// Labels held back. Where one event splits and joins the same long loops again and again (many
+// edges on one line, all meeting at one vertex), even the shorter sides are long, and their labels
+// move back and forth. Within a stretch that the sweep marks with MeshDeferLabels and
+// MeshSettleLabels, once the relabelling there has walked more half-edges than the mesh holds,
+// the loops are kept instead as splay trees over their half-edges in loop order, each tree's root
+// naming the loop's face: a join, a split or a relabelling of a whole loop then costs a few
+// rotations. The joins and splits are decided by the trees, and the face records, their order in
+// the list and their fields follow the plain rule, so that the faces come out the same. A tree is
+// built for a loop when an operation first touches it; MeshSettleLabels writes the labels back.
+
+namespace {
+
+/// Where the labels stand: no stretch; a stretch with exact labels; one that defers them from its
+/// next operation on; one whose touched loops are labelled by their trees.
+enum LabelMode : uint8_t { kLabelsExact, kLabelsWatched, kLabelsDeferNext, kLabelsDeferred };
+
+/// Half-edges that the edge-pair pool can hold.
+constexpr uint32_t kTreeNodes = 2 * 8192;
+/// A stretch defers the labels only past this many relabelling steps, and past the mesh's size.
+constexpr uint32_t kDeferAfterSteps = 1024;
+
+struct LoopTrees {
+  LabelMode mode;
+  uint32_t steps;       ///< relabelling steps in long loops within the stretch
+  uint32_t stamp;       ///< the nodes whose stamp is this one are in a tree
+  uint32_t trackedCount;
+  TessHalfEdge *base;   ///< the half-edge of node 0: the first of the edge-pair pool
+  int32_t up[kTreeNodes];
+  int32_t kid[kTreeNodes][2];
+  TessFace *face[kTreeNodes];  ///< the loop's face, held by the root of its tree
+  uint32_t stamps[kTreeNodes];
+  int32_t tracked[kTreeNodes];
+};
+
+LoopTrees gTrees;
+
+}  // namespace
+
+/// Counts relabelling steps of a long loop in a stretch, and defers the labels from the next
+/// operation on once they outnumber the mesh's half-edges.
+static void NoteLongLoop(uint32_t steps) {
+  if (gTrees.mode != kLabelsWatched) return;
+  gTrees.steps += steps;
+  if (gTrees.steps < kDeferAfterSteps) return;
+  PolygonTessellation *holder = GetPolygonTessellation();
+  const uint64_t halfEdges = 2 * holder->edgePairs.Size();
+  if (gTrees.steps >= halfEdges && halfEdges <= kTreeNodes) gTrees.mode = kLabelsDeferNext;
+}
+
 // A loop that splits or joins walks only its shorter side, give or take kShortLoop half-edges.
 // The faces are defined by the plain rule: on a split the new face takes the loop of the given
 // edge, on a join the face of the gone loop is unlinked. That loop is labelled first; past
@@ -163,16 +212,19 @@ static_assert(kShortLoop >= 2, "a two-edge face that joins another is relabelled
 [[gnu::noinline]] static void SplitLongLoop(TessFace *face, TessHalfEdge *edge, TessHalfEdge *e,
                                             TessFace *oldFace, TessHalfEdge *other) {
   TessHalfEdge *o = other;
-  for (;;) {
+  uint32_t steps = 0;
+  for (;; ++steps) {
     e->leftFace = face;
     e = e->leftNext;
     if (e == edge) {
       InsertFace(face, edge, oldFace);
+      NoteLongLoop(steps);
       return;
     }
     o = o->leftNext;
     if (o == other) break;
   }
+  NoteLongLoop(steps);
   RelabelLoop(edge, e, oldFace);
   *face = *oldFace;
   face->prev = oldFace;
@@ -217,16 +269,19 @@ static void RemoveFace(TessFace *face) {
   TessFace *kept = keptEdge->leftFace;
   TessFace *gone = e->leftFace;
   TessHalfEdge *o = keptEdge;
-  for (;;) {
+  uint32_t steps = 0;
+  for (;; ++steps) {
     e->leftFace = kept;
     e = e->leftNext;
     if (e == goneEdge) {
       RemoveFace(gone);
+      NoteLongLoop(steps);
       return;
     }
     o = o->leftNext;
     if (o == keptEdge) break;
   }
+  NoteLongLoop(steps);
   RelabelLoop(goneEdge, e, gone);
   RelabelLoop(keptEdge, keptEdge, gone);
   RemoveFace(gone);
@@ -255,7 +310,280 @@ static void RemoveFace(TessFace *face) {
   JoinLongLoop(goneEdge, e, keptEdge);
 }
 
+// ---- Deferred labels ----------------------------------------------------------------------------
+
+/// The node of a half-edge of the edge-pair pool.
+static int32_t Node(const TessHalfEdge *e) { return static_cast<int32_t>(e - gTrees.base); }
+
+static void Rotate(int32_t x) {
+  int32_t *up = gTrees.up;
+  int32_t (*kid)[2] = gTrees.kid;
+  const int32_t p = up[x];
+  const int32_t g = up[p];
+  const int side = kid[p][1] == x;
+  const int32_t b = kid[x][1 - side];
+  kid[p][side] = b;
+  if (b >= 0) up[b] = p;
+  kid[x][1 - side] = p;
+  up[p] = x;
+  up[x] = g;
+  if (g >= 0) kid[g][kid[g][1] == p] = x;
+}
+
+static void Splay(int32_t x) {
+  const int32_t *up = gTrees.up;
+  const int32_t (*kid)[2] = gTrees.kid;
+  while (up[x] >= 0) {
+    const int32_t p = up[x];
+    const int32_t g = up[p];
+    if (g >= 0) Rotate((kid[g][1] == p) == (kid[p][1] == x) ? p : x);
+    Rotate(x);
+  }
+}
+
+/// Makes x the root of its tree, carrying the loop's face along; returns that face.
+static TessFace *Access(int32_t x) {
+  int32_t root = x;
+  while (gTrees.up[root] >= 0) root = gTrees.up[root];
+  TessFace *face = gTrees.face[root];
+  Splay(x);
+  gTrees.face[x] = face;
+  return face;
+}
+
+/// Puts e's loop into a tree, unless it is in one: a path in loop order from e, which the first
+/// accesses fold up.
+static int32_t Track(TessHalfEdge *e) {
+  const int32_t x = Node(e);
+  if (gTrees.stamps[x] == gTrees.stamp) return x;
+  int32_t prev = -1;
+  TessHalfEdge *h = e;
+  do {
+    const int32_t n = Node(h);
+    gTrees.stamps[n] = gTrees.stamp;
+    gTrees.tracked[gTrees.trackedCount++] = n;
+    gTrees.up[n] = prev;
+    gTrees.kid[n][0] = -1;
+    gTrees.kid[n][1] = -1;
+    if (prev >= 0) gTrees.kid[prev][1] = n;
+    prev = n;
+    h = h->leftNext;
+  } while (h != e);
+  gTrees.face[x] = e->leftFace;
+  return x;
+}
+
+static TessFace *LoopFace(TessHalfEdge *e) { return Access(Track(e)); }
+
+static void SetLoopFace(TessHalfEdge *e, TessFace *face) {
+  const int32_t x = Track(e);
+  Access(x);
+  gTrees.face[x] = face;
+}
+
+static bool SameLoop(TessHalfEdge *a, TessHalfEdge *b) {
+  const int32_t x = Track(a);
+  const int32_t y = Track(b);
+  Access(x);
+  int32_t root = y;
+  while (gTrees.up[root] >= 0) root = gTrees.up[root];
+  Access(y);
+  return root == x;
+}
+
+/// Rotates x's loop so that its sequence ends at x; returns the root, which holds the face.
+static int32_t MakeLast(int32_t x) {
+  TessFace *face = Access(x);
+  const int32_t after = gTrees.kid[x][1];
+  if (after < 0) return x;
+  gTrees.kid[x][1] = -1;
+  gTrees.up[after] = -1;
+  int32_t last = after;
+  while (gTrees.kid[last][1] >= 0) last = gTrees.kid[last][1];
+  Splay(last);
+  gTrees.kid[last][1] = x;
+  gTrees.up[x] = last;
+  gTrees.face[last] = face;
+  return last;
+}
+
+/// The loops after u and w exchange their successors: one loop splits in two, both keeping its
+/// face, or two loops become one with u's face.
+static void ExchangeSuccessors(int32_t u, int32_t w) {
+  TessFace *face = Access(u);
+  int32_t root = w;
+  while (gTrees.up[root] >= 0) root = gTrees.up[root];
+  if (root == u) {
+    MakeLast(u);
+    Access(w);
+    const int32_t rest = gTrees.kid[w][1];
+    gTrees.kid[w][1] = -1;
+    gTrees.up[rest] = -1;
+    gTrees.face[rest] = face;
+    return;
+  }
+  MakeLast(u);
+  const int32_t other = MakeLast(w);
+  Access(u);
+  gTrees.kid[u][1] = other;
+  gTrees.up[other] = u;
+}
+
+/// MeshExchangeRings with the trees following the loops.
+static void ExchangeRingsDeferred(TessHalfEdge *a, TessHalfEdge *b) {
+  const int32_t u = Track(a->originNext->twin);
+  const int32_t w = Track(b->originNext->twin);
+  MeshExchangeRings(a, b);
+  ExchangeSuccessors(u, w);
+}
+
+/// Empties the trees: no node carries the current stamp any more.
+static void DropTrees() {
+  gTrees.trackedCount = 0;
+  if (++gTrees.stamp == 0) {
+    for (uint32_t i = 0; i < kTreeNodes; ++i) gTrees.stamps[i] = 0;
+    gTrees.stamp = 1;
+  }
+}
+
+/// Writes every tree's face into the labels of its half-edges and empties the trees.
+static void SettleLabels() {
+  const int32_t *up = gTrees.up;
+  const int32_t (*kid)[2] = gTrees.kid;
+  for (uint32_t i = 0; i < gTrees.trackedCount; ++i) {
+    const int32_t root = gTrees.tracked[i];
+    if (up[root] >= 0) continue;
+    TessFace *face = gTrees.face[root];
+    // Each node is labelled when it is entered from above; the walk climbs back by the parents.
+    int32_t x = root;
+    int32_t from = -1;
+    for (;;) {
+      if (from == up[x]) {
+        (gTrees.base + x)->leftFace = face;
+        if (kid[x][0] >= 0) {
+          from = x;
+          x = kid[x][0];
+          continue;
+        }
+        if (kid[x][1] >= 0) {
+          from = x;
+          x = kid[x][1];
+          continue;
+        }
+      } else if (from == kid[x][0] && kid[x][1] >= 0) {
+        from = x;
+        x = kid[x][1];
+        continue;
+      }
+      if (x == root) break;
+      from = x;
+      x = up[x];
+    }
+  }
+  DropTrees();
+}
+
+/// Leaves the deferred labels before an operation that reads labels itself; the stretch goes on
+/// with exact labels.
+static void LeaveDeferredLabels() {
+  if (gTrees.mode == kLabelsDeferred) SettleLabels();
+  gTrees.mode = kLabelsWatched;
+  gTrees.steps = 0;
+}
+
+/// Starts deferring at the first operation after the stretch asked for it.
+static void EnterDeferredLabels() {
+  if (gTrees.mode != kLabelsDeferNext) return;
+  gTrees.base = &GetPolygonTessellation()->edgePairs.Begin()->first;
+  gTrees.mode = kLabelsDeferred;
+}
+
+void MeshDeferLabels() {
+  gTrees.mode = kLabelsWatched;
+  gTrees.steps = 0;
+}
+
+void MeshSettleLabels() {
+  if (gTrees.mode == kLabelsDeferred) SettleLabels();
+  gTrees.mode = kLabelsExact;
+}
+
+/// MeshSpliceEdges on deferred labels.
+[[gnu::noinline]] static bool SpliceDeferred(TessHalfEdge *a, TessHalfEdge *b) {
+  EnterDeferredLabels();
+  bool joiningVertices = false;
+  bool joiningLoops = false;
+  if (b->origin != a->origin) {
+    joiningVertices = true;
+    MeshUnlinkVertex(b->origin, a->origin);
+  }
+  if (!SameLoop(b, a)) {
+    joiningLoops = true;
+    TessFace *gone = LoopFace(b);
+    SetLoopFace(b, LoopFace(a));
+    RemoveFace(gone);
+  }
+  ExchangeRingsDeferred(b, a);
+  if (!joiningVertices) {
+    TessVertex *vertex = AllocTessVertex();
+    if (vertex == nullptr) return false;
+    MeshLinkVertex(vertex, b, a->origin);
+    a->origin->anEdge = a;
+  }
+  if (!joiningLoops) {
+    TessFace *face = AllocTessFaceToFill();
+    if (face == nullptr) return false;
+    TessFace *oldFace = LoopFace(a);
+    InsertFace(face, b, oldFace);
+    SetLoopFace(b, face);
+    oldFace->anEdge = a;
+  }
+  return true;
+}
+
+/// MeshRemoveEdge on deferred labels.
+[[gnu::noinline]] static bool RemoveEdgeDeferred(TessHalfEdge *e) {
+  EnterDeferredLabels();
+  TessHalfEdge *twin = e->twin;
+  bool joiningLoops = false;
+  if (!SameLoop(e, twin)) {
+    joiningLoops = true;
+    TessFace *gone = LoopFace(e);
+    SetLoopFace(e, LoopFace(twin));
+    RemoveFace(gone);
+  }
+  if (e->originNext == e) {
+    MeshUnlinkVertex(e->origin, nullptr);
+  } else {
+    LoopFace(twin)->anEdge = OriginPrev(e);
+    e->origin->anEdge = e->originNext;
+    ExchangeRingsDeferred(e, OriginPrev(e));
+    if (!joiningLoops) {
+      TessFace *face = AllocTessFaceToFill();
+      if (face == nullptr) return false;
+      TessFace *oldFace = LoopFace(e);
+      InsertFace(face, e, oldFace);
+      SetLoopFace(e, face);
+    }
+  }
+  if (twin->originNext == twin) {
+    MeshUnlinkVertex(twin->origin, nullptr);
+    TessFace *face = LoopFace(twin);
+    SetLoopFace(face->anEdge, nullptr);
+    RemoveFace(face);
+  } else {
+    LoopFace(e)->anEdge = OriginPrev(twin);
+    twin->origin->anEdge = twin->originNext;
+    ExchangeRingsDeferred(twin, OriginPrev(twin));
+  }
+  MeshUnlinkEdge(e);
+  return true;
+}
+
 TessMesh *MeshCreate() {
+  // A polygon given up within a stretch leaves it open; its trees go with its mesh.
+  gTrees.mode = kLabelsExact;
+  DropTrees();
   TessMesh *mesh = AllocTessMeshToFill();
   if (mesh == nullptr) return nullptr;
   TessVertex *v = &mesh->vertexHead;
@@ -276,6 +604,7 @@ TessMesh *MeshCreate() {
 }
 
 TessHalfEdge *MeshAddIsolatedEdge(TessMesh *mesh) {
+  if (gTrees.mode >= kLabelsDeferNext) [[unlikely]] LeaveDeferredLabels();
   TessVertex *vertices = AllocTessVertices(2);
   TessFace *face = AllocTessFaceToFill();
   if (vertices == nullptr || face == nullptr) return nullptr;
@@ -319,6 +648,7 @@ static void SetLoopFace(TessFace *face, TessFace *next, TessFace *prev, TessHalf
 }
 
 TessHalfEdge *MeshAddLoop(TessMesh *mesh, const TessCacheEntry *vertices, uint32_t count) {
+  if (gTrees.mode >= kLabelsDeferNext) [[unlikely]] LeaveDeferredLabels();
   // The records in the order the self-loop edge and the splits take them: the loop's vertices,
   // with the self-loop's second vertex (merged away at once, it stays unlinked) after the first;
   // the self-loop's face and then the one that its splice splits off; one edge pair per vertex.
@@ -398,6 +728,7 @@ TessHalfEdge *MeshAddLoop(TessMesh *mesh, const TessCacheEntry *vertices, uint32
 
 bool MeshSpliceEdges(TessHalfEdge *a, TessHalfEdge *b) {
   if (a == b) return true;
+  if (gTrees.mode >= kLabelsDeferNext) [[unlikely]] return SpliceDeferred(a, b);
   bool joiningVertices = false;
   bool joiningLoops = false;
   if (b->origin != a->origin) {
@@ -427,6 +758,7 @@ bool MeshSpliceEdges(TessHalfEdge *a, TessHalfEdge *b) {
 }
 
 bool MeshRemoveEdge(TessHalfEdge *e) {
+  if (gTrees.mode >= kLabelsDeferNext) [[unlikely]] return RemoveEdgeDeferred(e);
   TessHalfEdge *twin = e->twin;
   bool joiningLoops = false;
   if (e->leftFace != RightFace(e)) {
@@ -458,6 +790,7 @@ bool MeshRemoveEdge(TessHalfEdge *e) {
 }
 
 TessHalfEdge *MeshAppendEdge(TessHalfEdge *e) {
+  if (gTrees.mode >= kLabelsDeferNext) [[unlikely]] LeaveDeferredLabels();
   TessHalfEdge *n = MeshNewEdgePair(e);
   if (n == nullptr) return nullptr;
   TessHalfEdge *twin = n->twin;
@@ -471,6 +804,7 @@ TessHalfEdge *MeshAppendEdge(TessHalfEdge *e) {
 }
 
 TessHalfEdge *MeshSplitEdgeAtVertex(TessHalfEdge *e) {
+  if (gTrees.mode >= kLabelsDeferNext) [[unlikely]] LeaveDeferredLabels();
   TessHalfEdge *appended = MeshAppendEdge(e);
   if (appended == nullptr) return nullptr;
   TessHalfEdge *n = appended->twin;
@@ -486,6 +820,7 @@ TessHalfEdge *MeshSplitEdgeAtVertex(TessHalfEdge *e) {
 }
 
 TessHalfEdge *MeshAddDiagonal(TessHalfEdge *a, TessHalfEdge *b) {
+  if (gTrees.mode >= kLabelsDeferNext) [[unlikely]] LeaveDeferredLabels();
   TessHalfEdge *n = MeshNewEdgePair(a);
   if (n == nullptr) return nullptr;
   TessHalfEdge *twin = n->twin;
@@ -519,6 +854,7 @@ static void DetachFromOrigin(TessHalfEdge *e) {
 }
 
 void MeshRemoveFace(TessFace *face) {
+  if (gTrees.mode >= kLabelsDeferNext) [[unlikely]] LeaveDeferredLabels();
   TessHalfEdge *start = face->anEdge;
   TessHalfEdge *nextEdge = start->leftNext;
   TessHalfEdge *e;

@@ -114,5 +114,15 @@ TessHalfEdge *MeshAddDiagonal(TessHalfEdge *a, TessHalfEdge *b);
 /// sides goes, with any vertex left without edges.
 void MeshRemoveFace(TessFace *face);
 
+/// Opens a stretch of operations in which no code outside this mesh reads `leftFace`: once
+/// relabelling long loops there has walked more half-edges than the mesh holds, the loops keep
+/// their faces in a side structure instead of in their half-edges' labels, with the same faces,
+/// face list and face fields. Every operation stays exact; MeshSettleLabels ends the stretch.
+void MeshDeferLabels();
+
+/// Ends the stretch that MeshDeferLabels opened: every half-edge's `leftFace` names its loop's
+/// face again.
+void MeshSettleLabels();
+
 /// Nothing to free: the records stay in their pools until the front end resets them.
 void MeshDestroy(TessMesh *mesh);

@@ -219,6 +219,9 @@ void SweepInsertRightEdges(Tessellator *tess, ActiveRegion *regUp, TessHalfEdge 
   ActiveRegion *regPrev = regUp;
   TessHalfEdge *ePrev = eTopLeft;
   bool firstTime = true;
+  // Only mesh operations read the faces until the edges are relinked, so that the loops that
+  // many edges at one origin split and join again and again can keep their labels aside.
+  MeshDeferLabels();
   for (;;) {
     ActiveRegion *reg = RegionBelow(regPrev);
     e = reg->upperEdge->twin;
@@ -231,12 +234,15 @@ void SweepInsertRightEdges(Tessellator *tess, ActiveRegion *regUp, TessHalfEdge 
       // Two right-going edges of the same slope: keep one, with both windings.
       AddWinding(e, ePrev);
       SweepDropRegion(tess, regPrev);
+      // A polygon given up here keeps its mesh as it stands, with its faces labelled.
+      if (BoundsRegion(ePrev) || BoundsRegion(ePrev->twin)) MeshSettleLabels();
       SweepRemoveEdge(tess, ePrev);
     }
     firstTime = false;
     regPrev = reg;
     ePrev = e;
   }
+  MeshSettleLabels();
   regPrev->dirty = 1;
   if (cleanUp) SweepCleanDirtyRegions(tess, regPrev);
 }
@@ -484,13 +490,15 @@ int32_t TessComputeInterior(Tessellator *tess) {
   EventQueue *queue = tess->eventQueue;
   TessVertex *v;
   while ((v = EventQueueExtractMin(queue)) != nullptr) {
-    // Coincident vertices become one event.
+    // Coincident vertices become one event; only the mesh reads the faces meanwhile.
+    MeshDeferLabels();
     for (;;) {
       TessVertex *next = EventQueueMinimum(queue);
       if (next == nullptr || !VertexCoincides(next, v)) break;
       next = EventQueueExtractMin(queue);
       SweepMergeVertices(tess, v->anEdge, next->anEdge);
     }
+    MeshSettleLabels();
     SweepHandleEvent(tess, v);
   }
   tess->event = tess->dictionary->head.next->key->upperEdge->origin;
