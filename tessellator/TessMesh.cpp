@@ -151,24 +151,24 @@ static void RelabelLoop(TessHalfEdge *first, TessHalfEdge *last, TessFace *face)
 
 namespace {
 
-/// Where the labels stand: no stretch; a stretch with exact labels; one that defers them from its
-/// next operation on; one whose touched loops are labelled by their trees.
-enum LabelMode : uint8_t { kLabelsExact, kLabelsWatched, kLabelsDeferNext, kLabelsDeferred };
-
 /// Half-edges that the edge-pair pool can hold.
 constexpr uint32_t kTreeNodes = 2 * 8192;
 /// A stretch defers the labels only past this many relabelling steps, and past the mesh's size.
 constexpr uint32_t kDeferAfterSteps = 1024;
 
+/// A half-edge's place in the tree of its loop.
+struct TreeNode {
+  int32_t up;      ///< the parent, or -1 at the root
+  int32_t kid[2];  ///< the children before and after it in loop order, or -1
+  int32_t face;    ///< at the root: the loop's face, as its place in the face pool (-1: none)
+};
+
 struct LoopTrees {
-  LabelMode mode;
-  uint32_t steps;       ///< relabelling steps in long loops within the stretch
-  uint32_t stamp;       ///< the nodes whose stamp is this one are in a tree
+  uint32_t stamp;        ///< the nodes whose stamp is this one are in a tree
   uint32_t trackedCount;
-  TessHalfEdge *base;   ///< the half-edge of node 0: the first of the edge-pair pool
-  int32_t up[kTreeNodes];
-  int32_t kid[kTreeNodes][2];
-  TessFace *face[kTreeNodes];  ///< the loop's face, held by the root of its tree
+  TessHalfEdge *base;    ///< the half-edge of node 0: the first of the edge-pair pool
+  TessFace *faceBase;    ///< the first record of the face pool
+  TreeNode nodes[kTreeNodes];
   uint32_t stamps[kTreeNodes];
   int32_t tracked[kTreeNodes];
 };
@@ -177,15 +177,51 @@ LoopTrees gTrees;
 
 }  // namespace
 
+MeshLabelStretch gMeshLabelStretch;
+
 /// Counts relabelling steps of a long loop in a stretch, and defers the labels from the next
 /// operation on once they outnumber the mesh's half-edges.
 static void NoteLongLoop(uint32_t steps) {
-  if (gTrees.mode != kLabelsWatched) return;
-  gTrees.steps += steps;
-  if (gTrees.steps < kDeferAfterSteps) return;
+  gMeshLabelStretch.steps += steps;
+  if (gMeshLabelStretch.steps < kDeferAfterSteps) return;
   PolygonTessellation *holder = GetPolygonTessellation();
   const uint64_t halfEdges = 2 * holder->edgePairs.Size();
-  if (gTrees.steps >= halfEdges && halfEdges <= kTreeNodes) gTrees.mode = kLabelsDeferNext;
+  if (gMeshLabelStretch.steps >= halfEdges && halfEdges <= kTreeNodes) {
+    gMeshLabelStretch.mode = kLabelsDeferNext;
+  }
+}
+
+/// Labels the half-edges of a long loop from `e` on with `face`, walking the loop through `other`
+/// in step, until the first loop ends at `edge` or the other one at `other`; returns where the
+/// first walk stopped. Within a stretch it counts its steps.
+static TessHalfEdge *RelabelInStep(TessFace *face, TessHalfEdge *edge, TessHalfEdge *e,
+                                   TessHalfEdge *other) {
+  TessHalfEdge *o = other;
+  if (gMeshLabelStretch.mode != kLabelsWatched) {
+    for (;;) {
+      e->leftFace = face;
+      e = e->leftNext;
+      if (e == edge) return e;
+      o = o->leftNext;
+      if (o == other) return e;
+    }
+  }
+  // Counted by pairs of steps, so that the count costs the walk little.
+  uint32_t pairs = 0;
+  for (;; ++pairs) {
+    e->leftFace = face;
+    e = e->leftNext;
+    if (e == edge) break;
+    o = o->leftNext;
+    if (o == other) break;
+    e->leftFace = face;
+    e = e->leftNext;
+    if (e == edge) break;
+    o = o->leftNext;
+    if (o == other) break;
+  }
+  NoteLongLoop(2 * pairs);
+  return e;
 }
 
 // A loop that splits or joins walks only its shorter side, give or take kShortLoop half-edges.
@@ -211,20 +247,11 @@ static_assert(kShortLoop >= 2, "a two-edge face that joins another is relabelled
 /// half-edges then name again, becomes the new face.
 [[gnu::noinline]] static void SplitLongLoop(TessFace *face, TessHalfEdge *edge, TessHalfEdge *e,
                                             TessFace *oldFace, TessHalfEdge *other) {
-  TessHalfEdge *o = other;
-  uint32_t steps = 0;
-  for (;; ++steps) {
-    e->leftFace = face;
-    e = e->leftNext;
-    if (e == edge) {
-      InsertFace(face, edge, oldFace);
-      NoteLongLoop(steps);
-      return;
-    }
-    o = o->leftNext;
-    if (o == other) break;
+  e = RelabelInStep(face, edge, e, other);
+  if (e == edge) {
+    InsertFace(face, edge, oldFace);
+    return;
   }
-  NoteLongLoop(steps);
   RelabelLoop(edge, e, oldFace);
   *face = *oldFace;
   face->prev = oldFace;
@@ -268,20 +295,11 @@ static void RemoveFace(TessFace *face) {
                                            TessHalfEdge *keptEdge) {
   TessFace *kept = keptEdge->leftFace;
   TessFace *gone = e->leftFace;
-  TessHalfEdge *o = keptEdge;
-  uint32_t steps = 0;
-  for (;; ++steps) {
-    e->leftFace = kept;
-    e = e->leftNext;
-    if (e == goneEdge) {
-      RemoveFace(gone);
-      NoteLongLoop(steps);
-      return;
-    }
-    o = o->leftNext;
-    if (o == keptEdge) break;
+  e = RelabelInStep(kept, goneEdge, e, keptEdge);
+  if (e == goneEdge) {
+    RemoveFace(gone);
+    return;
   }
-  NoteLongLoop(steps);
   RelabelLoop(goneEdge, e, gone);
   RelabelLoop(keptEdge, keptEdge, gone);
   RemoveFace(gone);
@@ -315,40 +333,44 @@ static void RemoveFace(TessFace *face) {
 /// The node of a half-edge of the edge-pair pool.
 static int32_t Node(const TessHalfEdge *e) { return static_cast<int32_t>(e - gTrees.base); }
 
-static void Rotate(int32_t x) {
-  int32_t *up = gTrees.up;
-  int32_t (*kid)[2] = gTrees.kid;
-  const int32_t p = up[x];
-  const int32_t g = up[p];
-  const int side = kid[p][1] == x;
-  const int32_t b = kid[x][1 - side];
-  kid[p][side] = b;
-  if (b >= 0) up[b] = p;
-  kid[x][1 - side] = p;
-  up[p] = x;
-  up[x] = g;
-  if (g >= 0) kid[g][kid[g][1] == p] = x;
+static int32_t FacePlace(const TessFace *face) {
+  return face == nullptr ? -1 : static_cast<int32_t>(face - gTrees.faceBase);
 }
 
-static void Splay(int32_t x) {
-  const int32_t *up = gTrees.up;
-  const int32_t (*kid)[2] = gTrees.kid;
-  while (up[x] >= 0) {
-    const int32_t p = up[x];
-    const int32_t g = up[p];
-    if (g >= 0) Rotate((kid[g][1] == p) == (kid[p][1] == x) ? p : x);
-    Rotate(x);
+static TessFace *FaceAt(int32_t place) { return place < 0 ? nullptr : gTrees.faceBase + place; }
+
+static void Rotate(TreeNode *nodes, int32_t x) {
+  TreeNode &n = nodes[x];
+  const int32_t p = n.up;
+  TreeNode &pn = nodes[p];
+  const int32_t g = pn.up;
+  const int side = pn.kid[1] == x;
+  const int32_t b = n.kid[1 - side];
+  pn.kid[side] = b;
+  if (b >= 0) nodes[b].up = p;
+  n.kid[1 - side] = p;
+  pn.up = x;
+  n.up = g;
+  if (g >= 0) {
+    nodes[g].kid[nodes[g].kid[1] == p] = x;
+  } else {
+    n.face = pn.face;  // x becomes the root
   }
 }
 
-/// Makes x the root of its tree, carrying the loop's face along; returns that face.
-static TessFace *Access(int32_t x) {
-  int32_t root = x;
-  while (gTrees.up[root] >= 0) root = gTrees.up[root];
-  TessFace *face = gTrees.face[root];
-  Splay(x);
-  gTrees.face[x] = face;
-  return face;
+static void Splay(TreeNode *nodes, int32_t x) {
+  while (nodes[x].up >= 0) {
+    const int32_t p = nodes[x].up;
+    const int32_t g = nodes[p].up;
+    if (g >= 0) Rotate(nodes, (nodes[g].kid[1] == p) == (nodes[p].kid[1] == x) ? p : x);
+    Rotate(nodes, x);
+  }
+}
+
+/// Makes x the root of its tree; returns the loop's face, which the root holds.
+static int32_t Access(int32_t x) {
+  Splay(gTrees.nodes, x);
+  return gTrees.nodes[x].face;
 }
 
 /// Puts e's loop into a tree, unless it is in one: a path in loop order from e, which the first
@@ -356,77 +378,73 @@ static TessFace *Access(int32_t x) {
 static int32_t Track(TessHalfEdge *e) {
   const int32_t x = Node(e);
   if (gTrees.stamps[x] == gTrees.stamp) return x;
+  TreeNode *nodes = gTrees.nodes;
   int32_t prev = -1;
   TessHalfEdge *h = e;
   do {
     const int32_t n = Node(h);
     gTrees.stamps[n] = gTrees.stamp;
     gTrees.tracked[gTrees.trackedCount++] = n;
-    gTrees.up[n] = prev;
-    gTrees.kid[n][0] = -1;
-    gTrees.kid[n][1] = -1;
-    if (prev >= 0) gTrees.kid[prev][1] = n;
+    nodes[n].up = prev;
+    nodes[n].kid[0] = -1;
+    nodes[n].kid[1] = -1;
+    if (prev >= 0) nodes[prev].kid[1] = n;
     prev = n;
     h = h->leftNext;
   } while (h != e);
-  gTrees.face[x] = e->leftFace;
+  nodes[x].face = FacePlace(e->leftFace);
   return x;
 }
 
-static TessFace *LoopFace(TessHalfEdge *e) { return Access(Track(e)); }
+static TessFace *LoopFace(TessHalfEdge *e) { return FaceAt(Access(Track(e))); }
 
-static void SetLoopFace(TessHalfEdge *e, TessFace *face) {
+/// Gives e's loop `face`; returns e's node, now its tree's root.
+static int32_t SetLoopFace(TessHalfEdge *e, TessFace *face) {
   const int32_t x = Track(e);
   Access(x);
-  gTrees.face[x] = face;
-}
-
-static bool SameLoop(TessHalfEdge *a, TessHalfEdge *b) {
-  const int32_t x = Track(a);
-  const int32_t y = Track(b);
-  Access(x);
-  int32_t root = y;
-  while (gTrees.up[root] >= 0) root = gTrees.up[root];
-  Access(y);
-  return root == x;
+  gTrees.nodes[x].face = FacePlace(face);
+  return x;
 }
 
 /// Rotates x's loop so that its sequence ends at x; returns the root, which holds the face.
 static int32_t MakeLast(int32_t x) {
-  TessFace *face = Access(x);
-  const int32_t after = gTrees.kid[x][1];
+  TreeNode *nodes = gTrees.nodes;
+  const int32_t face = Access(x);
+  const int32_t after = nodes[x].kid[1];
   if (after < 0) return x;
-  gTrees.kid[x][1] = -1;
-  gTrees.up[after] = -1;
+  nodes[x].kid[1] = -1;
+  nodes[after].up = -1;
   int32_t last = after;
-  while (gTrees.kid[last][1] >= 0) last = gTrees.kid[last][1];
-  Splay(last);
-  gTrees.kid[last][1] = x;
-  gTrees.up[x] = last;
-  gTrees.face[last] = face;
+  while (nodes[last].kid[1] >= 0) last = nodes[last].kid[1];
+  Splay(nodes, last);
+  nodes[last].kid[1] = x;
+  nodes[x].up = last;
+  nodes[last].face = face;
   return last;
 }
 
 /// The loops after u and w exchange their successors: one loop splits in two, both keeping its
 /// face, or two loops become one with u's face.
 static void ExchangeSuccessors(int32_t u, int32_t w) {
-  TessFace *face = Access(u);
-  int32_t root = w;
-  while (gTrees.up[root] >= 0) root = gTrees.up[root];
-  if (root == u) {
+  TreeNode *nodes = gTrees.nodes;
+  Access(w);
+  const int32_t face = Access(u);
+  if (nodes[w].up >= 0) {
+    // w's tree was u's: u's sequence is rotated to end at u and cut after w.
     MakeLast(u);
     Access(w);
-    const int32_t rest = gTrees.kid[w][1];
-    gTrees.kid[w][1] = -1;
-    gTrees.up[rest] = -1;
-    gTrees.face[rest] = face;
+    const int32_t rest = nodes[w].kid[1];
+    nodes[w].kid[1] = -1;
+    nodes[rest].up = -1;
+    nodes[rest].face = face;
     return;
   }
   MakeLast(u);
-  const int32_t other = MakeLast(w);
+  const int32_t second = MakeLast(w);
+  // The sequence of u's loop, ending at u, is followed by w's, ending at w.
   Access(u);
-  gTrees.kid[u][1] = other;
-  gTrees.up[other] = u;
+  nodes[u].kid[1] = second;
+  nodes[second].up = u;
 }
 
 /// MeshExchangeRings with the trees following the loops.
@@ -448,36 +466,36 @@ static void DropTrees() {
 
 /// Writes every tree's face into the labels of its half-edges and empties the trees.
 static void SettleLabels() {
-  const int32_t *up = gTrees.up;
-  const int32_t (*kid)[2] = gTrees.kid;
+  const TreeNode *nodes = gTrees.nodes;
   for (uint32_t i = 0; i < gTrees.trackedCount; ++i) {
     const int32_t root = gTrees.tracked[i];
-    if (up[root] >= 0) continue;
-    TessFace *face = gTrees.face[root];
+    if (nodes[root].up >= 0) continue;
+    TessFace *face = FaceAt(nodes[root].face);
     // Each node is labelled when it is entered from above; the walk climbs back by the parents.
     int32_t x = root;
     int32_t from = -1;
     for (;;) {
-      if (from == up[x]) {
+      const TreeNode &n = nodes[x];
+      if (from == n.up) {
         (gTrees.base + x)->leftFace = face;
-        if (kid[x][0] >= 0) {
+        if (n.kid[0] >= 0) {
           from = x;
-          x = kid[x][0];
+          x = n.kid[0];
           continue;
         }
-        if (kid[x][1] >= 0) {
+        if (n.kid[1] >= 0) {
           from = x;
-          x = kid[x][1];
+          x = n.kid[1];
           continue;
         }
-      } else if (from == kid[x][0] && kid[x][1] >= 0) {
+      } else if (from == n.kid[0] && n.kid[1] >= 0) {
         from = x;
-        x = kid[x][1];
+        x = n.kid[1];
         continue;
       }
       if (x == root) break;
       from = x;
-      x = up[x];
+      x = n.up;
     }
   }
   DropTrees();
@@ -485,43 +503,41 @@ static void SettleLabels() {
 
 /// Leaves the deferred labels before an operation that reads labels itself; the stretch goes on
 /// with exact labels.
-static void LeaveDeferredLabels() {
-  if (gTrees.mode == kLabelsDeferred) SettleLabels();
-  gTrees.mode = kLabelsWatched;
-  gTrees.steps = 0;
+[[gnu::noinline, gnu::cold]] static void LeaveDeferredLabels() {
+  if (gMeshLabelStretch.mode == kLabelsDeferred) SettleLabels();
+  gMeshLabelStretch.mode = kLabelsWatched;
+  gMeshLabelStretch.steps = 0;
 }
 
 /// Starts deferring at the first operation after the stretch asked for it.
 static void EnterDeferredLabels() {
-  if (gTrees.mode != kLabelsDeferNext) return;
-  gTrees.base = &GetPolygonTessellation()->edgePairs.Begin()->first;
-  gTrees.mode = kLabelsDeferred;
+  if (gMeshLabelStretch.mode != kLabelsDeferNext) return;
+  PolygonTessellation *holder = GetPolygonTessellation();
+  gTrees.base = &holder->edgePairs.Begin()->first;
+  gTrees.faceBase = holder->meshFaces.Begin();
+  gMeshLabelStretch.mode = kLabelsDeferred;
 }
 
-void MeshDeferLabels() {
-  gTrees.mode = kLabelsWatched;
-  gTrees.steps = 0;
-}
-
-void MeshSettleLabels() {
-  if (gTrees.mode == kLabelsDeferred) SettleLabels();
-  gTrees.mode = kLabelsExact;
-}
+void MeshWriteBackLabels() { SettleLabels(); }
 
 /// MeshSpliceEdges on deferred labels.
 [[gnu::noinline]] static bool SpliceDeferred(TessHalfEdge *a, TessHalfEdge *b) {
   EnterDeferredLabels();
   bool joiningVertices = false;
-  bool joiningLoops = false;
   if (b->origin != a->origin) {
     joiningVertices = true;
     MeshUnlinkVertex(b->origin, a->origin);
   }
-  if (!SameLoop(b, a)) {
-    joiningLoops = true;
-    TessFace *gone = LoopFace(b);
-    SetLoopFace(b, LoopFace(a));
-    RemoveFace(gone);
+  const int32_t x = Track(b);
+  const int32_t y = Track(a);
+  const int32_t gone = Access(x);
+  const int32_t kept = Access(y);
+  const bool joiningLoops = gone != kept;
+  if (joiningLoops) {
+    // a's loop keeps its face; b's face goes.
+    RemoveFace(FaceAt(gone));
+    Access(x);
+    gTrees.nodes[x].face = kept;
   }
   ExchangeRingsDeferred(b, a);
   if (!joiningVertices) {
@@ -533,7 +549,7 @@ void MeshSettleLabels() {
   if (!joiningLoops) {
     TessFace *face = AllocTessFaceToFill();
     if (face == nullptr) return false;
-    TessFace *oldFace = LoopFace(a);
+    TessFace *oldFace = FaceAt(Access(y));
     InsertFace(face, b, oldFace);
     SetLoopFace(b, face);
     oldFace->anEdge = a;
@@ -545,12 +561,16 @@ void MeshSettleLabels() {
 [[gnu::noinline]] static bool RemoveEdgeDeferred(TessHalfEdge *e) {
   EnterDeferredLabels();
   TessHalfEdge *twin = e->twin;
-  bool joiningLoops = false;
-  if (!SameLoop(e, twin)) {
-    joiningLoops = true;
-    TessFace *gone = LoopFace(e);
-    SetLoopFace(e, LoopFace(twin));
-    RemoveFace(gone);
+  const int32_t x = Track(e);
+  const int32_t y = Track(twin);
+  const int32_t gone = Access(x);
+  const int32_t kept = Access(y);
+  const bool joiningLoops = gone != kept;
+  if (joiningLoops) {
+    // twin's loop keeps its face; e's face goes.
+    RemoveFace(FaceAt(gone));
+    Access(x);
+    gTrees.nodes[x].face = kept;
   }
   if (e->originNext == e) {
     MeshUnlinkVertex(e->origin, nullptr);
@@ -561,8 +581,7 @@ void MeshSettleLabels() {
     if (!joiningLoops) {
       TessFace *face = AllocTessFaceToFill();
       if (face == nullptr) return false;
-      TessFace *oldFace = LoopFace(e);
-      InsertFace(face, e, oldFace);
+      InsertFace(face, e, LoopFace(e));
       SetLoopFace(e, face);
     }
   }
@@ -582,7 +601,7 @@ void MeshSettleLabels() {
 
 TessMesh *MeshCreate() {
   // A polygon given up within a stretch leaves it open; its trees go with its mesh.
-  gTrees.mode = kLabelsExact;
+  gMeshLabelStretch.mode = kLabelsExact;
   DropTrees();
   TessMesh *mesh = AllocTessMeshToFill();
   if (mesh == nullptr) return nullptr;
@@ -604,7 +623,6 @@ TessMesh *MeshCreate() {
 }
 
 TessHalfEdge *MeshAddIsolatedEdge(TessMesh *mesh) {
-  if (gTrees.mode >= kLabelsDeferNext) [[unlikely]] LeaveDeferredLabels();
   TessVertex *vertices = AllocTessVertices(2);
   TessFace *face = AllocTessFaceToFill();
   if (vertices == nullptr || face == nullptr) return nullptr;
@@ -648,7 +666,6 @@ static void SetLoopFace(TessFace *face, TessFace *next, TessFace *prev, TessHalf
 }
 
 TessHalfEdge *MeshAddLoop(TessMesh *mesh, const TessCacheEntry *vertices, uint32_t count) {
-  if (gTrees.mode >= kLabelsDeferNext) [[unlikely]] LeaveDeferredLabels();
   // The records in the order the self-loop edge and the splits take them: the loop's vertices,
   // with the self-loop's second vertex (merged away at once, it stays unlinked) after the first;
   // the self-loop's face and then the one that its splice splits off; one edge pair per vertex.
@@ -728,7 +745,7 @@ TessHalfEdge *MeshAddLoop(TessMesh *mesh, const TessCacheEntry *vertices, uint32
 
 bool MeshSpliceEdges(TessHalfEdge *a, TessHalfEdge *b) {
   if (a == b) return true;
-  if (gTrees.mode >= kLabelsDeferNext) [[unlikely]] return SpliceDeferred(a, b);
+  if (gMeshLabelStretch.mode >= kLabelsDeferNext) [[unlikely]] return SpliceDeferred(a, b);
   bool joiningVertices = false;
   bool joiningLoops = false;
   if (b->origin != a->origin) {
@@ -758,7 +775,7 @@ bool MeshSpliceEdges(TessHalfEdge *a, TessHalfEdge *b) {
 }
 
 bool MeshRemoveEdge(TessHalfEdge *e) {
-  if (gTrees.mode >= kLabelsDeferNext) [[unlikely]] return RemoveEdgeDeferred(e);
+  if (gMeshLabelStretch.mode >= kLabelsDeferNext) [[unlikely]] return RemoveEdgeDeferred(e);
   TessHalfEdge *twin = e->twin;
   bool joiningLoops = false;
   if (e->leftFace != RightFace(e)) {
@@ -790,7 +807,7 @@ bool MeshRemoveEdge(TessHalfEdge *e) {
 }
 
 TessHalfEdge *MeshAppendEdge(TessHalfEdge *e) {
-  if (gTrees.mode >= kLabelsDeferNext) [[unlikely]] LeaveDeferredLabels();
+  if (gMeshLabelStretch.mode >= kLabelsDeferNext) [[unlikely]] LeaveDeferredLabels();
   TessHalfEdge *n = MeshNewEdgePair(e);
   if (n == nullptr) return nullptr;
   TessHalfEdge *twin = n->twin;
@@ -804,7 +821,6 @@ TessHalfEdge *MeshAppendEdge(TessHalfEdge *e) {
 }
 
 TessHalfEdge *MeshSplitEdgeAtVertex(TessHalfEdge *e) {
-  if (gTrees.mode >= kLabelsDeferNext) [[unlikely]] LeaveDeferredLabels();
   TessHalfEdge *appended = MeshAppendEdge(e);
   if (appended == nullptr) return nullptr;
   TessHalfEdge *n = appended->twin;
@@ -820,7 +836,6 @@ TessHalfEdge *MeshSplitEdgeAtVertex(TessHalfEdge *e) {
 }
 
 TessHalfEdge *MeshAddDiagonal(TessHalfEdge *a, TessHalfEdge *b) {
-  if (gTrees.mode >= kLabelsDeferNext) [[unlikely]] LeaveDeferredLabels();
   TessHalfEdge *n = MeshNewEdgePair(a);
   if (n == nullptr) return nullptr;
   TessHalfEdge *twin = n->twin;
@@ -854,7 +869,6 @@ static void DetachFromOrigin(TessHalfEdge *e) {
 }
 
 void MeshRemoveFace(TessFace *face) {
-  if (gTrees.mode >= kLabelsDeferNext) [[unlikely]] LeaveDeferredLabels();
   TessHalfEdge *start = face->anEdge;
   TessHalfEdge *nextEdge = start->leftNext;
   TessHalfEdge *e;

@@ -201,8 +201,10 @@ TessHalfEdge *SweepCloseLeftRegions(Tessellator *tess, ActiveRegion *first, Acti
   return ePrev;
 }
 
-/// Relinks `e` just below `ePrev` in their common origin ring.
+/// Relinks `e` just below `ePrev` in their common origin ring. The first relink at an event opens
+/// the stretch in which the relinking loop's faces are read only by the mesh.
 static void RelinkBelow(Tessellator *tess, TessHalfEdge *e, TessHalfEdge *ePrev) {
+  if (gMeshLabelStretch.mode == kLabelsExact) MeshDeferLabels();
   if (!MeshSpliceEdges(OriginPrev(e), e) || !MeshSpliceEdges(OriginPrev(ePrev), e)) {
     TessJumpOutOfMemory(tess);
   }
@@ -219,9 +221,9 @@ void SweepInsertRightEdges(Tessellator *tess, ActiveRegion *regUp, TessHalfEdge 
   ActiveRegion *regPrev = regUp;
   TessHalfEdge *ePrev = eTopLeft;
   bool firstTime = true;
-  // Only mesh operations read the faces until the edges are relinked, so that the loops that
-  // many edges at one origin split and join again and again can keep their labels aside.
-  MeshDeferLabels();
+  // From the first relink to the end of the loop only mesh operations read the faces, so that
+  // the loops that many edges at one origin split and join again and again keep their labels
+  // aside.
   for (;;) {
     ActiveRegion *reg = RegionBelow(regPrev);
     e = reg->upperEdge->twin;
@@ -491,14 +493,16 @@ int32_t TessComputeInterior(Tessellator *tess) {
   TessVertex *v;
   while ((v = EventQueueExtractMin(queue)) != nullptr) {
     // Coincident vertices become one event; only the mesh reads the faces meanwhile.
-    MeshDeferLabels();
-    for (;;) {
-      TessVertex *next = EventQueueMinimum(queue);
-      if (next == nullptr || !VertexCoincides(next, v)) break;
-      next = EventQueueExtractMin(queue);
-      SweepMergeVertices(tess, v->anEdge, next->anEdge);
+    TessVertex *next = EventQueueMinimum(queue);
+    if (next != nullptr && VertexCoincides(next, v)) {
+      MeshDeferLabels();
+      do {
+        next = EventQueueExtractMin(queue);
+        SweepMergeVertices(tess, v->anEdge, next->anEdge);
+        next = EventQueueMinimum(queue);
+      } while (next != nullptr && VertexCoincides(next, v));
+      MeshSettleLabels();
     }
-    MeshSettleLabels();
     SweepHandleEvent(tess, v);
   }
   tess->event = tess->dictionary->head.next->key->upperEdge->origin;
