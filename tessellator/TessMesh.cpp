@@ -373,26 +373,32 @@ static int32_t Access(int32_t x) {
   return gTrees.nodes[x].face;
 }
 
-/// Puts e's loop into a tree, unless it is in one: a path in loop order from e, which the first
-/// accesses fold up.
+/// A balanced tree over the tracked nodes first..last (inclusive) in their order; returns its root.
+static int32_t BuildTree(int32_t first, int32_t last, int32_t parent) {
+  if (first > last) return -1;
+  const int32_t middle = first + (last - first) / 2;
+  const int32_t x = gTrees.tracked[middle];
+  TreeNode &n = gTrees.nodes[x];
+  n.up = parent;
+  n.kid[0] = BuildTree(first, middle - 1, x);
+  n.kid[1] = BuildTree(middle + 1, last, x);
+  return x;
+}
+
+/// Puts e's loop into a tree, unless it is in one: balanced, in loop order from e.
 static int32_t Track(TessHalfEdge *e) {
   const int32_t x = Node(e);
   if (gTrees.stamps[x] == gTrees.stamp) return x;
-  TreeNode *nodes = gTrees.nodes;
-  int32_t prev = -1;
+  const int32_t first = static_cast<int32_t>(gTrees.trackedCount);
   TessHalfEdge *h = e;
   do {
     const int32_t n = Node(h);
     gTrees.stamps[n] = gTrees.stamp;
     gTrees.tracked[gTrees.trackedCount++] = n;
-    nodes[n].up = prev;
-    nodes[n].kid[0] = -1;
-    nodes[n].kid[1] = -1;
-    if (prev >= 0) nodes[prev].kid[1] = n;
-    prev = n;
     h = h->leftNext;
   } while (h != e);
-  nodes[x].face = FacePlace(e->leftFace);
+  const int32_t root = BuildTree(first, static_cast<int32_t>(gTrees.trackedCount) - 1, -1);
+  gTrees.nodes[root].face = FacePlace(e->leftFace);
   return x;
 }
 
