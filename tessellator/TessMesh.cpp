@@ -412,45 +412,68 @@ static int32_t SetLoopFace(TessHalfEdge *e, TessFace *face) {
   return x;
 }
 
-/// Rotates x's loop so that its sequence ends at x; returns the root, which holds the face.
-static int32_t MakeLast(int32_t x) {
+/// Whether q comes before the root r in r's tree.
+static bool ComesBefore(int32_t q, int32_t r) {
+  const TreeNode *nodes = gTrees.nodes;
+  while (nodes[q].up != r) q = nodes[q].up;
+  return nodes[r].kid[0] == q;
+}
+
+/// Detaches x's right subtree, x being a root; returns it (-1 when there is none).
+static int32_t CutAfter(int32_t x) {
   TreeNode *nodes = gTrees.nodes;
-  const int32_t face = Access(x);
   const int32_t after = nodes[x].kid[1];
-  if (after < 0) return x;
   nodes[x].kid[1] = -1;
-  nodes[after].up = -1;
-  int32_t last = after;
-  while (nodes[last].kid[1] >= 0) last = nodes[last].kid[1];
-  Splay(nodes, last);
-  nodes[last].kid[1] = x;
-  nodes[x].up = last;
-  nodes[last].face = face;
-  return last;
+  if (after >= 0) nodes[after].up = -1;
+  return after;
+}
+
+/// Hangs the tree of `root` (or nothing, -1) as x's right subtree; x has none.
+static void LinkAfter(int32_t x, int32_t root) {
+  gTrees.nodes[x].kid[1] = root;
+  if (root >= 0) gTrees.nodes[root].up = x;
 }
 
 /// The loops after u and w exchange their successors: one loop splits in two, both keeping its
-/// face, or two loops become one with u's face.
+/// face, or two loops become one with u's face. Loops are cycles, so each tree may start anywhere.
 static void ExchangeSuccessors(int32_t u, int32_t w) {
   TreeNode *nodes = gTrees.nodes;
   Access(w);
   const int32_t face = Access(u);
   if (nodes[w].up >= 0) {
-    // w's tree was u's: u's sequence is rotated to end at u and cut after w.
-    MakeLast(u);
-    Access(w);
-    const int32_t rest = nodes[w].kid[1];
-    nodes[w].kid[1] = -1;
-    nodes[rest].up = -1;
-    nodes[rest].face = face;
+    // One loop A q B r C, q the earlier of u and w: it becomes B r and C A q, kept as A q C.
+    int32_t q = w;
+    int32_t r = u;
+    if (!ComesBefore(w, u)) {
+      q = u;
+      r = w;
+      Access(w);
+    }
+    const int32_t before = nodes[r].kid[0];
+    const int32_t after = CutAfter(r);
+    nodes[before].up = -1;
+    Splay(nodes, q);
+    const int32_t between = CutAfter(q);
+    nodes[r].kid[0] = between;
+    if (between >= 0) nodes[between].up = r;
+    LinkAfter(q, after);
+    nodes[r].face = face;
+    nodes[q].face = face;
     return;
   }
-  MakeLast(u);
-  const int32_t second = MakeLast(w);
-  // The sequence of u's loop, ending at u, is followed by w's, ending at w.
-  Access(u);
-  nodes[u].kid[1] = second;
-  nodes[second].up = u;
+  // Two loops A u B and C w D become A u D C w B.
+  const int32_t b = CutAfter(u);
+  const int32_t d = CutAfter(w);
+  LinkAfter(w, b);
+  if (d < 0) {
+    LinkAfter(u, w);
+    return;
+  }
+  LinkAfter(u, d);
+  int32_t last = d;
+  while (nodes[last].kid[1] >= 0) last = nodes[last].kid[1];
+  Splay(nodes, last);
+  LinkAfter(last, w);
 }
 
 /// MeshExchangeRings with the trees following the loops.
