@@ -145,9 +145,10 @@ static void RelabelLoop(TessHalfEdge *first, TessHalfEdge *last, TessFace *face)
 // MeshSettleLabels, once the relabelling there has walked more half-edges than the mesh holds,
 // the loops are kept instead as splay trees over their half-edges in loop order, each tree's root
 // naming the loop's face: a join, a split or a relabelling of a whole loop then costs a few
-// rotations. The joins and splits are decided by the trees, and the face records, their order in
-// the list and their fields follow the plain rule, so that the faces come out the same. A tree is
-// built for a loop when an operation first touches it; MeshSettleLabels writes the labels back.
+// rotations. A join or split is decided, as with labels, by comparing the two loops' faces, and
+// the face records, their order in the list and their fields follow the plain rule, so that the
+// faces come out the same. A tree is built for a loop when an operation first touches it;
+// MeshSettleLabels writes the labels back. Removed edges keep stale labels either way.
 
 namespace {
 
