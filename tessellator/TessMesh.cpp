@@ -420,69 +420,58 @@ static bool ComesBefore(int32_t q, int32_t r) {
   return nodes[r].kid[0] == q;
 }
 
-/// Detaches x's right subtree, x being a root; returns it (-1 when there is none).
-static int32_t CutAfter(int32_t x) {
-  TreeNode *nodes = gTrees.nodes;
-  const int32_t after = nodes[x].kid[1];
-  nodes[x].kid[1] = -1;
-  if (after >= 0) nodes[after].up = -1;
-  return after;
-}
-
 /// Hangs the tree of `root` (or nothing, -1) as x's right subtree; x has none.
 static void LinkAfter(int32_t x, int32_t root) {
   gTrees.nodes[x].kid[1] = root;
   if (root >= 0) gTrees.nodes[root].up = x;
 }
 
-/// The loops after u and w exchange their successors: one loop splits in two, both keeping its
-/// face, or two loops become one with u's face. Loops are cycles, so each tree may start anywhere.
-static void ExchangeSuccessors(int32_t u, int32_t w) {
+/// The loops after the half-edges before x and before y exchange their successors, x and y: one
+/// loop splits into the part from x up to y and the part from y up to x, both keeping its face,
+/// or two loops become one with x's face. Loops are cycles, so each tree may start anywhere.
+static void ExchangePredecessors(int32_t x, int32_t y) {
   TreeNode *nodes = gTrees.nodes;
-  Access(w);
-  const int32_t face = Access(u);
-  if (nodes[w].up >= 0) {
-    // One loop A q B r C, q the earlier of u and w: it becomes B r and C A q, kept as A q C.
-    int32_t q = w;
-    int32_t r = u;
-    if (!ComesBefore(w, u)) {
-      q = u;
-      r = w;
-      Access(w);
+  Access(y);
+  const int32_t face = Access(x);
+  if (nodes[y].up >= 0) {
+    // One loop A p B r C, p the earlier of x and y: it becomes p B and r C A, kept as A r C.
+    int32_t p = y;
+    int32_t r = x;
+    if (!ComesBefore(y, x)) {
+      p = x;
+      r = y;
+      Access(y);
     }
     const int32_t before = nodes[r].kid[0];
-    const int32_t after = CutAfter(r);
     nodes[before].up = -1;
-    Splay(nodes, q);
-    const int32_t between = CutAfter(q);
-    nodes[r].kid[0] = between;
-    if (between >= 0) nodes[between].up = r;
-    LinkAfter(q, after);
+    Splay(nodes, p);
+    const int32_t first = nodes[p].kid[0];
+    nodes[p].kid[0] = -1;
+    nodes[r].kid[0] = first;
+    if (first >= 0) nodes[first].up = r;
     nodes[r].face = face;
-    nodes[q].face = face;
+    nodes[p].face = face;
     return;
   }
-  // Two loops A u B and C w D become A u D C w B.
-  const int32_t b = CutAfter(u);
-  const int32_t d = CutAfter(w);
-  LinkAfter(w, b);
-  if (d < 0) {
-    LinkAfter(u, w);
-    return;
-  }
-  LinkAfter(u, d);
-  int32_t last = d;
+  // Two loops A1 x B1 and A2 y B2 become A2 x B1 A1 y B2.
+  const int32_t first1 = nodes[x].kid[0];
+  const int32_t first2 = nodes[y].kid[0];
+  nodes[x].kid[0] = first2;
+  if (first2 >= 0) nodes[first2].up = x;
+  nodes[y].kid[0] = first1;
+  if (first1 >= 0) nodes[first1].up = y;
+  int32_t last = x;
   while (nodes[last].kid[1] >= 0) last = nodes[last].kid[1];
   Splay(nodes, last);
-  LinkAfter(last, w);
+  LinkAfter(last, y);
 }
 
 /// MeshExchangeRings with the trees following the loops.
 static void ExchangeRingsDeferred(TessHalfEdge *a, TessHalfEdge *b) {
-  const int32_t u = Track(a->originNext->twin);
-  const int32_t w = Track(b->originNext->twin);
+  const int32_t x = Track(a);
+  const int32_t y = Track(b);
   MeshExchangeRings(a, b);
-  ExchangeSuccessors(u, w);
+  ExchangePredecessors(x, y);
 }
 
 /// Empties the trees: no node carries the current stamp any more.
