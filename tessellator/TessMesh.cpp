@@ -139,6 +139,92 @@ static void RelabelLoop(TessHalfEdge *first, TessHalfEdge *last, TessFace *face)
   } while (e != last);
 }
 
+// Labels held back. Where one event splits and joins the same long loops again and again (many
+// edges on one line, all meeting at one vertex), even the shorter sides are long, and their labels
+// move back and forth. Within a stretch that the sweep marks with MeshDeferLabels and
+// MeshSettleLabels, once the relabelling there has walked more half-edges than the mesh holds,
+// the loops are kept instead as splay trees over their half-edges in loop order, each tree's root
+// naming the loop's face: a join, a split or a relabelling of a whole loop then costs a few
+// rotations. A join or split is decided, as with labels, by comparing the two loops' faces, and
+// the face records, their order in the list and their fields follow the plain rule, so that the
+// faces come out the same. A tree is built for a loop when an operation first touches it;
+// MeshSettleLabels writes the labels back. Removed edges keep stale labels either way.
+
+namespace {
+
+/// Half-edges that the edge-pair pool can hold.
+constexpr uint32_t kTreeNodes = 2 * 8192;
+/// A stretch defers the labels only past this many relabelling steps, and past the mesh's size.
+constexpr uint32_t kDeferAfterSteps = 1024;
+
+/// A half-edge's place in the tree of its loop.
+struct TreeNode {
+  int32_t up;      ///< the parent, or -1 at the root
+  int32_t kid[2];  ///< the children before and after it in loop order, or -1
+  int32_t face;    ///< at the root: the loop's face, as its place in the face pool (-1: none)
+};
+
+struct LoopTrees {
+  uint32_t stamp;        ///< the nodes whose stamp is this one are in a tree
+  uint32_t trackedCount;
+  TessHalfEdge *base;    ///< the half-edge of node 0: the first of the edge-pair pool
+  TessFace *faceBase;    ///< the first record of the face pool
+  TreeNode nodes[kTreeNodes];
+  uint32_t stamps[kTreeNodes];
+  int32_t tracked[kTreeNodes];
+};
+
+LoopTrees gTrees;
+
+}  // namespace
+
+MeshLabelStretch gMeshLabelStretch;
+
+/// Counts relabelling steps of a long loop in a stretch, and defers the labels from the next
+/// operation on once they outnumber the mesh's half-edges.
+static void NoteLongLoop(uint32_t steps) {
+  gMeshLabelStretch.steps += steps;
+  if (gMeshLabelStretch.steps < kDeferAfterSteps) return;
+  PolygonTessellation *holder = GetPolygonTessellation();
+  const uint64_t halfEdges = 2 * holder->edgePairs.Size();
+  if (gMeshLabelStretch.steps >= halfEdges && halfEdges <= kTreeNodes) {
+    gMeshLabelStretch.mode = kLabelsDeferNext;
+  }
+}
+
+/// Labels the half-edges of a long loop from `e` on with `face`, walking the loop through `other`
+/// in step, until the first loop ends at `edge` or the other one at `other`; returns where the
+/// first walk stopped. Within a stretch it counts its steps.
+static TessHalfEdge *RelabelInStep(TessFace *face, TessHalfEdge *edge, TessHalfEdge *e,
+                                   TessHalfEdge *other) {
+  TessHalfEdge *o = other;
+  if (gMeshLabelStretch.mode != kLabelsWatched) {
+    for (;;) {
+      e->leftFace = face;
+      e = e->leftNext;
+      if (e == edge) return e;
+      o = o->leftNext;
+      if (o == other) return e;
+    }
+  }
+  // Counted by pairs of steps, so that the count costs the walk little.
+  uint32_t pairs = 0;
+  for (;; ++pairs) {
+    e->leftFace = face;
+    e = e->leftNext;
+    if (e == edge) break;
+    o = o->leftNext;
+    if (o == other) break;
+    e->leftFace = face;
+    e = e->leftNext;
+    if (e == edge) break;
+    o = o->leftNext;
+    if (o == other) break;
+  }
+  NoteLongLoop(2 * pairs);
+  return e;
+}
+
 // A loop that splits or joins walks only its shorter side, give or take kShortLoop half-edges.
 // The faces are defined by the plain rule: on a split the new face takes the loop of the given
 // edge, on a join the face of the gone loop is unlinked. That loop is labelled first; past
@@ -162,16 +248,10 @@ static_assert(kShortLoop >= 2, "a two-edge face that joins another is relabelled
 /// half-edges then name again, becomes the new face.
 [[gnu::noinline]] static void SplitLongLoop(TessFace *face, TessHalfEdge *edge, TessHalfEdge *e,
                                             TessFace *oldFace, TessHalfEdge *other) {
-  TessHalfEdge *o = other;
-  for (;;) {
-    e->leftFace = face;
-    e = e->leftNext;
-    if (e == edge) {
-      InsertFace(face, edge, oldFace);
-      return;
-    }
-    o = o->leftNext;
-    if (o == other) break;
+  e = RelabelInStep(face, edge, e, other);
+  if (e == edge) {
+    InsertFace(face, edge, oldFace);
+    return;
   }
   RelabelLoop(edge, e, oldFace);
   *face = *oldFace;
@@ -216,16 +296,10 @@ static void RemoveFace(TessFace *face) {
                                            TessHalfEdge *keptEdge) {
   TessFace *kept = keptEdge->leftFace;
   TessFace *gone = e->leftFace;
-  TessHalfEdge *o = keptEdge;
-  for (;;) {
-    e->leftFace = kept;
-    e = e->leftNext;
-    if (e == goneEdge) {
-      RemoveFace(gone);
-      return;
-    }
-    o = o->leftNext;
-    if (o == keptEdge) break;
+  e = RelabelInStep(kept, goneEdge, e, keptEdge);
+  if (e == goneEdge) {
+    RemoveFace(gone);
+    return;
   }
   RelabelLoop(goneEdge, e, gone);
   RelabelLoop(keptEdge, keptEdge, gone);
@@ -255,7 +329,299 @@ static void RemoveFace(TessFace *face) {
   JoinLongLoop(goneEdge, e, keptEdge);
 }
 
+// ---- Deferred labels ----------------------------------------------------------------------------
+
+/// The node of a half-edge of the edge-pair pool.
+static int32_t Node(const TessHalfEdge *e) { return static_cast<int32_t>(e - gTrees.base); }
+
+static int32_t FacePlace(const TessFace *face) {
+  return face == nullptr ? -1 : static_cast<int32_t>(face - gTrees.faceBase);
+}
+
+static TessFace *FaceAt(int32_t place) { return place < 0 ? nullptr : gTrees.faceBase + place; }
+
+static void Rotate(TreeNode *nodes, int32_t x) {
+  TreeNode &n = nodes[x];
+  const int32_t p = n.up;
+  TreeNode &pn = nodes[p];
+  const int32_t g = pn.up;
+  const int side = pn.kid[1] == x;
+  const int32_t b = n.kid[1 - side];
+  pn.kid[side] = b;
+  if (b >= 0) nodes[b].up = p;
+  n.kid[1 - side] = p;
+  pn.up = x;
+  n.up = g;
+  if (g >= 0) {
+    nodes[g].kid[nodes[g].kid[1] == p] = x;
+  } else {
+    n.face = pn.face;  // x becomes the root
+  }
+}
+
+static void Splay(TreeNode *nodes, int32_t x) {
+  while (nodes[x].up >= 0) {
+    const int32_t p = nodes[x].up;
+    const int32_t g = nodes[p].up;
+    if (g >= 0) Rotate(nodes, (nodes[g].kid[1] == p) == (nodes[p].kid[1] == x) ? p : x);
+    Rotate(nodes, x);
+  }
+}
+
+/// Makes x the root of its tree; returns the loop's face, which the root holds.
+static int32_t Access(int32_t x) {
+  Splay(gTrees.nodes, x);
+  return gTrees.nodes[x].face;
+}
+
+/// A balanced tree over the tracked nodes first..last (inclusive) in their order; returns its root.
+static int32_t BuildTree(int32_t first, int32_t last, int32_t parent) {
+  if (first > last) return -1;
+  const int32_t middle = first + (last - first) / 2;
+  const int32_t x = gTrees.tracked[middle];
+  TreeNode &n = gTrees.nodes[x];
+  n.up = parent;
+  n.kid[0] = BuildTree(first, middle - 1, x);
+  n.kid[1] = BuildTree(middle + 1, last, x);
+  return x;
+}
+
+/// Puts e's loop into a tree, unless it is in one: balanced, in loop order from e.
+static int32_t Track(TessHalfEdge *e) {
+  const int32_t x = Node(e);
+  if (gTrees.stamps[x] == gTrees.stamp) return x;
+  const int32_t first = static_cast<int32_t>(gTrees.trackedCount);
+  TessHalfEdge *h = e;
+  do {
+    const int32_t n = Node(h);
+    gTrees.stamps[n] = gTrees.stamp;
+    gTrees.tracked[gTrees.trackedCount++] = n;
+    h = h->leftNext;
+  } while (h != e);
+  const int32_t root = BuildTree(first, static_cast<int32_t>(gTrees.trackedCount) - 1, -1);
+  gTrees.nodes[root].face = FacePlace(e->leftFace);
+  return x;
+}
+
+static TessFace *LoopFace(TessHalfEdge *e) { return FaceAt(Access(Track(e))); }
+
+/// Gives e's loop `face`; returns e's node, now its tree's root.
+static int32_t SetLoopFace(TessHalfEdge *e, TessFace *face) {
+  const int32_t x = Track(e);
+  Access(x);
+  gTrees.nodes[x].face = FacePlace(face);
+  return x;
+}
+
+/// Whether q comes before the root r in r's tree.
+static bool ComesBefore(int32_t q, int32_t r) {
+  const TreeNode *nodes = gTrees.nodes;
+  while (nodes[q].up != r) q = nodes[q].up;
+  return nodes[r].kid[0] == q;
+}
+
+/// Hangs the tree of `root` (or nothing, -1) as x's right subtree; x has none.
+static void LinkAfter(int32_t x, int32_t root) {
+  gTrees.nodes[x].kid[1] = root;
+  if (root >= 0) gTrees.nodes[root].up = x;
+}
+
+/// The loops after the half-edges before x and before y exchange their successors, x and y: one
+/// loop splits into the part from x up to y and the part from y up to x, both keeping its face,
+/// or two loops become one with x's face. Loops are cycles, so each tree may start anywhere.
+static void ExchangePredecessors(int32_t x, int32_t y) {
+  TreeNode *nodes = gTrees.nodes;
+  Access(y);
+  const int32_t face = Access(x);
+  if (nodes[y].up >= 0) {
+    // One loop A p B r C, p the earlier of x and y: it becomes p B and r C A, kept as A r C.
+    int32_t p = y;
+    int32_t r = x;
+    if (!ComesBefore(y, x)) {
+      p = x;
+      r = y;
+      Access(y);
+    }
+    const int32_t before = nodes[r].kid[0];
+    nodes[before].up = -1;
+    Splay(nodes, p);
+    const int32_t first = nodes[p].kid[0];
+    nodes[p].kid[0] = -1;
+    nodes[r].kid[0] = first;
+    if (first >= 0) nodes[first].up = r;
+    nodes[r].face = face;
+    nodes[p].face = face;
+    return;
+  }
+  // Two loops A1 x B1 and A2 y B2 become A2 x B1 A1 y B2.
+  const int32_t first1 = nodes[x].kid[0];
+  const int32_t first2 = nodes[y].kid[0];
+  nodes[x].kid[0] = first2;
+  if (first2 >= 0) nodes[first2].up = x;
+  nodes[y].kid[0] = first1;
+  if (first1 >= 0) nodes[first1].up = y;
+  int32_t last = x;
+  while (nodes[last].kid[1] >= 0) last = nodes[last].kid[1];
+  Splay(nodes, last);
+  LinkAfter(last, y);
+}
+
+/// MeshExchangeRings with the trees following the loops.
+static void ExchangeRingsDeferred(TessHalfEdge *a, TessHalfEdge *b) {
+  const int32_t x = Track(a);
+  const int32_t y = Track(b);
+  MeshExchangeRings(a, b);
+  ExchangePredecessors(x, y);
+}
+
+/// Empties the trees: no node carries the current stamp any more.
+static void DropTrees() {
+  gTrees.trackedCount = 0;
+  if (++gTrees.stamp == 0) {
+    for (uint32_t i = 0; i < kTreeNodes; ++i) gTrees.stamps[i] = 0;
+    gTrees.stamp = 1;
+  }
+}
+
+/// Writes every tree's face into the labels of its half-edges and empties the trees.
+static void SettleLabels() {
+  const TreeNode *nodes = gTrees.nodes;
+  for (uint32_t i = 0; i < gTrees.trackedCount; ++i) {
+    const int32_t root = gTrees.tracked[i];
+    if (nodes[root].up >= 0) continue;
+    TessFace *face = FaceAt(nodes[root].face);
+    // Each node is labelled when it is entered from above; the walk climbs back by the parents.
+    int32_t x = root;
+    int32_t from = -1;
+    for (;;) {
+      const TreeNode &n = nodes[x];
+      if (from == n.up) {
+        (gTrees.base + x)->leftFace = face;
+        if (n.kid[0] >= 0) {
+          from = x;
+          x = n.kid[0];
+          continue;
+        }
+        if (n.kid[1] >= 0) {
+          from = x;
+          x = n.kid[1];
+          continue;
+        }
+      } else if (from == n.kid[0] && n.kid[1] >= 0) {
+        from = x;
+        x = n.kid[1];
+        continue;
+      }
+      if (x == root) break;
+      from = x;
+      x = n.up;
+    }
+  }
+  DropTrees();
+}
+
+/// Leaves the deferred labels before an operation that reads labels itself; the stretch goes on
+/// with exact labels.
+[[gnu::noinline, gnu::cold]] static void LeaveDeferredLabels() {
+  if (gMeshLabelStretch.mode == kLabelsDeferred) SettleLabels();
+  gMeshLabelStretch.mode = kLabelsWatched;
+  gMeshLabelStretch.steps = 0;
+}
+
+/// Starts deferring at the first operation after the stretch asked for it.
+static void EnterDeferredLabels() {
+  if (gMeshLabelStretch.mode != kLabelsDeferNext) return;
+  PolygonTessellation *holder = GetPolygonTessellation();
+  gTrees.base = &holder->edgePairs.Begin()->first;
+  gTrees.faceBase = holder->meshFaces.Begin();
+  gMeshLabelStretch.mode = kLabelsDeferred;
+}
+
+void MeshWriteBackLabels() { SettleLabels(); }
+
+/// MeshSpliceEdges on deferred labels.
+[[gnu::noinline]] static bool SpliceDeferred(TessHalfEdge *a, TessHalfEdge *b) {
+  EnterDeferredLabels();
+  bool joiningVertices = false;
+  if (b->origin != a->origin) {
+    joiningVertices = true;
+    MeshUnlinkVertex(b->origin, a->origin);
+  }
+  const int32_t x = Track(b);
+  const int32_t y = Track(a);
+  const int32_t gone = Access(x);
+  const int32_t kept = Access(y);
+  const bool joiningLoops = gone != kept;
+  if (joiningLoops) {
+    // a's loop keeps its face; b's face goes.
+    RemoveFace(FaceAt(gone));
+    Access(x);
+    gTrees.nodes[x].face = kept;
+  }
+  ExchangeRingsDeferred(b, a);
+  if (!joiningVertices) {
+    TessVertex *vertex = AllocTessVertex();
+    if (vertex == nullptr) return false;
+    MeshLinkVertex(vertex, b, a->origin);
+    a->origin->anEdge = a;
+  }
+  if (!joiningLoops) {
+    TessFace *face = AllocTessFaceToFill();
+    if (face == nullptr) return false;
+    TessFace *oldFace = FaceAt(Access(y));
+    InsertFace(face, b, oldFace);
+    SetLoopFace(b, face);
+    oldFace->anEdge = a;
+  }
+  return true;
+}
+
+/// MeshRemoveEdge on deferred labels.
+[[gnu::noinline]] static bool RemoveEdgeDeferred(TessHalfEdge *e) {
+  EnterDeferredLabels();
+  TessHalfEdge *twin = e->twin;
+  const int32_t x = Track(e);
+  const int32_t y = Track(twin);
+  const int32_t gone = Access(x);
+  const int32_t kept = Access(y);
+  const bool joiningLoops = gone != kept;
+  if (joiningLoops) {
+    // twin's loop keeps its face; e's face goes.
+    RemoveFace(FaceAt(gone));
+    Access(x);
+    gTrees.nodes[x].face = kept;
+  }
+  if (e->originNext == e) {
+    MeshUnlinkVertex(e->origin, nullptr);
+  } else {
+    LoopFace(twin)->anEdge = OriginPrev(e);
+    e->origin->anEdge = e->originNext;
+    ExchangeRingsDeferred(e, OriginPrev(e));
+    if (!joiningLoops) {
+      TessFace *face = AllocTessFaceToFill();
+      if (face == nullptr) return false;
+      InsertFace(face, e, LoopFace(e));
+      SetLoopFace(e, face);
+    }
+  }
+  if (twin->originNext == twin) {
+    MeshUnlinkVertex(twin->origin, nullptr);
+    TessFace *face = LoopFace(twin);
+    SetLoopFace(face->anEdge, nullptr);
+    RemoveFace(face);
+  } else {
+    LoopFace(e)->anEdge = OriginPrev(twin);
+    twin->origin->anEdge = twin->originNext;
+    ExchangeRingsDeferred(twin, OriginPrev(twin));
+  }
+  MeshUnlinkEdge(e);
+  return true;
+}
+
 TessMesh *MeshCreate() {
+  // A polygon given up within a stretch leaves it open; its trees go with its mesh.
+  gMeshLabelStretch.mode = kLabelsExact;
+  DropTrees();
   TessMesh *mesh = AllocTessMeshToFill();
   if (mesh == nullptr) return nullptr;
   TessVertex *v = &mesh->vertexHead;
@@ -398,6 +764,7 @@ TessHalfEdge *MeshAddLoop(TessMesh *mesh, const TessCacheEntry *vertices, uint32
 
 bool MeshSpliceEdges(TessHalfEdge *a, TessHalfEdge *b) {
   if (a == b) return true;
+  if (gMeshLabelStretch.mode >= kLabelsDeferNext) [[unlikely]] return SpliceDeferred(a, b);
   bool joiningVertices = false;
   bool joiningLoops = false;
   if (b->origin != a->origin) {
@@ -427,6 +794,7 @@ bool MeshSpliceEdges(TessHalfEdge *a, TessHalfEdge *b) {
 }
 
 bool MeshRemoveEdge(TessHalfEdge *e) {
+  if (gMeshLabelStretch.mode >= kLabelsDeferNext) [[unlikely]] return RemoveEdgeDeferred(e);
   TessHalfEdge *twin = e->twin;
   bool joiningLoops = false;
   if (e->leftFace != RightFace(e)) {
@@ -458,6 +826,7 @@ bool MeshRemoveEdge(TessHalfEdge *e) {
 }
 
 TessHalfEdge *MeshAppendEdge(TessHalfEdge *e) {
+  if (gMeshLabelStretch.mode >= kLabelsDeferNext) [[unlikely]] LeaveDeferredLabels();
   TessHalfEdge *n = MeshNewEdgePair(e);
   if (n == nullptr) return nullptr;
   TessHalfEdge *twin = n->twin;

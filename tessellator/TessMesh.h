@@ -114,5 +114,41 @@ TessHalfEdge *MeshAddDiagonal(TessHalfEdge *a, TessHalfEdge *b);
 /// sides goes, with any vertex left without edges.
 void MeshRemoveFace(TessFace *face);
 
+/// Where the labels of a stretch stand (see MeshDeferLabels); kept by the mesh operations.
+enum MeshLabelMode : uint8_t {
+  kLabelsExact,      ///< no stretch is open
+  kLabelsWatched,    ///< a stretch with every label exact
+  kLabelsDeferNext,  ///< the next operation of the stretch starts deferring the labels
+  kLabelsDeferred,   ///< the loops touched within the stretch are labelled aside
+};
+
+struct MeshLabelStretch {
+  MeshLabelMode mode;
+  uint32_t steps;  ///< relabelling steps in long loops within the stretch
+};
+
+/// The one stretch: the tessellator is not re-entrant.
+extern MeshLabelStretch gMeshLabelStretch;
+
+/// Writes the deferred labels back into the half-edges (see MeshSettleLabels).
+void MeshWriteBackLabels();
+
+/// Opens a stretch of operations in which no code outside this mesh reads `leftFace` and only
+/// MeshSpliceEdges, MeshRemoveEdge, MeshAppendEdge and MeshSplitEdgeAtVertex change the mesh:
+/// once relabelling long loops there has walked more half-edges than the mesh holds, the loops
+/// keep their faces in a side structure instead of in their half-edges' labels, with the same
+/// faces, face list and face fields. MeshSettleLabels ends the stretch.
+inline void MeshDeferLabels() {
+  gMeshLabelStretch.mode = kLabelsWatched;
+  gMeshLabelStretch.steps = 0;
+}
+
+/// Ends the stretch that MeshDeferLabels opened: every half-edge's `leftFace` names its loop's
+/// face again.
+inline void MeshSettleLabels() {
+  if (gMeshLabelStretch.mode == kLabelsDeferred) [[unlikely]] MeshWriteBackLabels();
+  gMeshLabelStretch.mode = kLabelsExact;
+}
+
 /// Nothing to free: the records stay in their pools until the front end resets them.
 void MeshDestroy(TessMesh *mesh);

@@ -439,8 +439,10 @@ TessHalfEdge *SweepCloseLeftRegions(Tessellator *tess, ActiveRegion *first, Acti
   return ePrev;
 }
 
-/// Relinks `e` just below `ePrev` in their common origin ring.
+/// Relinks `e` just below `ePrev` in their common origin ring. The first relink at an event opens
+/// the stretch in which the relinking loop's faces are read only by the mesh.
 static void RelinkBelow(Tessellator *tess, TessHalfEdge *e, TessHalfEdge *ePrev) {
+  if (gMeshLabelStretch.mode == kLabelsExact) MeshDeferLabels();
   if (!MeshSpliceEdges(OriginPrev(e), e) || !MeshSpliceEdges(OriginPrev(ePrev), e)) {
     TessJumpOutOfMemory(tess);
   }
@@ -457,6 +459,9 @@ void SweepInsertRightEdges(Tessellator *tess, ActiveRegion *regUp, TessHalfEdge 
   ActiveRegion *regPrev = regUp;
   TessHalfEdge *ePrev = eTopLeft;
   bool firstTime = true;
+  // From the first relink to the end of the loop only mesh operations read the faces, so that
+  // the loops that many edges at one origin split and join again and again keep their labels
+  // aside.
   for (;;) {
     ActiveRegion *reg = RegionBelow(regPrev);
     e = reg->upperEdge->twin;
@@ -469,12 +474,15 @@ void SweepInsertRightEdges(Tessellator *tess, ActiveRegion *regUp, TessHalfEdge 
       // Two right-going edges of the same slope: keep one, with both windings.
       AddWinding(e, ePrev);
       SweepDropRegion(tess, regPrev);
+      // A polygon given up here keeps its mesh as it stands, with its faces labelled.
+      if (BoundsRegion(ePrev) || BoundsRegion(ePrev->twin)) MeshSettleLabels();
       SweepRemoveEdge(tess, ePrev);
     }
     firstTime = false;
     regPrev = reg;
     ePrev = e;
   }
+  MeshSettleLabels();
   regPrev->dirty = 1;
   if (cleanUp) SweepCleanDirtyRegions(tess, regPrev);
 }
@@ -723,12 +731,16 @@ int32_t TessComputeInterior(Tessellator *tess) {
   EventQueue *queue = tess->eventQueue;
   TessVertex *v;
   while ((v = EventQueueExtractMin(queue)) != nullptr) {
-    // Coincident vertices become one event.
-    for (;;) {
-      TessVertex *next = EventQueueMinimum(queue);
-      if (next == nullptr || !VertexCoincides(next, v)) break;
-      next = EventQueueExtractMin(queue);
-      SweepMergeVertices(tess, v->anEdge, next->anEdge);
+    // Coincident vertices become one event; only the mesh reads the faces meanwhile.
+    TessVertex *next = EventQueueMinimum(queue);
+    if (next != nullptr && VertexCoincides(next, v)) {
+      MeshDeferLabels();
+      do {
+        next = EventQueueExtractMin(queue);
+        SweepMergeVertices(tess, v->anEdge, next->anEdge);
+        next = EventQueueMinimum(queue);
+      } while (next != nullptr && VertexCoincides(next, v));
+      MeshSettleLabels();
     }
     SweepHandleEvent(tess, v);
   }

@@ -2,6 +2,8 @@
 // out the same whichever side of the loop is the shorter one.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <algorithm>
 #include <set>
 #include <vector>
 
@@ -100,5 +102,103 @@ TEST(FaceLoops, SplitAndJoinKeepPlacesAndFieldsOnEitherShorterSide) {
     EXPECT_EQ(joined->marked, 1);
     EXPECT_EQ(joined->anEdge->leftFace, joined);
     EXPECT_TRUE(FacesAgree(mesh));
+  }
+}
+
+namespace {
+
+/// What a face of the list holds: its edge and inside flag, and the half-edges of the mesh that
+/// name it, all by their places among the pairs from `first` on. Removed edges keep whatever
+/// labels they had and are left out.
+struct FaceContents {
+  long anEdge;
+  int32_t inside;
+  std::vector<long> loop;
+  bool operator==(const FaceContents &) const = default;
+};
+
+std::vector<FaceContents> ListFaces(const TessMesh *mesh, const TessEdgePair *first) {
+  const TessHalfEdge *base = &first->first;
+  std::vector<FaceContents> faces;
+  for (const TessFace *f = mesh->faceHead.next; f != &mesh->faceHead; f = f->next) {
+    FaceContents c{f->anEdge - base, f->inside, {}};
+    for (const TessHalfEdge *e = mesh->edgeHead.next; e != &mesh->edgeHead; e = e->next) {
+      if (e->leftFace == f) c.loop.push_back(e - base);
+      if (e->twin->leftFace == f) c.loop.push_back(e->twin - base);
+    }
+    std::sort(c.loop.begin(), c.loop.end());
+    faces.push_back(c);
+  }
+  return faces;
+}
+
+/// A loop of 160 edges between two other faces, then `steps` splices, removals and splits of
+/// edges picked by a fixed sequence; with `stretch`, inside MeshDeferLabels / MeshSettleLabels.
+/// Returns whether the labels were deferred at some point, and the faces and pools after.
+struct RandomRun {
+  bool deferred = false;
+  std::vector<FaceContents> faces;
+  uint64_t faceRecords = 0;
+  uint64_t vertexRecords = 0;
+};
+
+RandomRun RunRandomSplices(bool stretch, int steps) {
+  PolygonTessellation *holder = tess_test::StartTessellation();
+  const uint64_t faces0 = holder->meshFaces.Size();
+  const uint64_t vertices0 = holder->meshVertices.Size();
+  TessEdgePair *first = holder->edgePairs.End();
+  TessMesh *mesh = MeshCreate();
+  std::vector<TessHalfEdge *> loop = LoopBetweenFaces(mesh, 160);
+  std::vector<TessHalfEdge *> live;
+  for (TessEdgePair *p = first; p != holder->edgePairs.End(); ++p) live.push_back(&p->first);
+  RandomRun run;
+  if (stretch) MeshDeferLabels();
+  uint32_t seed = 12345;
+  auto next = [&seed](uint32_t n) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 8) % n;
+  };
+  for (int i = 0; i < steps; ++i) {
+    const uint32_t kind = next(20);
+    TessHalfEdge *a = live[next(uint32_t(live.size()))];
+    if (next(2) == 1) a = a->twin;
+    if (kind == 0 && live.size() > 8) {
+      EXPECT_TRUE(MeshRemoveEdge(a));
+      live.erase(std::find(live.begin(), live.end(), a < a->twin ? a : a->twin));
+    } else if (kind == 1) {
+      TessHalfEdge *n = MeshSplitEdgeAtVertex(a);
+      EXPECT_NE(n, nullptr);
+      live.push_back(n < n->twin ? n : n->twin);
+    } else {
+      TessHalfEdge *b = live[next(uint32_t(live.size()))];
+      if (next(2) == 1) b = b->twin;
+      EXPECT_TRUE(MeshSpliceEdges(a, b));
+    }
+    run.deferred = run.deferred || gMeshLabelStretch.mode == kLabelsDeferred;
+  }
+  if (stretch) MeshSettleLabels();
+  EXPECT_TRUE(FacesAgree(mesh));
+  run.faces = ListFaces(mesh, first);
+  run.faceRecords = holder->meshFaces.Size() - faces0;
+  run.vertexRecords = holder->meshVertices.Size() - vertices0;
+  (void)loop;
+  return run;
+}
+
+}  // namespace
+
+// Splices that join and split long loops again and again: within a stretch the labels are kept
+// aside once the relabelling has cost more than the mesh's size, and the faces, their order,
+// their fields and loops, and the records taken come out as without it.
+TEST(FaceLoops, DeferredLabelsGiveTheSameFaces) {
+  for (int steps : {60, 400, 3000}) {
+    SCOPED_TRACE(steps);
+    const RandomRun plain = RunRandomSplices(false, steps);
+    const RandomRun deferred = RunRandomSplices(true, steps);
+    EXPECT_FALSE(plain.deferred);
+    EXPECT_TRUE(deferred.deferred);
+    EXPECT_EQ(plain.faceRecords, deferred.faceRecords);
+    EXPECT_EQ(plain.vertexRecords, deferred.vertexRecords);
+    EXPECT_TRUE(plain.faces == deferred.faces);
   }
 }
