@@ -281,6 +281,64 @@ uint32_t gNearEdges[kTessCornerLimit];
 double gEdgeAreas[kTessCornerLimit];
 double gMeetingPlaces[3 * kTessCornerLimit];  ///< three places at most per other edge
 
+// ---- Ordering by value ----
+// The windows order up to n values or edges by a value and then by index. Values that are finite
+// have keys whose bits run in their order; a stable pass per byte of those keys over entries given
+// by index costs a few walks over them, where comparisons cost n log n branches taken at random.
+// Every order is total, so any sort gives the same one.
+
+/// The bits of a finite value as an unsigned key in the same order; both zeros alike.
+inline uint64_t OrderKey(double value) {
+  const double v = value == 0 ? 0.0 : value;
+  uint64_t bits = 0;
+  memcpy(&bits, &v, sizeof bits);
+  return (bits >> 63) != 0 ? ~bits : bits | (uint64_t{1} << 63);
+}
+
+/// Entries to order: a key and an item each, filled in the order that breaks ties.
+uint64_t gOrderKeys[2][kTessCornerLimit];
+uint32_t gOrderItems[2][kTessCornerLimit];
+uint32_t gByteCounts[8][256];
+
+/// Orders the first `count` entries of gOrderKeys[0] and gOrderItems[0] by key, equal keys in
+/// their given order. Returns the ordered items (and behind them in the same buffer pair, the keys:
+/// gOrderKeys at the same index as the returned gOrderItems).
+uint32_t OrderEntries(uint32_t count) {
+  for (uint32_t b = 0; b < 8; ++b) {
+    for (uint32_t i = 0; i < 256; ++i) gByteCounts[b][i] = 0;
+  }
+  const uint64_t *keys = gOrderKeys[0];
+  for (uint32_t i = 0; i < count; ++i) {
+    const uint64_t key = keys[i];
+    for (uint32_t b = 0; b < 8; ++b) ++gByteCounts[b][(key >> (8 * b)) & 255];
+  }
+  uint32_t from = 0;
+  for (uint32_t b = 0; b < 8; ++b) {
+    uint32_t *counts = gByteCounts[b];
+    const uint64_t first = (gOrderKeys[from][0] >> (8 * b)) & 255;
+    // A byte that all keys share leaves the order as it is.
+    if (count == 0 || counts[first] == count) continue;
+    uint32_t sum = 0;
+    for (uint32_t i = 0; i < 256; ++i) {
+      const uint32_t c = counts[i];
+      counts[i] = sum;
+      sum += c;
+    }
+    const uint64_t *srcKeys = gOrderKeys[from];
+    const uint32_t *srcItems = gOrderItems[from];
+    uint64_t *dstKeys = gOrderKeys[from ^ 1];
+    uint32_t *dstItems = gOrderItems[from ^ 1];
+    for (uint32_t i = 0; i < count; ++i) {
+      const uint64_t key = srcKeys[i];
+      const uint32_t at = counts[(key >> (8 * b)) & 255]++;
+      dstKeys[at] = key;
+      dstItems[at] = srcItems[i];
+    }
+    from ^= 1;
+  }
+  return from;
+}
+
 /// Fills gCheckEdges for the n edges of gPlanePoints.
 void PrepareCheckEdges(uint32_t n, double tie) {
   const PlanePoint *points = gPlanePoints;
@@ -931,7 +989,8 @@ double gWindowHigh[kTessCornerLimit];
 uint32_t gSpanPlace[kTessCornerLimit];  ///< its place in gSpans
 double gReachLow[kTessCornerLimit];     ///< its span
 double gReachHigh[kTessCornerLimit];
-double gSpanHighs[kTessCornerLimit];    ///< the spans' high ends, ascending
+uint32_t gSpansBelow[kTessCornerLimit];  ///< per span place: the spans ending below its low end
+uint32_t gCornerRanks[kTessCornerLimit];  ///< per corner: the place of its t in gCornerTs
 uint32_t gForwardEnd[kTessCornerLimit];  ///< per span place: the end of the later spans near it
 uint32_t gBySLow[kTessCornerLimit];
 uint32_t gBySHigh[kTessCornerLimit];
@@ -978,25 +1037,19 @@ double gBundleHigh[kTessCornerLimit];
 uint32_t gOtherBySLow[kTessCornerLimit];  ///< the bundles outside the cluster or hub, by least s
 double gHighTree[2 * kTessCornerLimit];  ///< the greatest span high below each node, over places
 
-struct BySLowLess {
-  bool operator()(uint32_t a, uint32_t b) const {
-    return gSLow[a] < gSLow[b] || (gSLow[a] == gSLow[b] && a < b);
-  }
-};
 /// An edge against a value of s, for LowerBound over gBySLow: its least s is not above it.
 struct SLowNotAbove {
   bool operator()(uint32_t f, double s) const { return gSLow[f] <= s; }
 };
-struct BySHighLess {
-  bool operator()(uint32_t a, uint32_t b) const {
-    return gSHigh[a] < gSHigh[b] || (gSHigh[a] == gSHigh[b] && a < b);
+/// Orders the `count` edges of `list`, given by ascending index, by `values` and then by index.
+void OrderEdgesBy(uint32_t *list, uint32_t count, const double *values) {
+  for (uint32_t i = 0; i < count; ++i) {
+    gOrderKeys[0][i] = OrderKey(values[list[i]]);
+    gOrderItems[0][i] = list[i];
   }
-};
-struct ByWindowLess {
-  bool operator()(uint32_t a, uint32_t b) const {
-    return gWindowLow[a] < gWindowLow[b] || (gWindowLow[a] == gWindowLow[b] && a < b);
-  }
-};
+  const uint32_t *ordered = gOrderItems[OrderEntries(count)];
+  for (uint32_t i = 0; i < count; ++i) list[i] = ordered[i];
+}
 
 /// For each span place k, the end of the run of later spans that start by its edge's high t: the
 /// later spans the sweep over t takes as near. Returns how many there are in all, about half the
@@ -1031,26 +1084,42 @@ uint32_t gBundleFirst[kTessCornerLimit];  ///< per edge: the lowest index of its
 uint32_t gBundleNext[kTessCornerLimit];   ///< the next member by index, or kNoEdge
 unsigned char gBundleOdd[kTessCornerLimit];  ///< the parity of the members before it
 
-/// An edge's two corners, the lower one first by s then t, and its index.
+/// A hash of a place by value: both zeros alike.
+uint32_t PlaceHash(PlanePoint p) {
+  const double s = p.s == 0 ? 0.0 : p.s;
+  const double t = p.t == 0 ? 0.0 : p.t;
+  uint64_t a = 0;
+  uint64_t b = 0;
+  memcpy(&a, &s, sizeof a);
+  memcpy(&b, &t, sizeof b);
+  auto mix = [](uint64_t h) {
+    h ^= h >> 30;
+    h *= 0xBF58476D1CE4E5B9ull;
+    h ^= h >> 27;
+    h *= 0x94D049BB133111EBull;
+    return h ^ (h >> 31);
+  };
+  return static_cast<uint32_t>(mix(a ^ mix(b)));
+}
+
+/// An edge's two corners, the lower one first by s then t.
 struct CornerKey {
   double s0, t0, s1, t1;
-  uint32_t edge;
 };
 
-struct CornerKeyLess {
-  bool operator()(const CornerKey &a, const CornerKey &b) const {
-    if (a.s0 != b.s0) return a.s0 < b.s0;
-    if (a.t0 != b.t0) return a.t0 < b.t0;
-    if (a.s1 != b.s1) return a.s1 < b.s1;
-    if (a.t1 != b.t1) return a.t1 < b.t1;
-    return a.edge < b.edge;
-  }
-};
+/// Whether two edges' corners compare equal, both zeros alike.
+inline bool SameCorners(const CornerKey &a, const CornerKey &b) {
+  return a.s0 == b.s0 && a.t0 == b.t0 && a.s1 == b.s1 && a.t1 == b.t1;
+}
 
 CornerKey gCornerKeys[kTessCornerLimit];
+/// A table of twice the edges or more: per slot the latest edge whose corners hash there, or kNoEdge.
+uint32_t gCornerSlots[2 * kTessCornerLimit];
 
 /// Groups the n edges into bundles when `bundled` (each edge alone otherwise), and lists the first
-/// member of each bundle in gBySLow and gBySHigh, unordered. Returns the number of bundles.
+/// member of each bundle in gBySLow and gBySHigh, by index. Returns the number of bundles.
+/// Edges whose corners compare equal are taken by index, and each is joined to the one before it
+/// when their corners are equal bit for bit: only such corners make one bundle.
 uint32_t FillBundles(uint32_t n, bool bundled) {
   for (uint32_t f = 0; f < n; ++f) {
     gBundleFirst[f] = f;
@@ -1058,25 +1127,27 @@ uint32_t FillBundles(uint32_t n, bool bundled) {
     gBundleOdd[f] = 0;
   }
   if (bundled) {
+    uint32_t size = 1;
+    while (size < 2 * n) size *= 2;
+    for (uint32_t i = 0; i < size; ++i) gCornerSlots[i] = kNoEdge;
     for (uint32_t f = 0; f < n; ++f) {
       const CheckEdge &edge = gCheckEdges[f];
       const bool fromFirst =
           edge.from.s < edge.to.s || (edge.from.s == edge.to.s && edge.from.t < edge.to.t);
       const PlanePoint first = fromFirst ? edge.from : edge.to;
       const PlanePoint second = fromFirst ? edge.to : edge.from;
-      gCornerKeys[f] = CornerKey{first.s, first.t, second.s, second.t, f};
-    }
-    Sort<CornerKey, CornerKeyLess>(gCornerKeys, gCornerKeys + n);
-    // Members of a bundle come out by index. Only corners equal bit for bit make one.
-    for (uint32_t i = 1; i < n; ++i) {
-      const CornerKey &x = gCornerKeys[i - 1];
-      const CornerKey &y = gCornerKeys[i];
-      if (memcmp(&x, &y, 4 * sizeof(double)) != 0) continue;
-      const uint32_t a = x.edge;
-      const uint32_t b = y.edge;
-      gBundleFirst[b] = gBundleFirst[a];
-      gBundleNext[a] = b;
-      gBundleOdd[b] = gBundleOdd[a] ^ 1;
+      const CornerKey key{first.s, first.t, second.s, second.t};
+      gCornerKeys[f] = key;
+      uint32_t slot = (PlaceHash(first) ^ (PlaceHash(second) * 0x9E3779B9u)) & (size - 1);
+      while (gCornerSlots[slot] != kNoEdge && !SameCorners(gCornerKeys[gCornerSlots[slot]], key)) {
+        slot = (slot + 1) & (size - 1);
+      }
+      const uint32_t a = gCornerSlots[slot];
+      gCornerSlots[slot] = f;
+      if (a == kNoEdge || memcmp(&gCornerKeys[a], &key, sizeof key) != 0) continue;
+      gBundleFirst[f] = gBundleFirst[a];
+      gBundleNext[a] = f;
+      gBundleOdd[f] = gBundleOdd[a] ^ 1;
     }
   }
   uint32_t bundles = 0;
@@ -1105,11 +1176,6 @@ void ListEarlierNear(uint32_t node, uint32_t first, uint32_t size, uint32_t end,
   ListEarlierNear(2 * node + 1, first + half, half, end, low, windowLow, windowHigh, count);
 }
 
-/// How many spans end below t (gSpanHighs ascending).
-uint32_t SpanHighsBelow(uint32_t n, double t) {
-  const double *end = LowerBound<double, DoubleLess>(gSpanHighs, gSpanHighs + n, t);
-  return static_cast<uint32_t>(end - gSpanHighs);
-}
 
 double gCornerOffsets[kTessCornerLimit];  ///< per corner: a bound on its offset from the line
 
@@ -1258,24 +1324,6 @@ double gEdgeSlopes[kTessCornerLimit];
 
 PlanePoint gPlaceKeys[2 * kTessCornerLimit];  ///< a table of the corners' places
 uint32_t gPlaceCounts[2 * kTessCornerLimit];  ///< and how many corners lie at each, 0 for a free slot
-
-/// A hash of a place by value: both zeros alike.
-uint32_t PlaceHash(PlanePoint p) {
-  const double s = p.s == 0 ? 0.0 : p.s;
-  const double t = p.t == 0 ? 0.0 : p.t;
-  uint64_t a = 0;
-  uint64_t b = 0;
-  memcpy(&a, &s, sizeof a);
-  memcpy(&b, &t, sizeof b);
-  auto mix = [](uint64_t h) {
-    h ^= h >> 30;
-    h *= 0xBF58476D1CE4E5B9ull;
-    h ^= h >> 27;
-    h *= 0x94D049BB133111EBull;
-    return h ^ (h >> 31);
-  };
-  return static_cast<uint32_t>(mix(a ^ mix(b)));
-}
 
 struct BySlopeLess {
   bool operator()(uint32_t a, uint32_t b) const {
@@ -1476,9 +1524,19 @@ bool HubMemberArea(uint32_t e, uint32_t n, double windowHigh, uint32_t nextOther
     gSpanPlace[span.edge] = k;
     gReachLow[span.edge] = span.low;
     gReachHigh[span.edge] = span.high;
-    gSpanHighs[k] = span.high;
+    gOrderKeys[0][k] = OrderKey(span.high);
+    gOrderItems[0][k] = k;
   }
-  Sort<double, DoubleLess>(gSpanHighs, gSpanHighs + n);
+  // Per span place, how many spans end below its low end: the lows ascend with the places.
+  {
+    const uint32_t *byHigh = gOrderItems[OrderEntries(n)];
+    uint32_t below = 0;
+    for (uint32_t k = 0; k < n; ++k) {
+      const double low = gSpans[k].low;
+      while (below < n && gSpans[byHigh[below]].high < low) ++below;
+      gSpansBelow[k] = below;
+    }
+  }
   for (uint32_t f = 0; f < n; ++f) {
     const CheckEdge &edge = edges[f];
     gSLow[f] = edge.from.s < edge.to.s ? edge.from.s : edge.to.s;
@@ -1505,21 +1563,31 @@ bool HubMemberArea(uint32_t e, uint32_t n, double windowHigh, uint32_t nextOther
     gBundleLow[first] = low;
     gBundleHigh[first] = high;
   }
-  Sort<uint32_t, BySLowLess>(gBySLow, gBySLow + bundles);
-  Sort<uint32_t, BySHighLess>(gBySHigh, gBySHigh + bundles);
-  Sort<uint32_t, ByWindowLess>(gByWindow, gByWindow + windowed);
-  // The corner t values, each once, and the places of every edge's ends among them.
-  for (uint32_t f = 0; f < n; ++f) gCornerTs[f] = gPlanePoints[f].t;
-  Sort<double, DoubleLess>(gCornerTs, gCornerTs + n);
-  gCornerTCount = 0;
+  // The lists are filled by index, so ordering by the value alone breaks ties by index.
+  OrderEdgesBy(gBySLow, bundles, gSLow);
+  OrderEdgesBy(gBySHigh, bundles, gSHigh);
+  OrderEdgesBy(gByWindow, windowed, gWindowLow);
+  // The corner t values, each once, and the places of every edge's ends among them: an edge's
+  // ends are the t values of its two corners.
   for (uint32_t f = 0; f < n; ++f) {
-    if (gCornerTCount == 0 || gCornerTs[f] > gCornerTs[gCornerTCount - 1]) {
-      gCornerTs[gCornerTCount++] = gCornerTs[f];
+    gOrderKeys[0][f] = OrderKey(gPlanePoints[f].t);
+    gOrderItems[0][f] = f;
+  }
+  {
+    const uint32_t sorted = OrderEntries(n);
+    const uint64_t *keys = gOrderKeys[sorted];
+    const uint32_t *corners = gOrderItems[sorted];
+    gCornerTCount = 0;
+    for (uint32_t i = 0; i < n; ++i) {
+      if (i == 0 || keys[i] != keys[i - 1]) gCornerTs[gCornerTCount++] = gPlanePoints[corners[i]].t;
+      gCornerRanks[corners[i]] = gCornerTCount - 1;
     }
   }
   for (uint32_t f = 0; f < n; ++f) {
-    gTPlaces[0][f] = CornerTsUpTo(edges[f].low) - 1;
-    gTPlaces[1][f] = CornerTsUpTo(edges[f].high) - 1;
+    const uint32_t next = f + 1 == n ? 0 : f + 1;
+    const bool fromLow = gPlanePoints[f].t < gPlanePoints[f + 1].t;
+    gTPlaces[0][f] = gCornerRanks[fromLow ? f : next];
+    gTPlaces[1][f] = gCornerRanks[fromLow ? next : f];
   }
   for (uint32_t i = 0; i <= gCornerTCount; ++i) gFarLeftBits[i] = 0;
   for (uint32_t i = 0; i < gCornerTCount; ++i) gFarLeftFlips[i] = 0;
@@ -1595,7 +1663,7 @@ bool HubMemberArea(uint32_t e, uint32_t n, double windowHigh, uint32_t nextOther
     // The sweep's near edges: the later spans starting by e's high t, and the earlier ones still
     // reaching e's low end, which are all earlier spans but those ending before it.
     const uint32_t later = gForwardEnd[place] - place - 1;
-    const uint32_t earlier = place - SpanHighsBelow(n, span.low);
+    const uint32_t earlier = place - gSpansBelow[place];
     uint32_t nearCount = 0;
     if (later + earlier < inWindow / 4) {
       // Each earlier one costs a walk down gHighTree: taken only when far fewer.
