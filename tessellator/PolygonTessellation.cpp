@@ -300,9 +300,35 @@ uint64_t gOrderKeys[2][kTessCornerLimit];
 uint32_t gOrderItems[2][kTessCornerLimit];
 uint32_t gByteCounts[8][256];
 
+/// Below this many entries the passes cost more than comparisons: those are sorted by key and
+/// then by their given place.
+constexpr uint32_t kOrderByBytesEntries = 1024;
+
+struct OrderEntry {
+  uint64_t key;
+  uint32_t item, place;
+};
+struct OrderEntryLess {
+  bool operator()(const OrderEntry &a, const OrderEntry &b) const {
+    return a.key < b.key || (a.key == b.key && a.place < b.place);
+  }
+};
+OrderEntry gOrderEntries[kOrderByBytesEntries];
+
 /// Orders the first `count` entries of gOrderKeys[0] and gOrderItems[0] by key, equal keys in
 /// their given order. Returns which of the two buffers, 0 or 1, holds them ordered.
 uint32_t OrderEntries(uint32_t count) {
+  if (count < kOrderByBytesEntries) {
+    for (uint32_t i = 0; i < count; ++i) {
+      gOrderEntries[i] = OrderEntry{gOrderKeys[0][i], gOrderItems[0][i], i};
+    }
+    Sort<OrderEntry, OrderEntryLess>(gOrderEntries, gOrderEntries + count);
+    for (uint32_t i = 0; i < count; ++i) {
+      gOrderKeys[0][i] = gOrderEntries[i].key;
+      gOrderItems[0][i] = gOrderEntries[i].item;
+    }
+    return 0;
+  }
   for (uint32_t b = 0; b < 8; ++b) {
     for (uint32_t i = 0; i < 256; ++i) gByteCounts[b][i] = 0;
   }
@@ -1709,7 +1735,7 @@ EdgeSpan gSpansByEdge[kTessCornerLimit];
 /// Orders the n spans of gSpans, given by edge, by their low ends and then by edge. Many spans
 /// without a NaN are ordered by the bits of their low ends.
 void OrderSpans(uint32_t n) {
-  bool ordered = n >= kWindowedCorners;
+  bool ordered = n >= kOrderByBytesEntries;
   for (uint32_t f = 0; ordered && f < n; ++f) ordered = gSpans[f].low == gSpans[f].low;
   if (!ordered) {
     Sort<EdgeSpan, EdgeSpanLowLess>(gSpans, gSpans + n);
