@@ -281,6 +281,89 @@ uint32_t gNearEdges[kTessCornerLimit];
 double gEdgeAreas[kTessCornerLimit];
 double gMeetingPlaces[3 * kTessCornerLimit];  ///< three places at most per other edge
 
+// ---- Ordering by value ----
+// The windows order up to n values or edges by a value and then by index. Values that are finite
+// have keys whose bits run in their order; a stable pass per byte of those keys over entries given
+// by index costs a few walks over them, where comparisons cost n log n branches taken at random.
+// Every order is total, so any sort gives the same one.
+
+/// The bits of a finite value as an unsigned key in the same order; both zeros alike.
+inline uint64_t OrderKey(double value) {
+  const double v = value == 0 ? 0.0 : value;
+  uint64_t bits = 0;
+  memcpy(&bits, &v, sizeof bits);
+  return (bits >> 63) != 0 ? ~bits : bits | (uint64_t{1} << 63);
+}
+
+/// Entries to order: a key and an item each, filled in the order that breaks ties.
+uint64_t gOrderKeys[2][kTessCornerLimit];
+uint32_t gOrderItems[2][kTessCornerLimit];
+uint32_t gByteCounts[8][256];
+
+/// Below this many entries the passes cost more than comparisons: those are sorted by key and
+/// then by their given place.
+constexpr uint32_t kOrderByBytesEntries = 1024;
+
+struct OrderEntry {
+  uint64_t key;
+  uint32_t item, place;
+};
+struct OrderEntryLess {
+  bool operator()(const OrderEntry &a, const OrderEntry &b) const {
+    return a.key < b.key || (a.key == b.key && a.place < b.place);
+  }
+};
+OrderEntry gOrderEntries[kOrderByBytesEntries];
+
+/// Orders the first `count` entries of gOrderKeys[0] and gOrderItems[0] by key, equal keys in
+/// their given order. Returns which of the two buffers, 0 or 1, holds them ordered.
+uint32_t OrderEntries(uint32_t count) {
+  if (count < kOrderByBytesEntries) {
+    for (uint32_t i = 0; i < count; ++i) {
+      gOrderEntries[i] = OrderEntry{gOrderKeys[0][i], gOrderItems[0][i], i};
+    }
+    Sort<OrderEntry, OrderEntryLess>(gOrderEntries, gOrderEntries + count);
+    for (uint32_t i = 0; i < count; ++i) {
+      gOrderKeys[0][i] = gOrderEntries[i].key;
+      gOrderItems[0][i] = gOrderEntries[i].item;
+    }
+    return 0;
+  }
+  for (uint32_t b = 0; b < 8; ++b) {
+    for (uint32_t i = 0; i < 256; ++i) gByteCounts[b][i] = 0;
+  }
+  const uint64_t *keys = gOrderKeys[0];
+  for (uint32_t i = 0; i < count; ++i) {
+    const uint64_t key = keys[i];
+    for (uint32_t b = 0; b < 8; ++b) ++gByteCounts[b][(key >> (8 * b)) & 255];
+  }
+  uint32_t from = 0;
+  for (uint32_t b = 0; b < 8; ++b) {
+    uint32_t *counts = gByteCounts[b];
+    const uint64_t first = (gOrderKeys[from][0] >> (8 * b)) & 255;
+    // A byte that all keys share leaves the order as it is.
+    if (count == 0 || counts[first] == count) continue;
+    uint32_t sum = 0;
+    for (uint32_t i = 0; i < 256; ++i) {
+      const uint32_t c = counts[i];
+      counts[i] = sum;
+      sum += c;
+    }
+    const uint64_t *srcKeys = gOrderKeys[from];
+    const uint32_t *srcItems = gOrderItems[from];
+    uint64_t *dstKeys = gOrderKeys[from ^ 1];
+    uint32_t *dstItems = gOrderItems[from ^ 1];
+    for (uint32_t i = 0; i < count; ++i) {
+      const uint64_t key = srcKeys[i];
+      const uint32_t at = counts[(key >> (8 * b)) & 255]++;
+      dstKeys[at] = key;
+      dstItems[at] = srcItems[i];
+    }
+    from ^= 1;
+  }
+  return from;
+}
+
 /// Fills gCheckEdges for the n edges of gPlanePoints.
 void PrepareCheckEdges(uint32_t n, double tie) {
   const PlanePoint *points = gPlanePoints;
@@ -413,12 +496,28 @@ void FlipFarLeftBit(uint32_t position) {
   for (uint32_t i = position + 1; i <= gCornerTCount; i += i & (0u - i)) gFarLeftBits[i] ^= 1;
 }
 
-/// The parity of the kept edges that reach t.
-uint32_t FarLeftParity(double t) {
-  if (gFarLeftCount == 0) return 0;
+/// CornerTsUpTo for a t within the stretch of t of edge e: the answer lies from the place after
+/// its low end's to the place after its high end's, so only that run is searched.
+uint32_t EdgeCornerTsUpTo(uint32_t e, double t) {
+  const CheckEdge &edge = gCheckEdges[e];
+  if (!(t >= edge.low && t <= edge.high)) return CornerTsUpTo(t);
+  const double *first = gCornerTs + gTPlaces[0][e] + 1;
+  const double *last = gCornerTs + gTPlaces[1][e] + 1;
+  const double *upTo = LowerBound<const double, DoubleNotAbove>(first, last, t);
+  return static_cast<uint32_t>(upTo - gCornerTs);
+}
+
+/// The parity of the kept edges that reach a t at which `upTo` corner t values are at most t.
+uint32_t FarLeftParityUpTo(uint32_t upTo) {
   unsigned char parity = 0;
-  for (uint32_t i = CornerTsUpTo(t); i > 0; i -= i & (0u - i)) parity ^= gFarLeftBits[i];
+  for (uint32_t i = upTo; i > 0; i -= i & (0u - i)) parity ^= gFarLeftBits[i];
   return parity;
+}
+
+/// The parity of the kept edges that reach t, a t within the stretch of edge e.
+uint32_t FarLeftParity(uint32_t e, double t) {
+  if (gFarLeftCount == 0) return 0;
+  return FarLeftParityUpTo(EdgeCornerTsUpTo(e, t));
 }
 
 /// The parity of the edges from the same two corners as edge e with a lower index; set for each
@@ -434,7 +533,7 @@ uint32_t OwnBundleParity(uint32_t e, double tm) {
 /// The parity of the edges left of edge e at tm that the windows leave out of its near edges: the
 /// kept far left ones and its own bundle's lower members.
 uint32_t WindowedLeftParity(uint32_t e, double tm) {
-  return FarLeftParity(tm) ^ OwnBundleParity(e, tm);
+  return FarLeftParity(e, tm) ^ OwnBundleParity(e, tm);
 }
 
 /// Pieces of one edge, ordered along it: their middle in t and the edge's s there, as EdgeArea
@@ -536,11 +635,10 @@ template <class Below>
   // The answer lies in [low, high]; `below` holds before low.
   while (low < high) {
     const uint32_t half = low + (high - low) / 2;
-    if (below(half)) {
-      low = half + 1;
-    } else {
-      high = half;
-    }
+    // Chosen by a mask, not a branch: the steps' outcomes follow no pattern.
+    const uint32_t holds = 0u - static_cast<uint32_t>(below(half));
+    low = (low & ~holds) | ((half + 1) & holds);
+    high = (high & holds) | (half & ~holds);
   }
   return low;
 }
@@ -724,8 +822,8 @@ double AreaOfPieces(uint32_t e, const uint32_t *near, uint32_t nearCount, EdgePi
   // With windows, the far left parity (and the cluster's) is taken once and then carried along
   // the corner t values passed, as the middles never decrease.
   const bool carried = windowed && (gFarLeftCount != 0 || left != nullptr);
-  uint32_t passed = carried ? CornerTsUpTo(pieces->middle[0]) : gCornerTCount;
-  uint32_t farLeft = carried ? FarLeftParity(pieces->middle[0]) : 0;
+  uint32_t passed = carried ? EdgeCornerTsUpTo(e, pieces->middle[0]) : gCornerTCount;
+  uint32_t farLeft = carried && gFarLeftCount != 0 ? FarLeftParityUpTo(passed) : 0;
   uint32_t members = left != nullptr ? left->Reaching(passed) : 0;
   for (uint32_t k = 0; k < pieces->count; ++k) {
     odd ^= pieces->flips[k];
@@ -836,7 +934,8 @@ EdgePieces PieceArrays() {
   auto farLeft = [windowed, e, left](double tm) -> uint32_t {
     if (!windowed) return 0;
     if (left == nullptr) return WindowedLeftParity(e, tm);
-    return FarLeftParity(tm) ^ left->Reaching(CornerTsUpTo(tm));
+    const uint32_t upTo = EdgeCornerTsUpTo(e, tm);
+    return (gFarLeftCount != 0 ? FarLeftParityUpTo(upTo) : 0) ^ left->Reaching(upTo);
   };
   return EdgeArea(gCheckEdges, e, before, after, forEachNear, gMeetingPlaces, origin, tie,
                   kFewPlaces, manyPlaces, farLeft);
@@ -931,11 +1030,22 @@ double gWindowHigh[kTessCornerLimit];
 uint32_t gSpanPlace[kTessCornerLimit];  ///< its place in gSpans
 double gReachLow[kTessCornerLimit];     ///< its span
 double gReachHigh[kTessCornerLimit];
-double gSpanHighs[kTessCornerLimit];    ///< the spans' high ends, ascending
+uint32_t gSpansBelow[kTessCornerLimit];  ///< per span place: the spans ending below its low end
+uint32_t gCornerRanks[kTessCornerLimit];  ///< per corner: the place of its t in gCornerTs
 uint32_t gForwardEnd[kTessCornerLimit];  ///< per span place: the end of the later spans near it
 uint32_t gBySLow[kTessCornerLimit];
 uint32_t gBySHigh[kTessCornerLimit];
 uint32_t gByWindow[kTessCornerLimit];
+/// Bundles found by a scan, before they are taken.
+uint32_t gFoundBundles[kTessCornerLimit];
+
+/// 1 when [low, high] meets [spanLow, spanHigh], else 0. The scans keep what they find by adding
+/// this to a count instead of branching on it: on most contours either end alone holds about half
+/// the time, so a branch on it is mispredicted often.
+inline uint32_t MeetsSpan(double low, double high, double spanLow, double spanHigh) {
+  return static_cast<uint32_t>(high >= spanLow) & static_cast<uint32_t>(low <= spanHigh);
+}
+
 /// A set of bundles in no order, each with the widest span of its members, so that those meeting a
 /// stretch of t are found by one pass over packed values.
 struct BundleSet {
@@ -960,12 +1070,16 @@ struct BundleSet {
     highs[place] = highs[last];
     places[bundles[place]] = place;
   }
-  /// Calls visit(bundle) for every bundle whose span meets [low, high].
+  /// Calls visit(bundle) for every bundle whose span meets [low, high], in the set's order.
   template <class Visit>
   void VisitMeeting(double low, double high, Visit visit) const {
+    uint32_t *found = gFoundBundles;
+    uint32_t foundCount = 0;
     for (uint32_t i = 0; i < count; ++i) {
-      if (highs[i] >= low && lows[i] <= high) visit(bundles[i]);
+      found[foundCount] = bundles[i];
+      foundCount += MeetsSpan(lows[i], highs[i], low, high);
     }
+    for (uint32_t k = 0; k < foundCount; ++k) visit(found[k]);
   }
 };
 
@@ -976,27 +1090,32 @@ BundleSet gOthersListed;
 double gBundleLow[kTessCornerLimit];  ///< per bundle, at its first member: its widest span
 double gBundleHigh[kTessCornerLimit];
 uint32_t gOtherBySLow[kTessCornerLimit];  ///< the bundles outside the cluster or hub, by least s
+
+/// A bundle's stretch of s and widest span, kept in the order of a list of bundles, so that a run
+/// of the list is searched and scanned over packed values.
+struct BundleReach {
+  double sLow, sHigh, low, high;
+};
+BundleReach gBySLowReach[kTessCornerLimit];  ///< per place of gBySLow
+BundleReach gOtherReach[kTessCornerLimit];   ///< per place of gOtherBySLow
 double gHighTree[2 * kTessCornerLimit];  ///< the greatest span high below each node, over places
 
-struct BySLowLess {
-  bool operator()(uint32_t a, uint32_t b) const {
-    return gSLow[a] < gSLow[b] || (gSLow[a] == gSLow[b] && a < b);
+/// The end of the run from place `first` of a list of bundles ordered by least s, whose values are
+/// `reach`, of those whose least s is at most `s`. Searched from `first`: a window holds few on
+/// most contours.
+uint32_t BundlesFromUpTo(const BundleReach *reach, uint32_t first, uint32_t end, double s) {
+  auto below = [reach, s](uint32_t i) { return reach[i].sLow <= s; };
+  return GallopFirstFailing(first, end, first, below);
+}
+/// Orders the `count` edges of `list`, given by ascending index, by `values` and then by index.
+void OrderEdgesBy(uint32_t *list, uint32_t count, const double *values) {
+  for (uint32_t i = 0; i < count; ++i) {
+    gOrderKeys[0][i] = OrderKey(values[list[i]]);
+    gOrderItems[0][i] = list[i];
   }
-};
-/// An edge against a value of s, for LowerBound over gBySLow: its least s is not above it.
-struct SLowNotAbove {
-  bool operator()(uint32_t f, double s) const { return gSLow[f] <= s; }
-};
-struct BySHighLess {
-  bool operator()(uint32_t a, uint32_t b) const {
-    return gSHigh[a] < gSHigh[b] || (gSHigh[a] == gSHigh[b] && a < b);
-  }
-};
-struct ByWindowLess {
-  bool operator()(uint32_t a, uint32_t b) const {
-    return gWindowLow[a] < gWindowLow[b] || (gWindowLow[a] == gWindowLow[b] && a < b);
-  }
-};
+  const uint32_t *ordered = gOrderItems[OrderEntries(count)];
+  for (uint32_t i = 0; i < count; ++i) list[i] = ordered[i];
+}
 
 /// For each span place k, the end of the run of later spans that start by its edge's high t: the
 /// later spans the sweep over t takes as near. Returns how many there are in all, about half the
@@ -1031,26 +1150,43 @@ uint32_t gBundleFirst[kTessCornerLimit];  ///< per edge: the lowest index of its
 uint32_t gBundleNext[kTessCornerLimit];   ///< the next member by index, or kNoEdge
 unsigned char gBundleOdd[kTessCornerLimit];  ///< the parity of the members before it
 
-/// An edge's two corners, the lower one first by s then t, and its index.
+/// A hash of a place by value: both zeros alike.
+uint32_t PlaceHash(PlanePoint p) {
+  const double s = p.s == 0 ? 0.0 : p.s;
+  const double t = p.t == 0 ? 0.0 : p.t;
+  uint64_t a = 0;
+  uint64_t b = 0;
+  memcpy(&a, &s, sizeof a);
+  memcpy(&b, &t, sizeof b);
+  auto mix = [](uint64_t h) {
+    h ^= h >> 30;
+    h *= 0xBF58476D1CE4E5B9ull;
+    h ^= h >> 27;
+    h *= 0x94D049BB133111EBull;
+    return h ^ (h >> 31);
+  };
+  return static_cast<uint32_t>(mix(a ^ mix(b)));
+}
+
+/// An edge's two corners, the lower one first by s then t.
 struct CornerKey {
   double s0, t0, s1, t1;
-  uint32_t edge;
 };
 
-struct CornerKeyLess {
-  bool operator()(const CornerKey &a, const CornerKey &b) const {
-    if (a.s0 != b.s0) return a.s0 < b.s0;
-    if (a.t0 != b.t0) return a.t0 < b.t0;
-    if (a.s1 != b.s1) return a.s1 < b.s1;
-    if (a.t1 != b.t1) return a.t1 < b.t1;
-    return a.edge < b.edge;
-  }
-};
+/// Whether two edges' corners compare equal, both zeros alike.
+inline bool SameCorners(const CornerKey &a, const CornerKey &b) {
+  return a.s0 == b.s0 && a.t0 == b.t0 && a.s1 == b.s1 && a.t1 == b.t1;
+}
 
 CornerKey gCornerKeys[kTessCornerLimit];
+/// A table of twice the edges or more: per slot the latest edge whose corners hash there, or
+/// kNoEdge.
+uint32_t gCornerSlots[2 * kTessCornerLimit];
 
 /// Groups the n edges into bundles when `bundled` (each edge alone otherwise), and lists the first
-/// member of each bundle in gBySLow and gBySHigh, unordered. Returns the number of bundles.
+/// member of each bundle in gBySLow and gBySHigh, by index. Returns the number of bundles.
+/// Edges whose corners compare equal are taken by index, and each is joined to the one before it
+/// when their corners are equal bit for bit: only such corners make one bundle.
 uint32_t FillBundles(uint32_t n, bool bundled) {
   for (uint32_t f = 0; f < n; ++f) {
     gBundleFirst[f] = f;
@@ -1058,25 +1194,27 @@ uint32_t FillBundles(uint32_t n, bool bundled) {
     gBundleOdd[f] = 0;
   }
   if (bundled) {
+    uint32_t size = 1;
+    while (size < 2 * n) size *= 2;
+    for (uint32_t i = 0; i < size; ++i) gCornerSlots[i] = kNoEdge;
     for (uint32_t f = 0; f < n; ++f) {
       const CheckEdge &edge = gCheckEdges[f];
       const bool fromFirst =
           edge.from.s < edge.to.s || (edge.from.s == edge.to.s && edge.from.t < edge.to.t);
       const PlanePoint first = fromFirst ? edge.from : edge.to;
       const PlanePoint second = fromFirst ? edge.to : edge.from;
-      gCornerKeys[f] = CornerKey{first.s, first.t, second.s, second.t, f};
-    }
-    Sort<CornerKey, CornerKeyLess>(gCornerKeys, gCornerKeys + n);
-    // Members of a bundle come out by index. Only corners equal bit for bit make one.
-    for (uint32_t i = 1; i < n; ++i) {
-      const CornerKey &x = gCornerKeys[i - 1];
-      const CornerKey &y = gCornerKeys[i];
-      if (memcmp(&x, &y, 4 * sizeof(double)) != 0) continue;
-      const uint32_t a = x.edge;
-      const uint32_t b = y.edge;
-      gBundleFirst[b] = gBundleFirst[a];
-      gBundleNext[a] = b;
-      gBundleOdd[b] = gBundleOdd[a] ^ 1;
+      const CornerKey key{first.s, first.t, second.s, second.t};
+      gCornerKeys[f] = key;
+      uint32_t slot = (PlaceHash(first) ^ (PlaceHash(second) * 0x9E3779B9u)) & (size - 1);
+      while (gCornerSlots[slot] != kNoEdge && !SameCorners(gCornerKeys[gCornerSlots[slot]], key)) {
+        slot = (slot + 1) & (size - 1);
+      }
+      const uint32_t a = gCornerSlots[slot];
+      gCornerSlots[slot] = f;
+      if (a == kNoEdge || memcmp(&gCornerKeys[a], &key, sizeof key) != 0) continue;
+      gBundleFirst[f] = gBundleFirst[a];
+      gBundleNext[a] = f;
+      gBundleOdd[f] = gBundleOdd[a] ^ 1;
     }
   }
   uint32_t bundles = 0;
@@ -1097,7 +1235,8 @@ void ListEarlierNear(uint32_t node, uint32_t first, uint32_t size, uint32_t end,
   if (first >= end || !(gHighTree[node] >= low)) return;
   if (size == 1) {
     const uint32_t f = gSpans[first].edge;
-    if (gSHigh[f] >= windowLow && gSLow[f] <= windowHigh) gNearEdges[(*count)++] = f;
+    gNearEdges[*count] = f;
+    *count += MeetsSpan(gSLow[f], gSHigh[f], windowLow, windowHigh);
     return;
   }
   const uint32_t half = size / 2;
@@ -1105,11 +1244,6 @@ void ListEarlierNear(uint32_t node, uint32_t first, uint32_t size, uint32_t end,
   ListEarlierNear(2 * node + 1, first + half, half, end, low, windowLow, windowHigh, count);
 }
 
-/// How many spans end below t (gSpanHighs ascending).
-uint32_t SpanHighsBelow(uint32_t n, double t) {
-  const double *end = LowerBound<double, DoubleLess>(gSpanHighs, gSpanHighs + n, t);
-  return static_cast<uint32_t>(end - gSpanHighs);
-}
 
 double gCornerOffsets[kTessCornerLimit];  ///< per corner: a bound on its offset from the line
 
@@ -1259,24 +1393,6 @@ double gEdgeSlopes[kTessCornerLimit];
 PlanePoint gPlaceKeys[2 * kTessCornerLimit];  ///< a table of the corners' places
 uint32_t gPlaceCounts[2 * kTessCornerLimit];  ///< and how many corners lie at each, 0 for a free slot
 
-/// A hash of a place by value: both zeros alike.
-uint32_t PlaceHash(PlanePoint p) {
-  const double s = p.s == 0 ? 0.0 : p.s;
-  const double t = p.t == 0 ? 0.0 : p.t;
-  uint64_t a = 0;
-  uint64_t b = 0;
-  memcpy(&a, &s, sizeof a);
-  memcpy(&b, &t, sizeof b);
-  auto mix = [](uint64_t h) {
-    h ^= h >> 30;
-    h *= 0xBF58476D1CE4E5B9ull;
-    h ^= h >> 27;
-    h *= 0x94D049BB133111EBull;
-    return h ^ (h >> 31);
-  };
-  return static_cast<uint32_t>(mix(a ^ mix(b)));
-}
-
 struct BySlopeLess {
   bool operator()(uint32_t a, uint32_t b) const {
     return gEdgeSlopes[a] < gEdgeSlopes[b] || (gEdgeSlopes[a] == gEdgeSlopes[b] && a < b);
@@ -1377,15 +1493,17 @@ uint32_t ListOthersNear(uint32_t e, double windowHigh, uint32_t nextOther, uint3
   uint32_t nearCount = 0;
   auto take = [&](uint32_t first) {
     for (uint32_t f = first; f != kNoEdge; f = gBundleNext[f]) {
-      if (gReachHigh[f] >= span.low && gReachLow[f] <= span.high) gNearEdges[nearCount++] = f;
+      if ((gReachHigh[f] >= span.low) & (gReachLow[f] <= span.high)) gNearEdges[nearCount++] = f;
     }
   };
   gOthersListed.VisitMeeting(span.low, span.high, take);
-  const uint32_t otherEnd = static_cast<uint32_t>(
-      LowerBound<uint32_t, SLowNotAbove>(gOtherBySLow + nextOther, gOtherBySLow + others,
-                                         windowHigh) -
-      gOtherBySLow);
-  for (uint32_t i = nextOther; i < otherEnd; ++i) take(gOtherBySLow[i]);
+  const uint32_t otherEnd = BundlesFromUpTo(gOtherReach, nextOther, others, windowHigh);
+  uint32_t found = 0;
+  for (uint32_t i = nextOther; i < otherEnd; ++i) {
+    gFoundBundles[found] = gOtherBySLow[i];
+    found += MeetsSpan(gOtherReach[i].low, gOtherReach[i].high, span.low, span.high);
+  }
+  for (uint32_t k = 0; k < found; ++k) take(gFoundBundles[k]);
   return nearCount;
 }
 
@@ -1450,15 +1568,198 @@ bool HubMemberArea(uint32_t e, uint32_t n, double windowHigh, uint32_t nextOther
   return true;
 }
 
+// ---- A grid of bundles ----
+// The windows find an edge's near bundles among those whose stretch of s meets its window, and
+// keep those whose span meets its own: on a contour wound around itself (a spiral) most of them
+// lie far off in t. A grid over s and t holds each bundle in the cells its box of stretch and span
+// covers, so that the bundles whose box meets the window and span are found among those of a few
+// cells. Cells are numbered by a rounded value that never decreases as s or t grows, so that two
+// boxes that meet share a cell whatever the rounding. Bundles covering many cells are kept apart
+// and scanned for every edge.
+
+constexpr uint32_t kGridSide = 64;
+constexpr uint32_t kGridCellsPerBundle = 16;  ///< a bundle covering more cells is kept apart
+constexpr uint32_t kGridEntries = kGridCellsPerBundle * kTessCornerLimit;
+
+/// The bundles of gBySLow by cell: cell (i, j), i across s and j across t, is number j * side + i.
+struct BundleGrid {
+  double sLow, sScale, tLow, tScale;  ///< a cell's number across is (value - low) * scale
+  uint32_t side, sideT;               ///< cells across s and across t
+  uint32_t cellStart[kGridSide * kGridSide + 1];
+  uint32_t entries[kGridEntries];     ///< places in gBySLow, by cell
+  uint32_t wide[kTessCornerLimit];    ///< places of the bundles kept apart
+  uint32_t wideCount;
+  uint32_t stamps[kTessCornerLimit];  ///< per place: the last query that met it
+  uint32_t stamp;
+  bool usable;
+
+  static uint32_t Cell(double value, double low, double scale, uint32_t cells) {
+    const double c = (value - low) * scale;
+    if (!(c >= 1)) return 0;
+    return c < static_cast<double>(cells) ? static_cast<uint32_t>(c) : cells - 1;
+  }
+  uint32_t CellS(double s) const { return Cell(s, sLow, sScale, side); }
+  uint32_t CellT(double t) const { return Cell(t, tLow, tScale, sideT); }
+};
+
+BundleGrid gGrid;
+uint32_t gGridCounts[kGridSide * kGridSide];
+
+/// Fills gGrid from the `count` bundles of gBySLowReach. Leaves it unusable when the contour's
+/// extent gives no finite scale.
+void BuildBundleGrid(uint32_t count) {
+  BundleGrid &grid = gGrid;
+  grid.usable = false;
+  grid.wideCount = 0;
+  if (count == 0) return;
+  double sLow = HUGE_VAL, sHigh = -HUGE_VAL, tLow = HUGE_VAL, tHigh = -HUGE_VAL;
+  double widths = 0;
+  double heights = 0;
+  for (uint32_t i = 0; i < count; ++i) {
+    const BundleReach &r = gBySLowReach[i];
+    const double s0 = r.sLow;
+    const double s1 = r.sHigh;
+    sLow = s0 < sLow ? s0 : sLow;
+    sHigh = s1 > sHigh ? s1 : sHigh;
+    tLow = r.low < tLow ? r.low : tLow;
+    tHigh = r.high > tHigh ? r.high : tHigh;
+    widths += s1 - s0;
+    heights += r.high - r.low;
+  }
+  // Cells twice as large as the boxes are on average, so that most boxes cover a few.
+  auto cellsAcross = [count](double extent, double sizes) {
+    const double across = extent / (2 * sizes / count);
+    return across >= kGridSide ? kGridSide : across >= 1 ? static_cast<uint32_t>(across) : 1;
+  };
+  const uint32_t sideS = cellsAcross(sHigh - sLow, widths);
+  const uint32_t sideT = cellsAcross(tHigh - tLow, heights);
+  grid.side = sideS;
+  grid.sideT = sideT;
+  grid.sLow = sLow;
+  grid.tLow = tLow;
+  grid.sScale = sHigh > sLow ? sideS / (sHigh - sLow) : 0;
+  grid.tScale = tHigh > tLow ? sideT / (tHigh - tLow) : 0;
+  if (!(grid.sScale < HUGE_VAL && grid.tScale < HUGE_VAL)) return;
+  const uint32_t cells = sideS * sideT;
+  for (uint32_t c = 0; c < cells; ++c) gGridCounts[c] = 0;
+  for (uint32_t pass = 0; pass < 2; ++pass) {
+    for (uint32_t i = 0; i < count; ++i) {
+      const BundleReach &r = gBySLowReach[i];
+      const uint32_t s0 = grid.CellS(r.sLow);
+      const uint32_t s1 = grid.CellS(r.sHigh);
+      const uint32_t t0 = grid.CellT(r.low);
+      const uint32_t t1 = grid.CellT(r.high);
+      if ((s1 - s0 + 1) * (t1 - t0 + 1) > kGridCellsPerBundle) {
+        if (pass == 0) grid.wide[grid.wideCount++] = i;
+        continue;
+      }
+      for (uint32_t t = t0; t <= t1; ++t) {
+        for (uint32_t c = t * sideS + s0; c <= t * sideS + s1; ++c) {
+          if (pass == 0) {
+            ++gGridCounts[c];
+          } else {
+            grid.entries[grid.cellStart[c] + gGridCounts[c]++] = i;
+          }
+        }
+      }
+    }
+    if (pass == 0) {
+      uint32_t sum = 0;
+      for (uint32_t c = 0; c < cells; ++c) {
+        grid.cellStart[c] = sum;
+        sum += gGridCounts[c];
+        gGridCounts[c] = 0;
+      }
+      grid.cellStart[cells] = sum;
+    }
+  }
+  for (uint32_t i = 0; i < count; ++i) grid.stamps[i] = 0;
+  grid.stamp = 0;
+  grid.usable = true;
+}
+
+/// Cells met by one query past which the grid is not asked.
+constexpr uint32_t kGridQueryCells = 16;
+
+/// How many bundles the grid offers for the window [windowLow, windowHigh] and span [low, high],
+/// repeats included, or ~0u when the query meets too many cells to be worth counting.
+uint32_t GridCost(double windowLow, double windowHigh, double low, double high) {
+  const BundleGrid &grid = gGrid;
+  const uint32_t s0 = grid.CellS(windowLow);
+  const uint32_t s1 = grid.CellS(windowHigh);
+  const uint32_t t0 = grid.CellT(low);
+  const uint32_t t1 = grid.CellT(high);
+  if ((s1 - s0 + 1) * (t1 - t0 + 1) > kGridQueryCells) return ~0u;
+  uint32_t cost = grid.wideCount;
+  for (uint32_t t = t0; t <= t1; ++t) {
+    cost += grid.cellStart[t * grid.side + s1 + 1] - grid.cellStart[t * grid.side + s0];
+  }
+  return cost;
+}
+
+/// Calls take(first member) for every bundle whose stretch of s meets [windowLow, windowHigh] and
+/// whose span meets [low, high], each once, in no particular order.
+template <class Take>
+void VisitGridMeeting(double windowLow, double windowHigh, double low, double high, Take take) {
+  BundleGrid &grid = gGrid;
+  const uint32_t stamp = ++grid.stamp;
+  auto meets = [&](uint32_t i) {
+    const BundleReach &r = gBySLowReach[i];
+    return MeetsSpan(r.sLow, r.sHigh, windowLow, windowHigh) & MeetsSpan(r.low, r.high, low, high);
+  };
+  uint32_t found = 0;
+  for (uint32_t k = 0; k < grid.wideCount; ++k) {
+    gFoundBundles[found] = gBySLow[grid.wide[k]];
+    found += meets(grid.wide[k]);
+  }
+  const uint32_t s0 = grid.CellS(windowLow);
+  const uint32_t s1 = grid.CellS(windowHigh);
+  const uint32_t t0 = grid.CellT(low);
+  const uint32_t t1 = grid.CellT(high);
+  for (uint32_t t = t0; t <= t1; ++t) {
+    for (uint32_t c = t * grid.side + s0; c <= t * grid.side + s1; ++c) {
+      for (uint32_t k = grid.cellStart[c]; k < grid.cellStart[c + 1]; ++k) {
+        const uint32_t i = grid.entries[k];
+        if (grid.stamps[i] == stamp) continue;
+        grid.stamps[i] = stamp;
+        gFoundBundles[found] = gBySLow[i];
+        found += meets(i);
+      }
+    }
+  }
+  for (uint32_t k = 0; k < found; ++k) take(gFoundBundles[k]);
+}
+
+EdgeSpan gSpansByEdge[kTessCornerLimit];
+
+/// Orders the n spans of gSpans, given by edge, by their low ends and then by edge. Many spans
+/// without a NaN are ordered by the bits of their low ends.
+void OrderSpans(uint32_t n) {
+  bool ordered = n >= kOrderByBytesEntries;
+  for (uint32_t f = 0; ordered && f < n; ++f) ordered = gSpans[f].low == gSpans[f].low;
+  if (!ordered) {
+    Sort<EdgeSpan, EdgeSpanLowLess>(gSpans, gSpans + n);
+    return;
+  }
+  for (uint32_t f = 0; f < n; ++f) {
+    gSpansByEdge[f] = gSpans[f];
+    gOrderKeys[0][f] = OrderKey(gSpans[f].low);
+    gOrderItems[0][f] = f;
+  }
+  const uint32_t *byLow = gOrderItems[OrderEntries(n)];
+  for (uint32_t k = 0; k < n; ++k) gSpans[k] = gSpansByEdge[byLow[k]];
+}
+
 /// OddRuleArea by windows. Each edge e gets a window in s around its own stretch, wide enough that
 /// an edge whose stretch of s lies wholly outside offers e no place, and counts as left of e
 /// wherever it reaches (left of the window) or nowhere (right of it), beyond the rounding of every
 /// value compared: the tie, and for a corner or a crossing near e's line the tie over e's slope.
 /// Near e are then only the edges whose span meets e's and whose stretch of s meets the window,
 /// found through whichever is shorter: the edges overlapping the window in s (a list kept as the
-/// windows move right, and a range of the edges ordered by least s) or the sweep's near edges (a
-/// range of later spans, and the earlier ones found through gHighTree). The edges left of the
-/// window flip bits in gFarLeftBits as the windows pass them. The members of a cluster, or of a
+/// windows move right, and a range of the edges ordered by least s), those in the cells of a grid
+/// over s and t that the window and span meet, or the sweep's near edges (a range of later spans,
+/// and the earlier ones found through gHighTree). The edges left of the window flip bits in
+/// gFarLeftBits as the windows pass them. The members of a cluster, or of a
 /// hub, are taken apart (ClusterEdgeArea, HubMemberArea), each against the other edges near it and
 /// its cluster or hub as a whole.
 /// Edges with the same two corners (a bundle) offer one another no place, since those corners are
@@ -1476,9 +1777,19 @@ bool HubMemberArea(uint32_t e, uint32_t n, double windowHigh, uint32_t nextOther
     gSpanPlace[span.edge] = k;
     gReachLow[span.edge] = span.low;
     gReachHigh[span.edge] = span.high;
-    gSpanHighs[k] = span.high;
+    gOrderKeys[0][k] = OrderKey(span.high);
+    gOrderItems[0][k] = k;
   }
-  Sort<double, DoubleLess>(gSpanHighs, gSpanHighs + n);
+  // Per span place, how many spans end below its low end: the lows ascend with the places.
+  {
+    const uint32_t *byHigh = gOrderItems[OrderEntries(n)];
+    uint32_t below = 0;
+    for (uint32_t k = 0; k < n; ++k) {
+      const double low = gSpans[k].low;
+      while (below < n && gSpans[byHigh[below]].high < low) ++below;
+      gSpansBelow[k] = below;
+    }
+  }
   for (uint32_t f = 0; f < n; ++f) {
     const CheckEdge &edge = edges[f];
     gSLow[f] = edge.from.s < edge.to.s ? edge.from.s : edge.to.s;
@@ -1505,25 +1816,40 @@ bool HubMemberArea(uint32_t e, uint32_t n, double windowHigh, uint32_t nextOther
     gBundleLow[first] = low;
     gBundleHigh[first] = high;
   }
-  Sort<uint32_t, BySLowLess>(gBySLow, gBySLow + bundles);
-  Sort<uint32_t, BySHighLess>(gBySHigh, gBySHigh + bundles);
-  Sort<uint32_t, ByWindowLess>(gByWindow, gByWindow + windowed);
-  // The corner t values, each once, and the places of every edge's ends among them.
-  for (uint32_t f = 0; f < n; ++f) gCornerTs[f] = gPlanePoints[f].t;
-  Sort<double, DoubleLess>(gCornerTs, gCornerTs + n);
-  gCornerTCount = 0;
+  // The lists are filled by index, so ordering by the value alone breaks ties by index.
+  OrderEdgesBy(gBySLow, bundles, gSLow);
+  OrderEdgesBy(gBySHigh, bundles, gSHigh);
+  OrderEdgesBy(gByWindow, windowed, gWindowLow);
+  // The corner t values, each once, and the places of every edge's ends among them: an edge's
+  // ends are the t values of its two corners.
   for (uint32_t f = 0; f < n; ++f) {
-    if (gCornerTCount == 0 || gCornerTs[f] > gCornerTs[gCornerTCount - 1]) {
-      gCornerTs[gCornerTCount++] = gCornerTs[f];
+    gOrderKeys[0][f] = OrderKey(gPlanePoints[f].t);
+    gOrderItems[0][f] = f;
+  }
+  {
+    const uint32_t sorted = OrderEntries(n);
+    const uint64_t *keys = gOrderKeys[sorted];
+    const uint32_t *corners = gOrderItems[sorted];
+    gCornerTCount = 0;
+    for (uint32_t i = 0; i < n; ++i) {
+      if (i == 0 || keys[i] != keys[i - 1]) gCornerTs[gCornerTCount++] = gPlanePoints[corners[i]].t;
+      gCornerRanks[corners[i]] = gCornerTCount - 1;
     }
   }
   for (uint32_t f = 0; f < n; ++f) {
-    gTPlaces[0][f] = CornerTsUpTo(edges[f].low) - 1;
-    gTPlaces[1][f] = CornerTsUpTo(edges[f].high) - 1;
+    const uint32_t next = f + 1 == n ? 0 : f + 1;
+    const bool fromLow = gPlanePoints[f].t < gPlanePoints[f + 1].t;
+    gTPlaces[0][f] = gCornerRanks[fromLow ? f : next];
+    gTPlaces[1][f] = gCornerRanks[fromLow ? next : f];
   }
   for (uint32_t i = 0; i <= gCornerTCount; ++i) gFarLeftBits[i] = 0;
   for (uint32_t i = 0; i < gCornerTCount; ++i) gFarLeftFlips[i] = 0;
   gFarLeftCount = 0;
+  for (uint32_t i = 0; i < bundles; ++i) {
+    const uint32_t first = gBySLow[i];
+    gBySLowReach[i] =
+        BundleReach{gSLow[first], gSHigh[first], gBundleLow[first], gBundleHigh[first]};
+  }
   // With a cluster or a hub, their members are found apart: the other bundles are also listed on
   // their own.
   const bool clustered = FindCluster(n, tie, margin, magnitude) != 0;
@@ -1531,7 +1857,9 @@ bool HubMemberArea(uint32_t e, uint32_t n, double windowHigh, uint32_t nextOther
   uint32_t others = 0;
   if (clustered || hubbed) {
     for (uint32_t i = 0; i < bundles; ++i) {
-      if (!gApart[gBySLow[i]]) gOtherBySLow[others++] = gBySLow[i];
+      if (gApart[gBySLow[i]]) continue;
+      gOtherReach[others] = gBySLowReach[i];
+      gOtherBySLow[others++] = gBySLow[i];
     }
   }
   uint32_t leaves = 1;
@@ -1542,6 +1870,7 @@ bool HubMemberArea(uint32_t e, uint32_t n, double windowHigh, uint32_t nextOther
     const double above = gHighTree[2 * node + 1];
     gHighTree[node] = below > above ? below : above;
   }
+  bool gridBuilt = false;
   gListed.count = 0;
   gOthersListed.count = 0;
   uint32_t nextBySLow = 0;
@@ -1554,7 +1883,7 @@ bool HubMemberArea(uint32_t e, uint32_t n, double windowHigh, uint32_t nextOther
     const double windowHigh = gWindowHigh[e];
     // The bundles reaching past the window's low end are listed; those wholly below it are kept
     // in gFarLeftBits, every member.
-    for (; nextBySLow < bundles && gSLow[gBySLow[nextBySLow]] < windowLow; ++nextBySLow) {
+    for (; nextBySLow < bundles && gBySLowReach[nextBySLow].sLow < windowLow; ++nextBySLow) {
       const uint32_t f = gBySLow[nextBySLow];
       gListed.Add(f, gBundleLow[f], gBundleHigh[f]);
       if ((clustered || hubbed) && !gApart[f]) {
@@ -1573,7 +1902,7 @@ bool HubMemberArea(uint32_t e, uint32_t n, double windowHigh, uint32_t nextOther
         }
       }
     }
-    for (; nextOther < others && gSLow[gOtherBySLow[nextOther]] < windowLow; ++nextOther) {
+    for (; nextOther < others && gOtherReach[nextOther].sLow < windowLow; ++nextOther) {
     }
     if (hubbed && gHubSide[e] != 0 &&
         HubMemberArea(e, n, windowHigh, nextOther, others, origin, tie, margin, magnitude)) {
@@ -1585,44 +1914,61 @@ bool HubMemberArea(uint32_t e, uint32_t n, double windowHigh, uint32_t nextOther
       gEdgeAreas[e] = ClusterEdgeArea(e, n, gNearEdges, nearCount, origin, tie, magnitude);
       continue;
     }
-    // The bundles starting inside the window: [nextBySLow, rangeEnd) of gBySLow.
-    const uint32_t rangeEnd = static_cast<uint32_t>(
-        LowerBound<uint32_t, SLowNotAbove>(gBySLow + nextBySLow, gBySLow + bundles, windowHigh) -
-        gBySLow);
-    const uint32_t inWindow = gListed.count + (rangeEnd - nextBySLow);
     const uint32_t place = gSpanPlace[e];
     const EdgeSpan &span = gSpans[place];
-    // The sweep's near edges: the later spans starting by e's high t, and the earlier ones still
-    // reaching e's low end, which are all earlier spans but those ending before it.
-    const uint32_t later = gForwardEnd[place] - place - 1;
-    const uint32_t earlier = place - SpanHighsBelow(n, span.low);
     uint32_t nearCount = 0;
-    if (later + earlier < inWindow / 4) {
-      // Each earlier one costs a walk down gHighTree: taken only when far fewer.
-      for (uint32_t j = place + 1; j < gForwardEnd[place]; ++j) {
-        const uint32_t f = gSpans[j].edge;
-        if (gSHigh[f] >= windowLow && gSLow[f] <= windowHigh) gNearEdges[nearCount++] = f;
-      }
-      ListEarlierNear(1, 0, leaves, place, span.low, windowLow, windowHigh, &nearCount);
-      // The own bundle is taken by its parity.
-      uint32_t kept = 0;
-      for (uint32_t i = 0; i < nearCount; ++i) {
-        if (gBundleFirst[gNearEdges[i]] != ownBundle) gNearEdges[kept++] = gNearEdges[i];
-      }
-      nearCount = kept;
+    // Any edge may be taken: one whose span does not meet e's offers no place and reaches no t of
+    // e's pieces. Those are left out for speed.
+    auto take = [&](uint32_t first) {
+      if (first == ownBundle) return;
+      uint32_t f = first;
+      do {
+        const bool meets = (gReachHigh[f] >= span.low) & (gReachLow[f] <= span.high);
+        if (meets) gNearEdges[nearCount++] = f;
+        f = gBundleNext[f];
+      } while (f != kNoEdge);
+    };
+    if (!gridBuilt) {
+      BuildBundleGrid(bundles);
+      gridBuilt = true;
+    }
+    const uint32_t gridCost =
+        gGrid.usable ? GridCost(windowLow, windowHigh, span.low, span.high) : ~0u;
+    if (gridCost <= gListed.count) {
+      // No more than the listed bundles alone.
+      VisitGridMeeting(windowLow, windowHigh, span.low, span.high, take);
     } else {
-      // Any edge may be taken: one whose span does not meet e's offers no place and reaches no t
-      // of e's pieces. Those are left out for speed.
-      auto take = [&](uint32_t first) {
-        if (first == ownBundle) return;
-        uint32_t f = first;
-        do {
-          if (gReachHigh[f] >= span.low && gReachLow[f] <= span.high) gNearEdges[nearCount++] = f;
-          f = gBundleNext[f];
-        } while (f != kNoEdge);
-      };
-      gListed.VisitMeeting(span.low, span.high, take);
-      for (uint32_t i = nextBySLow; i < rangeEnd; ++i) take(gBySLow[i]);
+      // The bundles starting inside the window: [nextBySLow, rangeEnd) of gBySLow.
+      const uint32_t rangeEnd = BundlesFromUpTo(gBySLowReach, nextBySLow, bundles, windowHigh);
+      const uint32_t inWindow = gListed.count + (rangeEnd - nextBySLow);
+      // The sweep's near edges: the later spans starting by e's high t, and the earlier ones still
+      // reaching e's low end, which are all earlier spans but those ending before it.
+      const uint32_t later = gForwardEnd[place] - place - 1;
+      const uint32_t earlier = place - gSpansBelow[place];
+      if (later + earlier < inWindow / 4) {
+        // Each earlier one costs a walk down gHighTree: taken only when far fewer.
+        for (uint32_t j = place + 1; j < gForwardEnd[place]; ++j) {
+          const uint32_t f = gSpans[j].edge;
+          if ((gSHigh[f] >= windowLow) & (gSLow[f] <= windowHigh)) gNearEdges[nearCount++] = f;
+        }
+        ListEarlierNear(1, 0, leaves, place, span.low, windowLow, windowHigh, &nearCount);
+        // The own bundle is taken by its parity.
+        uint32_t kept = 0;
+        for (uint32_t i = 0; i < nearCount; ++i) {
+          if (gBundleFirst[gNearEdges[i]] != ownBundle) gNearEdges[kept++] = gNearEdges[i];
+        }
+        nearCount = kept;
+      } else if (gridCost < inWindow) {
+        VisitGridMeeting(windowLow, windowHigh, span.low, span.high, take);
+      } else {
+        gListed.VisitMeeting(span.low, span.high, take);
+        uint32_t found = 0;
+        for (uint32_t i = nextBySLow; i < rangeEnd; ++i) {
+          gFoundBundles[found] = gBySLow[i];
+          found += MeetsSpan(gBySLowReach[i].low, gBySLowReach[i].high, span.low, span.high);
+        }
+        for (uint32_t k = 0; k < found; ++k) take(gFoundBundles[k]);
+      }
     }
     gOwnBundleParity = gBundleOdd[e];
     gEdgeAreas[e] = ListedEdgeArea(e, n, gNearEdges, nearCount, origin, tie, magnitude, true);
@@ -1656,7 +2002,7 @@ enum class AreaMeasure { kCheaper, kSweep, kWindows };
     const double margin = kSpanMargin * ((low < 0 ? -low : low) + (high < 0 ? -high : high));
     gSpans[f] = EdgeSpan{low - margin, high + margin, f};
   }
-  Sort<EdgeSpan, EdgeSpanLowLess>(gSpans, gSpans + n);
+  OrderSpans(n);
   const bool windows = measure == AreaMeasure::kCheaper
                            ? n >= kWindowedCorners && FillForwardEnds(n) > kWindowedPairs * n
                            : measure == AreaMeasure::kWindows && (FillForwardEnds(n), true);

@@ -149,6 +149,36 @@ TEST(CheckContourArea, WindowsGiveTheSweepsBits) {
          }
          return c;
        }},
+      {"strip wound into a spiral",
+       [](std::mt19937_64 &rng, int n) {
+         Contour c;
+         const int half = n / 2;
+         const double turns = half / Uniform(rng, 8, 40);
+         const double width = Uniform(rng, 1, 8);
+         for (int i = 0; i < half; ++i) {
+           const double a = 2 * kPi * turns * i / half;
+           c.Add((10 + 10 * a) * std::cos(a), (10 + 10 * a) * std::sin(a));
+         }
+         for (int i = n - half - 1; i >= 0; --i) {
+           const double a = 2 * kPi * turns * i / (n - half);
+           c.Add((10 + width + 10 * a) * std::cos(a), (10 + width + 10 * a) * std::sin(a));
+         }
+         return c;
+       }},
+      {"small boxes far apart and long edges between them",
+       [](std::mt19937_64 &rng, int n) {
+         Contour c;
+         while (int(c.s.size()) + 4 <= n) {
+           const double x = Pick(rng, -50, 50) * 20.0, y = Pick(rng, -50, 50) * 20.0;
+           const double w = Uniform(rng, 0.5, 3), h = Uniform(rng, 0.5, 3);
+           c.Add(x, y);
+           c.Add(x + w, y);
+           c.Add(x + w, y + h);
+           c.Add(x, y + h);
+         }
+         while (int(c.s.size()) < n) c.Add(Uniform(rng, -1000, 1000), Uniform(rng, -1000, 1000));
+         return c;
+       }},
       {"near one line",
        [](std::mt19937_64 &rng, int n) {
          Contour c;
