@@ -539,6 +539,18 @@ static void EnterDeferredLabels() {
 
 void MeshWriteBackLabels() { SettleLabels(); }
 
+/// When the tracked half-edges x and y lie in loops of different faces, y's loop takes x's: x's
+/// face is unlinked and x's tree root names y's face. Returns whether the loops were joined.
+static bool JoinDeferredLoops(int32_t x, int32_t y) {
+  const int32_t gone = Access(x);
+  const int32_t kept = Access(y);
+  if (gone == kept) return false;
+  RemoveFace(FaceAt(gone));
+  Access(x);
+  gTrees.nodes[x].face = kept;
+  return true;
+}
+
 /// MeshSpliceEdges on deferred labels.
 [[gnu::noinline]] static bool SpliceDeferred(TessHalfEdge *a, TessHalfEdge *b) {
   EnterDeferredLabels();
@@ -549,15 +561,8 @@ void MeshWriteBackLabels() { SettleLabels(); }
   }
   const int32_t x = Track(b);
   const int32_t y = Track(a);
-  const int32_t gone = Access(x);
-  const int32_t kept = Access(y);
-  const bool joiningLoops = gone != kept;
-  if (joiningLoops) {
-    // a's loop keeps its face; b's face goes.
-    RemoveFace(FaceAt(gone));
-    Access(x);
-    gTrees.nodes[x].face = kept;
-  }
+  // a's loop keeps its face; b's face goes.
+  const bool joiningLoops = JoinDeferredLoops(x, y);
   ExchangeRingsDeferred(b, a);
   if (!joiningVertices) {
     TessVertex *vertex = AllocTessVertex();
@@ -582,15 +587,8 @@ void MeshWriteBackLabels() { SettleLabels(); }
   TessHalfEdge *twin = e->twin;
   const int32_t x = Track(e);
   const int32_t y = Track(twin);
-  const int32_t gone = Access(x);
-  const int32_t kept = Access(y);
-  const bool joiningLoops = gone != kept;
-  if (joiningLoops) {
-    // twin's loop keeps its face; e's face goes.
-    RemoveFace(FaceAt(gone));
-    Access(x);
-    gTrees.nodes[x].face = kept;
-  }
+  // twin's loop keeps its face; e's face goes.
+  const bool joiningLoops = JoinDeferredLoops(x, y);
   if (e->originNext == e) {
     MeshUnlinkVertex(e->origin, nullptr);
   } else {
