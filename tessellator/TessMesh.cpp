@@ -551,25 +551,34 @@ static bool JoinDeferredLoops(int32_t x, int32_t y) {
   return true;
 }
 
+/// The first step of a splice: when a and b leave different vertices, b's vertex is unlinked and
+/// its ring takes a's origin. Returns whether the origins were joined.
+static bool JoinOrigins(TessHalfEdge *a, TessHalfEdge *b) {
+  if (b->origin == a->origin) return false;
+  MeshUnlinkVertex(b->origin, a->origin);
+  return true;
+}
+
+/// After a splice that cut one origin ring in two: b's ring gets a vertex of its own. False when
+/// no vertex record is left.
+static bool SplitOrigin(TessHalfEdge *a, TessHalfEdge *b) {
+  TessVertex *vertex = AllocTessVertex();
+  if (vertex == nullptr) return false;
+  MeshLinkVertex(vertex, b, a->origin);
+  a->origin->anEdge = a;
+  return true;
+}
+
 /// MeshSpliceEdges on deferred labels.
 [[gnu::noinline]] static bool SpliceDeferred(TessHalfEdge *a, TessHalfEdge *b) {
   EnterDeferredLabels();
-  bool joiningVertices = false;
-  if (b->origin != a->origin) {
-    joiningVertices = true;
-    MeshUnlinkVertex(b->origin, a->origin);
-  }
+  const bool joiningVertices = JoinOrigins(a, b);
   const int32_t x = Track(b);
   const int32_t y = Track(a);
   // a's loop keeps its face; b's face goes.
   const bool joiningLoops = JoinDeferredLoops(x, y);
   ExchangeRingsDeferred(b, a);
-  if (!joiningVertices) {
-    TessVertex *vertex = AllocTessVertex();
-    if (vertex == nullptr) return false;
-    MeshLinkVertex(vertex, b, a->origin);
-    a->origin->anEdge = a;
-  }
+  if (!joiningVertices && !SplitOrigin(a, b)) return false;
   if (!joiningLoops) {
     TessFace *face = AllocTessFaceToFill();
     if (face == nullptr) return false;
@@ -763,24 +772,14 @@ TessHalfEdge *MeshAddLoop(TessMesh *mesh, const TessCacheEntry *vertices, uint32
 bool MeshSpliceEdges(TessHalfEdge *a, TessHalfEdge *b) {
   if (a == b) return true;
   if (gMeshLabelStretch.mode >= kLabelsDeferNext) [[unlikely]] return SpliceDeferred(a, b);
-  bool joiningVertices = false;
+  const bool joiningVertices = JoinOrigins(a, b);
   bool joiningLoops = false;
-  if (b->origin != a->origin) {
-    joiningVertices = true;
-    MeshUnlinkVertex(b->origin, a->origin);
-  }
   if (b->leftFace != a->leftFace) {
     joiningLoops = true;
     MeshJoinFaces(b, a);
   }
   MeshExchangeRings(b, a);
-  if (!joiningVertices) {
-    // One origin ring has become two: b's ring gets a vertex of its own.
-    TessVertex *vertex = AllocTessVertex();
-    if (vertex == nullptr) return false;
-    MeshLinkVertex(vertex, b, a->origin);
-    a->origin->anEdge = a;
-  }
+  if (!joiningVertices && !SplitOrigin(a, b)) return false;
   if (!joiningLoops) {
     // One loop has become two: b's loop gets a face of its own.
     TessFace *face = AllocTessFaceToFill();
