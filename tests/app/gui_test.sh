@@ -98,12 +98,25 @@ start_app() {
 }
 ended_within() { wait_for "! alive $app_pid" "$1"; }
 
+# What a dialog that did not appear leaves to go on: whether the program runs, its windows, its log.
+startup_state() {
+  local state=ended
+  alive "$app_pid" && state=running
+  echo "program $state; its windows: $(xdotool search --all --pid "$app_pid" --name '' 2>/dev/null \
+    | while read -r w; do printf '[%s] ' "$(xdotool getwindowname "$w" 2>/dev/null)"; done);" \
+    "log: $(tail -5 "$work/app.log" 2>/dev/null | tr '\n' ' ')"
+}
+
 # --- manual: choose a file, Import, about box, Escape ------------------------------------------
 manual_case() {
   cp "$sample" "$work/models/house.wrl"
   write_profile "" ""
   start_app
-  wait_for "[ -n \"\$(app_windows 'Vek.7Q VRML Import')\" ]" 15 || { fail "manual: dialog appears"; return; }
+  # The first start on a display pays for cold library, font and server caches: it gets longer.
+  if ! wait_for "[ -n \"\$(app_windows 'Vek.7Q VRML Import')\" ]" 60; then
+    fail "manual: dialog appears" "$(startup_state)"
+    return
+  fi
   local wid
   wid=$(app_windows 'Vek.7Q VRML Import' | head -1)
   sleep 0.5
