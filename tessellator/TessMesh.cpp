@@ -172,6 +172,7 @@ struct LoopTrees {
   TreeNode nodes[kTreeNodes];
   uint32_t stamps[kTreeNodes];
   int32_t tracked[kTreeNodes];
+  int32_t pending[kTreeNodes];  ///< the nodes that a walk over a tree has still to visit
 };
 
 LoopTrees gTrees;
@@ -445,10 +446,27 @@ static int32_t SetLoopFace(TessHalfEdge *e, TessFace *face) {
   return x;
 }
 
-/// Hangs the tree of `root` (or nothing, -1) as x's right subtree; x has none.
-static void LinkAfter(int32_t x, int32_t root) {
-  gTrees.nodes[x].kid[1] = root;
-  if (root >= 0) gTrees.nodes[root].up = x;
+/// Joins the trees of the roots x and y, both naming `face`, into one tree of x's sequence then
+/// y's, or y's then x's, which is the same loop. Either tree's first or last node can take the
+/// other tree as its child once splayed; the four ends are sought in step, and the nearest is
+/// taken.
+static void JoinTrees(int32_t x, int32_t y, int32_t face) {
+  TreeNode *nodes = gTrees.nodes;
+  nodes[x].face = face;
+  nodes[y].face = face;
+  // End k is the last (k even) or first (k odd) node of tree k < 2 ? x : y.
+  int32_t at[4] = {x, x, y, y};
+  for (int k = 0;; k = (k + 1) & 3) {
+    const int32_t next = nodes[at[k]].kid[1 - (k & 1)];
+    if (next >= 0) {
+      at[k] = next;
+      continue;
+    }
+    const int32_t end = at[k];
+    Splay(nodes, end);
+    SetKid(nodes, end, 1 - (k & 1), k < 2 ? y : x);
+    return;
+  }
 }
 
 /// The side of root r under which its descendant q lies: 0 before r, 1 after it.
@@ -473,11 +491,7 @@ static void RelinkRoots(int32_t x, int32_t y, int32_t face) {
     if (first2 >= 0) nodes[first2].up = x;
     nodes[y].kid[0] = first1;
     if (first1 >= 0) nodes[first1].up = y;
-    nodes[x].face = face;
-    int32_t last = x;
-    while (nodes[last].kid[1] >= 0) last = nodes[last].kid[1];
-    Splay(nodes, last);
-    LinkAfter(last, y);
+    JoinTrees(x, y, face);
     return;
   }
   // x's side of y is cut off and x made its root, which leaves the four parts around x and y.
@@ -529,39 +543,33 @@ static void DropTrees() {
   }
 }
 
+/// Writes `face` into the labels of the half-edges in the tree of `root`.
+static void LabelTree(int32_t root, TessFace *face) {
+  const TreeNode *nodes = gTrees.nodes;
+  int32_t *pending = gTrees.pending;
+  uint32_t count = 0;
+  int32_t x = root;
+  // Down the first children, keeping the second ones for later; each node is pushed at most once.
+  for (;;) {
+    (gTrees.base + x)->leftFace = face;
+    const TreeNode &n = nodes[x];
+    if (n.kid[1] >= 0) pending[count++] = n.kid[1];
+    if (n.kid[0] >= 0) {
+      x = n.kid[0];
+    } else if (count > 0) {
+      x = pending[--count];
+    } else {
+      return;
+    }
+  }
+}
+
 /// Writes every tree's face into the labels of its half-edges and empties the trees.
 static void SettleLabels() {
   const TreeNode *nodes = gTrees.nodes;
   for (uint32_t i = 0; i < gTrees.trackedCount; ++i) {
     const int32_t root = gTrees.tracked[i];
-    if (nodes[root].up >= 0) continue;
-    TessFace *face = FaceAt(nodes[root].face);
-    // Each node is labelled when it is entered from above; the walk climbs back by the parents.
-    int32_t x = root;
-    int32_t from = -1;
-    for (;;) {
-      const TreeNode &n = nodes[x];
-      if (from == n.up) {
-        (gTrees.base + x)->leftFace = face;
-        if (n.kid[0] >= 0) {
-          from = x;
-          x = n.kid[0];
-          continue;
-        }
-        if (n.kid[1] >= 0) {
-          from = x;
-          x = n.kid[1];
-          continue;
-        }
-      } else if (from == n.kid[0] && n.kid[1] >= 0) {
-        from = x;
-        x = n.kid[1];
-        continue;
-      }
-      if (x == root) break;
-      from = x;
-      x = n.up;
-    }
+    if (nodes[root].up < 0) LabelTree(root, FaceAt(nodes[root].face));
   }
   DropTrees();
 }
