@@ -486,11 +486,8 @@ static void RelinkRoots(int32_t x, int32_t y, int32_t face) {
   if (nodes[x].up < 0) {
     // Two loops A1 x B1 and A2 y B2 become A2 x B1 A1 y B2.
     const int32_t first1 = nodes[x].kid[0];
-    const int32_t first2 = nodes[y].kid[0];
-    nodes[x].kid[0] = first2;
-    if (first2 >= 0) nodes[first2].up = x;
-    nodes[y].kid[0] = first1;
-    if (first1 >= 0) nodes[first1].up = y;
+    SetKid(nodes, x, 0, nodes[y].kid[0]);
+    SetKid(nodes, y, 0, first1);
     JoinTrees(x, y, face);
     return;
   }
@@ -500,19 +497,14 @@ static void RelinkRoots(int32_t x, int32_t y, int32_t face) {
   Splay(nodes, x);
   if (side == 0) {
     // A x B y C becomes x B and A y C.
-    const int32_t before = nodes[x].kid[0];
+    SetKid(nodes, y, 0, nodes[x].kid[0]);
     nodes[x].kid[0] = -1;
-    nodes[y].kid[0] = before;
-    if (before >= 0) nodes[before].up = y;
   } else {
     // A y B x C becomes y B and A x C.
     const int32_t before = nodes[y].kid[0];
-    const int32_t between = nodes[x].kid[0];
+    SetKid(nodes, y, 1, nodes[x].kid[0]);
     nodes[y].kid[0] = -1;
-    nodes[y].kid[1] = between;
-    if (between >= 0) nodes[between].up = y;
-    nodes[x].kid[0] = before;
-    if (before >= 0) nodes[before].up = x;
+    SetKid(nodes, x, 0, before);
   }
   nodes[x].face = face;
   nodes[y].face = face;
