@@ -172,6 +172,7 @@ struct LoopTrees {
   TreeNode nodes[kTreeNodes];
   uint32_t stamps[kTreeNodes];
   int32_t tracked[kTreeNodes];
+  int32_t pending[kTreeNodes];  ///< the nodes that a walk over a tree has still to visit
 };
 
 LoopTrees gTrees;
@@ -340,31 +341,63 @@ static int32_t FacePlace(const TessFace *face) {
 
 static TessFace *FaceAt(int32_t place) { return place < 0 ? nullptr : gTrees.faceBase + place; }
 
-static void Rotate(TreeNode *nodes, int32_t x) {
-  TreeNode &n = nodes[x];
-  const int32_t p = n.up;
-  TreeNode &pn = nodes[p];
-  const int32_t g = pn.up;
-  const int side = pn.kid[1] == x;
-  const int32_t b = n.kid[1 - side];
-  pn.kid[side] = b;
-  if (b >= 0) nodes[b].up = p;
-  n.kid[1 - side] = p;
-  pn.up = x;
-  n.up = g;
-  if (g >= 0) {
-    nodes[g].kid[nodes[g].kid[1] == p] = x;
-  } else {
-    n.face = pn.face;  // x becomes the root
-  }
+/// Sets x's child on `side` to c (or none, -1).
+static void SetKid(TreeNode *nodes, int32_t x, int side, int32_t c) {
+  nodes[x].kid[side] = c;
+  if (c >= 0) nodes[c].up = x;
 }
 
+/// Lifts x, child of p on side s, above p and p's parent g, p being g's child on the same side.
+static void ZigZig(TreeNode *nodes, int32_t x, int32_t p, int32_t g, int s) {
+  SetKid(nodes, g, s, nodes[p].kid[1 - s]);
+  SetKid(nodes, p, s, nodes[x].kid[1 - s]);
+  nodes[p].kid[1 - s] = g;
+  nodes[g].up = p;
+  nodes[x].kid[1 - s] = p;
+  nodes[p].up = x;
+}
+
+/// Lifts x, child of p on side s, between p and p's parent g, p being g's child on the other side.
+static void ZigZag(TreeNode *nodes, int32_t x, int32_t p, int32_t g, int s) {
+  SetKid(nodes, p, s, nodes[x].kid[1 - s]);
+  SetKid(nodes, g, 1 - s, nodes[x].kid[s]);
+  nodes[x].kid[1 - s] = p;
+  nodes[p].up = x;
+  nodes[x].kid[s] = g;
+  nodes[g].up = x;
+}
+
+/// Makes x the root of its tree, which keeps its order; the root's face moves to x.
 static void Splay(TreeNode *nodes, int32_t x) {
-  while (nodes[x].up >= 0) {
-    const int32_t p = nodes[x].up;
+  TreeNode &n = nodes[x];
+  int32_t p = n.up;
+  if (p < 0) return;
+  int s = nodes[p].kid[1] == x;
+  // x's own parent link, and the link down to x from above, are written only once x has stopped
+  // rising: each step overwrites the link that the one before it left.
+  for (;;) {
     const int32_t g = nodes[p].up;
-    if (g >= 0) Rotate(nodes, (nodes[g].kid[1] == p) == (nodes[p].kid[1] == x) ? p : x);
-    Rotate(nodes, x);
+    if (g < 0) {
+      SetKid(nodes, p, s, n.kid[1 - s]);
+      n.kid[1 - s] = p;
+      nodes[p].up = x;
+      n.up = -1;
+      n.face = nodes[p].face;
+      return;
+    }
+    const int32_t above = nodes[g].up;
+    if ((nodes[g].kid[1] == p) == s) {
+      ZigZig(nodes, x, p, g, s);
+    } else {
+      ZigZag(nodes, x, p, g, s);
+    }
+    if (above < 0) {
+      n.up = -1;
+      n.face = nodes[g].face;
+      return;
+    }
+    s = nodes[above].kid[1] == g;
+    p = above;
   }
 }
 
@@ -413,57 +446,76 @@ static int32_t SetLoopFace(TessHalfEdge *e, TessFace *face) {
   return x;
 }
 
-/// Whether q comes before the root r in r's tree.
-static bool ComesBefore(int32_t q, int32_t r) {
-  const TreeNode *nodes = gTrees.nodes;
-  while (nodes[q].up != r) q = nodes[q].up;
-  return nodes[r].kid[0] == q;
+/// Joins the trees of the roots x and y, both naming `face`, into one tree of x's sequence then
+/// y's, or y's then x's, which is the same loop. Either tree's first or last node can take the
+/// other tree as its child once splayed; the four ends are sought in step, and the nearest is
+/// taken.
+static void JoinTrees(int32_t x, int32_t y, int32_t face) {
+  TreeNode *nodes = gTrees.nodes;
+  nodes[x].face = face;
+  nodes[y].face = face;
+  // End k is the last (k even) or first (k odd) node of tree k < 2 ? x : y.
+  int32_t at[4] = {x, x, y, y};
+  for (int k = 0;; k = (k + 1) & 3) {
+    const int32_t next = nodes[at[k]].kid[1 - (k & 1)];
+    if (next >= 0) {
+      at[k] = next;
+      continue;
+    }
+    const int32_t end = at[k];
+    Splay(nodes, end);
+    SetKid(nodes, end, 1 - (k & 1), k < 2 ? y : x);
+    return;
+  }
 }
 
-/// Hangs the tree of `root` (or nothing, -1) as x's right subtree; x has none.
-static void LinkAfter(int32_t x, int32_t root) {
-  gTrees.nodes[x].kid[1] = root;
-  if (root >= 0) gTrees.nodes[root].up = x;
+/// The side of root r under which its descendant q lies: 0 before r, 1 after it.
+static int SideUnder(int32_t q, int32_t r) {
+  const TreeNode *nodes = gTrees.nodes;
+  while (nodes[q].up != r) q = nodes[q].up;
+  return nodes[r].kid[1] == q;
+}
+
+/// The loops after the half-edges before x and before y exchange their successors, x and y, with
+/// `face` on the result: y is its tree's root, x is another tree's root or lies in y's tree. One
+/// loop splits into the part from x up to y, rooted at x, and the part from y up to x, rooted at
+/// y; two loops become one. Loops are cycles, so each tree may start anywhere, and only one
+/// further splay is needed.
+static void RelinkRoots(int32_t x, int32_t y, int32_t face) {
+  TreeNode *nodes = gTrees.nodes;
+  if (nodes[x].up < 0) {
+    // Two loops A1 x B1 and A2 y B2 become A2 x B1 A1 y B2.
+    const int32_t first1 = nodes[x].kid[0];
+    SetKid(nodes, x, 0, nodes[y].kid[0]);
+    SetKid(nodes, y, 0, first1);
+    JoinTrees(x, y, face);
+    return;
+  }
+  // x's side of y is cut off and x made its root, which leaves the four parts around x and y.
+  const int side = SideUnder(x, y);
+  nodes[nodes[y].kid[side]].up = -1;
+  Splay(nodes, x);
+  if (side == 0) {
+    // A x B y C becomes x B and A y C.
+    SetKid(nodes, y, 0, nodes[x].kid[0]);
+    nodes[x].kid[0] = -1;
+  } else {
+    // A y B x C becomes y B and A x C.
+    const int32_t before = nodes[y].kid[0];
+    SetKid(nodes, y, 1, nodes[x].kid[0]);
+    nodes[y].kid[0] = -1;
+    SetKid(nodes, x, 0, before);
+  }
+  nodes[x].face = face;
+  nodes[y].face = face;
 }
 
 /// The loops after the half-edges before x and before y exchange their successors, x and y: one
-/// loop splits into the part from x up to y and the part from y up to x, both keeping its face,
-/// or two loops become one with x's face. Loops are cycles, so each tree may start anywhere.
+/// loop splits in two, both keeping its face, or two loops become one with x's face.
 static void ExchangePredecessors(int32_t x, int32_t y) {
-  TreeNode *nodes = gTrees.nodes;
-  Access(y);
   const int32_t face = Access(x);
-  if (nodes[y].up >= 0) {
-    // One loop A p B r C, p the earlier of x and y: it becomes p B and r C A, kept as A r C.
-    int32_t p = y;
-    int32_t r = x;
-    if (!ComesBefore(y, x)) {
-      p = x;
-      r = y;
-      Access(y);
-    }
-    const int32_t before = nodes[r].kid[0];
-    nodes[before].up = -1;
-    Splay(nodes, p);
-    const int32_t first = nodes[p].kid[0];
-    nodes[p].kid[0] = -1;
-    nodes[r].kid[0] = first;
-    if (first >= 0) nodes[first].up = r;
-    nodes[r].face = face;
-    nodes[p].face = face;
-    return;
-  }
-  // Two loops A1 x B1 and A2 y B2 become A2 x B1 A1 y B2.
-  const int32_t first1 = nodes[x].kid[0];
-  const int32_t first2 = nodes[y].kid[0];
-  nodes[x].kid[0] = first2;
-  if (first2 >= 0) nodes[first2].up = x;
-  nodes[y].kid[0] = first1;
-  if (first1 >= 0) nodes[first1].up = y;
-  int32_t last = x;
-  while (nodes[last].kid[1] >= 0) last = nodes[last].kid[1];
-  Splay(nodes, last);
-  LinkAfter(last, y);
+  Access(y);
+  RelinkRoots(x, y, face);
 }
 
 /// MeshExchangeRings with the trees following the loops.
@@ -483,39 +535,33 @@ static void DropTrees() {
   }
 }
 
+/// Writes `face` into the labels of the half-edges in the tree of `root`.
+static void LabelTree(int32_t root, TessFace *face) {
+  const TreeNode *nodes = gTrees.nodes;
+  int32_t *pending = gTrees.pending;
+  uint32_t count = 0;
+  int32_t x = root;
+  // Down the first children, keeping the second ones for later; each node is pushed at most once.
+  for (;;) {
+    (gTrees.base + x)->leftFace = face;
+    const TreeNode &n = nodes[x];
+    if (n.kid[1] >= 0) pending[count++] = n.kid[1];
+    if (n.kid[0] >= 0) {
+      x = n.kid[0];
+    } else if (count > 0) {
+      x = pending[--count];
+    } else {
+      return;
+    }
+  }
+}
+
 /// Writes every tree's face into the labels of its half-edges and empties the trees.
 static void SettleLabels() {
   const TreeNode *nodes = gTrees.nodes;
   for (uint32_t i = 0; i < gTrees.trackedCount; ++i) {
     const int32_t root = gTrees.tracked[i];
-    if (nodes[root].up >= 0) continue;
-    TessFace *face = FaceAt(nodes[root].face);
-    // Each node is labelled when it is entered from above; the walk climbs back by the parents.
-    int32_t x = root;
-    int32_t from = -1;
-    for (;;) {
-      const TreeNode &n = nodes[x];
-      if (from == n.up) {
-        (gTrees.base + x)->leftFace = face;
-        if (n.kid[0] >= 0) {
-          from = x;
-          x = n.kid[0];
-          continue;
-        }
-        if (n.kid[1] >= 0) {
-          from = x;
-          x = n.kid[1];
-          continue;
-        }
-      } else if (from == n.kid[0] && n.kid[1] >= 0) {
-        from = x;
-        x = n.kid[1];
-        continue;
-      }
-      if (x == root) break;
-      from = x;
-      x = n.up;
-    }
+    if (nodes[root].up < 0) LabelTree(root, FaceAt(nodes[root].face));
   }
   DropTrees();
 }
@@ -576,13 +622,17 @@ static bool SplitOrigin(TessHalfEdge *a, TessHalfEdge *b) {
   const int32_t x = Track(b);
   const int32_t y = Track(a);
   // a's loop keeps its face; b's face goes.
-  const bool joiningLoops = JoinDeferredLoops(x, y);
-  ExchangeRingsDeferred(b, a);
+  const int32_t gone = Access(x);
+  const int32_t kept = Access(y);
+  const bool joiningLoops = gone != kept;
+  if (joiningLoops) RemoveFace(FaceAt(gone));
+  MeshExchangeRings(b, a);
+  RelinkRoots(x, y, kept);
   if (!joiningVertices && !SplitOrigin(a, b)) return false;
   if (!joiningLoops) {
     TessFace *face = AllocTessFaceToFill();
     if (face == nullptr) return false;
-    TessFace *oldFace = FaceAt(Access(y));
+    TessFace *oldFace = FaceAt(kept);
     InsertFace(face, b, oldFace);
     SetLoopFace(b, face);
     oldFace->anEdge = a;
@@ -590,9 +640,8 @@ static bool SplitOrigin(TessHalfEdge *a, TessHalfEdge *b) {
   return true;
 }
 
-/// MeshRemoveEdge on deferred labels.
-[[gnu::noinline]] static bool RemoveEdgeDeferred(TessHalfEdge *e) {
-  EnterDeferredLabels();
+/// RemoveEdgeDeferred for an edge with an end that has no other edge.
+static bool RemoveLooseEdgeDeferred(TessHalfEdge *e) {
   TessHalfEdge *twin = e->twin;
   const int32_t x = Track(e);
   const int32_t y = Track(twin);
@@ -621,6 +670,41 @@ static bool SplitOrigin(TessHalfEdge *a, TessHalfEdge *b) {
     twin->origin->anEdge = twin->originNext;
     ExchangeRingsDeferred(twin, OriginPrev(twin));
   }
+  MeshUnlinkEdge(e);
+  return true;
+}
+
+/// MeshRemoveEdge on deferred labels.
+[[gnu::noinline]] static bool RemoveEdgeDeferred(TessHalfEdge *e) {
+  EnterDeferredLabels();
+  TessHalfEdge *twin = e->twin;
+  if (e->originNext == e || twin->originNext == twin) return RemoveLooseEdgeDeferred(e);
+  const int32_t x = Track(e);
+  const int32_t y = Track(twin);
+  // twin's loop keeps its face; e's face goes.
+  const int32_t gone = Access(x);
+  const int32_t kept = Access(y);
+  const bool joiningLoops = gone != kept;
+  if (joiningLoops) RemoveFace(FaceAt(gone));
+  // With both ends on other edges, the two ring exchanges below leave the rest of the loops as
+  // one exchange of e's and twin's predecessors does; e and twin stay in the trees, where nothing
+  // reads them again.
+  RelinkRoots(x, y, kept);
+  TessFace *keptFace = FaceAt(kept);
+  keptFace->anEdge = OriginPrev(e);
+  e->origin->anEdge = e->originNext;
+  MeshExchangeRings(e, OriginPrev(e));
+  TessFace *face = keptFace;
+  if (!joiningLoops) {
+    // The loop was cut: e's part, now rooted at x, takes a new face.
+    face = AllocTessFaceToFill();
+    if (face == nullptr) return false;
+    InsertFace(face, e, keptFace);
+    gTrees.nodes[x].face = FacePlace(face);
+  }
+  face->anEdge = OriginPrev(twin);
+  twin->origin->anEdge = twin->originNext;
+  MeshExchangeRings(twin, OriginPrev(twin));
   MeshUnlinkEdge(e);
   return true;
 }

@@ -134,7 +134,9 @@ std::vector<FaceContents> ListFaces(const TessMesh *mesh, const TessEdgePair *fi
 
 /// A loop of 160 edges between two other faces, then `steps` splices, removals and splits of
 /// edges picked by a fixed sequence; with `stretch`, inside MeshDeferLabels / MeshSettleLabels.
-/// Returns whether the labels were deferred at some point, and the faces and pools after.
+/// With `detach`, some splices instead take an edge off its origin, so that removals also meet
+/// edges with an end that has no other edge. Returns whether the labels were deferred at some
+/// point, and the faces and pools after.
 struct RandomRun {
   bool deferred = false;
   std::vector<FaceContents> faces;
@@ -142,7 +144,7 @@ struct RandomRun {
   uint64_t vertexRecords = 0;
 };
 
-RandomRun RunRandomSplices(bool stretch, int steps) {
+RandomRun RunRandomSplices(bool stretch, int steps, bool detach) {
   PolygonTessellation *holder = tess_test::StartTessellation();
   const uint64_t faces0 = holder->meshFaces.Size();
   const uint64_t vertices0 = holder->meshVertices.Size();
@@ -169,6 +171,8 @@ RandomRun RunRandomSplices(bool stretch, int steps) {
       TessHalfEdge *n = MeshSplitEdgeAtVertex(a);
       EXPECT_NE(n, nullptr);
       live.push_back(n < n->twin ? n : n->twin);
+    } else if (detach && kind <= 4) {
+      EXPECT_TRUE(MeshSpliceEdges(OriginPrev(a), a));
     } else {
       TessHalfEdge *b = live[next(uint32_t(live.size()))];
       if (next(2) == 1) b = b->twin;
@@ -191,10 +195,14 @@ RandomRun RunRandomSplices(bool stretch, int steps) {
 // aside once the relabelling has cost more than the mesh's size, and the faces, their order,
 // their fields and loops, and the records taken come out as without it.
 TEST(FaceLoops, DeferredLabelsGiveTheSameFaces) {
-  for (int steps : {60, 400, 3000}) {
-    SCOPED_TRACE(steps);
-    const RandomRun plain = RunRandomSplices(false, steps);
-    const RandomRun deferred = RunRandomSplices(true, steps);
+  const struct {
+    int steps;
+    bool detach;
+  } cases[] = {{60, false}, {400, false}, {3000, false}, {400, true}, {3000, true}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(testing::Message() << c.steps << (c.detach ? " with detaching" : ""));
+    const RandomRun plain = RunRandomSplices(false, c.steps, c.detach);
+    const RandomRun deferred = RunRandomSplices(true, c.steps, c.detach);
     EXPECT_FALSE(plain.deferred);
     EXPECT_TRUE(deferred.deferred);
     EXPECT_EQ(plain.faceRecords, deferred.faceRecords);
