@@ -1366,6 +1366,181 @@ uint32_t FindCluster(uint32_t n, double tie, double margin, double magnitude) {
   return gCluster.count;
 }
 
+// ---- A grid of bundles ----
+// The windows find an edge's near bundles among those whose stretch of s meets its window, and
+// keep those whose span meets its own: on a contour wound around itself (a spiral) most of them
+// lie far off in t. A grid over s and t holds each bundle in the cells its box of stretch and span
+// covers, so that the bundles whose box meets the window and span are found among those of a few
+// cells. Cells are numbered by a rounded value that never decreases as s or t grows, so that two
+// boxes that meet share a cell whatever the rounding. Bundles covering many cells are kept apart
+// and scanned for every edge. With a hub or a cluster, the bundles outside it have a grid of
+// their own, asked for the members' near bundles: a member's window and span may cover many cells,
+// but each row of cells holds its bundles in one run, so a query costs a step per row and a visit
+// per bundle offered.
+
+constexpr uint32_t kGridSide = 64;
+constexpr uint32_t kGridCellsPerBundle = 16;  ///< a bundle covering more cells is kept apart
+constexpr uint32_t kGridEntries = kGridCellsPerBundle * kTessCornerLimit;
+
+/// The bundles of a list by cell: cell (i, j), i across s and j across t, is number j * side + i.
+struct BundleGrid {
+  const BundleReach *reach;  ///< per place of the list: the bundle's stretch of s and span
+  const uint32_t *list;      ///< per place: the bundle's first member
+  double sLow, sScale, tLow, tScale;  ///< a cell's number across is (value - low) * scale
+  uint32_t side, sideT;               ///< cells across s and across t
+  uint32_t cellStart[kGridSide * kGridSide + 1];
+  uint32_t entries[kGridEntries];     ///< places in the list, by cell
+  uint32_t wide[kTessCornerLimit];    ///< places of the bundles kept apart
+  uint32_t wideCount;
+  uint32_t stamps[kTessCornerLimit];  ///< per place: the last query that met it
+  uint32_t stamp;
+  bool usable;
+
+  static uint32_t Cell(double value, double low, double scale, uint32_t cells) {
+    const double c = (value - low) * scale;
+    if (!(c >= 1)) return 0;
+    return c < static_cast<double>(cells) ? static_cast<uint32_t>(c) : cells - 1;
+  }
+  uint32_t CellS(double s) const { return Cell(s, sLow, sScale, side); }
+  uint32_t CellT(double t) const { return Cell(t, tLow, tScale, sideT); }
+};
+
+BundleGrid gGrid;        ///< over gBySLow
+BundleGrid gOthersGrid;  ///< over gOtherBySLow, the bundles outside the cluster or hub
+bool gOthersGridBuilt = false;
+uint32_t gGridCounts[kGridSide * kGridSide];
+
+/// Fills `grid` from the `count` bundles of `list`, whose values are `reach`. Leaves it unusable
+/// when their extent gives no finite scale.
+void BuildBundleGrid(BundleGrid *to, const BundleReach *reach, const uint32_t *list,
+                     uint32_t count) {
+  BundleGrid &grid = *to;
+  grid.reach = reach;
+  grid.list = list;
+  grid.usable = false;
+  grid.wideCount = 0;
+  if (count == 0) return;
+  double sLow = HUGE_VAL, sHigh = -HUGE_VAL, tLow = HUGE_VAL, tHigh = -HUGE_VAL;
+  double widths = 0;
+  double heights = 0;
+  for (uint32_t i = 0; i < count; ++i) {
+    const BundleReach &r = reach[i];
+    const double s0 = r.sLow;
+    const double s1 = r.sHigh;
+    sLow = s0 < sLow ? s0 : sLow;
+    sHigh = s1 > sHigh ? s1 : sHigh;
+    tLow = r.low < tLow ? r.low : tLow;
+    tHigh = r.high > tHigh ? r.high : tHigh;
+    widths += s1 - s0;
+    heights += r.high - r.low;
+  }
+  // Cells twice as large as the boxes are on average, so that most boxes cover a few.
+  auto cellsAcross = [count](double extent, double sizes) {
+    const double across = extent / (2 * sizes / count);
+    return across >= kGridSide ? kGridSide : across >= 1 ? static_cast<uint32_t>(across) : 1;
+  };
+  const uint32_t sideS = cellsAcross(sHigh - sLow, widths);
+  const uint32_t sideT = cellsAcross(tHigh - tLow, heights);
+  grid.side = sideS;
+  grid.sideT = sideT;
+  grid.sLow = sLow;
+  grid.tLow = tLow;
+  grid.sScale = sHigh > sLow ? sideS / (sHigh - sLow) : 0;
+  grid.tScale = tHigh > tLow ? sideT / (tHigh - tLow) : 0;
+  if (!(grid.sScale < HUGE_VAL && grid.tScale < HUGE_VAL)) return;
+  const uint32_t cells = sideS * sideT;
+  for (uint32_t c = 0; c < cells; ++c) gGridCounts[c] = 0;
+  for (uint32_t pass = 0; pass < 2; ++pass) {
+    for (uint32_t i = 0; i < count; ++i) {
+      const BundleReach &r = reach[i];
+      const uint32_t s0 = grid.CellS(r.sLow);
+      const uint32_t s1 = grid.CellS(r.sHigh);
+      const uint32_t t0 = grid.CellT(r.low);
+      const uint32_t t1 = grid.CellT(r.high);
+      if ((s1 - s0 + 1) * (t1 - t0 + 1) > kGridCellsPerBundle) {
+        if (pass == 0) grid.wide[grid.wideCount++] = i;
+        continue;
+      }
+      for (uint32_t t = t0; t <= t1; ++t) {
+        for (uint32_t c = t * sideS + s0; c <= t * sideS + s1; ++c) {
+          if (pass == 0) {
+            ++gGridCounts[c];
+          } else {
+            grid.entries[grid.cellStart[c] + gGridCounts[c]++] = i;
+          }
+        }
+      }
+    }
+    if (pass == 0) {
+      uint32_t sum = 0;
+      for (uint32_t c = 0; c < cells; ++c) {
+        grid.cellStart[c] = sum;
+        sum += gGridCounts[c];
+        gGridCounts[c] = 0;
+      }
+      grid.cellStart[cells] = sum;
+    }
+  }
+  for (uint32_t i = 0; i < count; ++i) grid.stamps[i] = 0;
+  grid.stamp = 0;
+  grid.usable = true;
+}
+
+/// Cells met by one query past which the grid is not asked.
+constexpr uint32_t kGridQueryCells = 16;
+
+/// How many bundles the grid offers for the window [windowLow, windowHigh] and span [low, high],
+/// repeats included, or ~0u when the query meets more than `maxCells` cells. With `rows`, each row
+/// of cells met counts as one more.
+uint32_t GridCost(const BundleGrid &grid, double windowLow, double windowHigh, double low,
+                  double high, uint32_t maxCells, bool rows) {
+  const uint32_t s0 = grid.CellS(windowLow);
+  const uint32_t s1 = grid.CellS(windowHigh);
+  const uint32_t t0 = grid.CellT(low);
+  const uint32_t t1 = grid.CellT(high);
+  if ((s1 - s0 + 1) * (t1 - t0 + 1) > maxCells) return ~0u;
+  uint32_t cost = grid.wideCount + (rows ? t1 - t0 + 1 : 0);
+  for (uint32_t t = t0; t <= t1; ++t) {
+    cost += grid.cellStart[t * grid.side + s1 + 1] - grid.cellStart[t * grid.side + s0];
+  }
+  return cost;
+}
+
+/// Calls take(first member) for every bundle whose stretch of s meets [windowLow, windowHigh] and
+/// whose span meets [low, high], each once, in no particular order.
+template <class Take>
+void VisitGridMeeting(BundleGrid *in, double windowLow, double windowHigh, double low, double high,
+                      Take take) {
+  BundleGrid &grid = *in;
+  const BundleReach *reach = grid.reach;
+  const uint32_t stamp = ++grid.stamp;
+  auto meets = [&](uint32_t i) {
+    const BundleReach &r = reach[i];
+    return MeetsSpan(r.sLow, r.sHigh, windowLow, windowHigh) & MeetsSpan(r.low, r.high, low, high);
+  };
+  uint32_t found = 0;
+  for (uint32_t k = 0; k < grid.wideCount; ++k) {
+    gFoundBundles[found] = grid.list[grid.wide[k]];
+    found += meets(grid.wide[k]);
+  }
+  const uint32_t s0 = grid.CellS(windowLow);
+  const uint32_t s1 = grid.CellS(windowHigh);
+  const uint32_t t0 = grid.CellT(low);
+  const uint32_t t1 = grid.CellT(high);
+  // The cells of a row met lie next to each other: their bundles are one run of the entries.
+  for (uint32_t t = t0; t <= t1; ++t) {
+    const uint32_t end = grid.cellStart[t * grid.side + s1 + 1];
+    for (uint32_t k = grid.cellStart[t * grid.side + s0]; k < end; ++k) {
+      const uint32_t i = grid.entries[k];
+      if (grid.stamps[i] == stamp) continue;
+      grid.stamps[i] = stamp;
+      gFoundBundles[found] = grid.list[i];
+      found += meets(i);
+    }
+  }
+  for (uint32_t k = 0; k < found; ++k) take(gFoundBundles[k]);
+}
+
 // ---- A hub ----
 // Where many edges end at one corner H, the hub, an edge e from it meets the others from it only
 // there: each offers e at most its far corner, no crossing (H lies on e's line exactly), and lies
@@ -1496,8 +1671,23 @@ uint32_t ListOthersNear(uint32_t e, double windowHigh, uint32_t nextOther, uint3
       if ((gReachHigh[f] >= span.low) & (gReachLow[f] <= span.high)) gNearEdges[nearCount++] = f;
     }
   };
-  gOthersListed.VisitMeeting(span.low, span.high, take);
   const uint32_t otherEnd = BundlesFromUpTo(gOtherReach, nextOther, others, windowHigh);
+  if (!gOthersGridBuilt) {
+    BuildBundleGrid(&gOthersGrid, gOtherReach, gOtherBySLow, others);
+    gOthersGridBuilt = true;
+  }
+  const double windowLow = gWindowLow[e];
+  const uint32_t gridCost =
+      gOthersGrid.usable
+          ? GridCost(gOthersGrid, windowLow, windowHigh, span.low, span.high, ~0u, true)
+          : ~0u;
+  if (gridCost < gOthersListed.count + (otherEnd - nextOther)) {
+    // The grid holds the same bundles: those whose stretch of s meets the window and whose span
+    // meets e's.
+    VisitGridMeeting(&gOthersGrid, windowLow, windowHigh, span.low, span.high, take);
+    return nearCount;
+  }
+  gOthersListed.VisitMeeting(span.low, span.high, take);
   uint32_t found = 0;
   for (uint32_t i = nextOther; i < otherEnd; ++i) {
     gFoundBundles[found] = gOtherBySLow[i];
@@ -1566,168 +1756,6 @@ bool HubMemberArea(uint32_t e, uint32_t n, double windowHigh, uint32_t nextOther
   const LeftMembers left = up ? LeftMembers{&side, first, false} : LeftMembers{&side, end, true};
   gEdgeAreas[e] = ListedEdgeArea(e, n, gNearEdges, nearCount, origin, tie, magnitude, true, &left);
   return true;
-}
-
-// ---- A grid of bundles ----
-// The windows find an edge's near bundles among those whose stretch of s meets its window, and
-// keep those whose span meets its own: on a contour wound around itself (a spiral) most of them
-// lie far off in t. A grid over s and t holds each bundle in the cells its box of stretch and span
-// covers, so that the bundles whose box meets the window and span are found among those of a few
-// cells. Cells are numbered by a rounded value that never decreases as s or t grows, so that two
-// boxes that meet share a cell whatever the rounding. Bundles covering many cells are kept apart
-// and scanned for every edge.
-
-constexpr uint32_t kGridSide = 64;
-constexpr uint32_t kGridCellsPerBundle = 16;  ///< a bundle covering more cells is kept apart
-constexpr uint32_t kGridEntries = kGridCellsPerBundle * kTessCornerLimit;
-
-/// The bundles of gBySLow by cell: cell (i, j), i across s and j across t, is number j * side + i.
-struct BundleGrid {
-  double sLow, sScale, tLow, tScale;  ///< a cell's number across is (value - low) * scale
-  uint32_t side, sideT;               ///< cells across s and across t
-  uint32_t cellStart[kGridSide * kGridSide + 1];
-  uint32_t entries[kGridEntries];     ///< places in gBySLow, by cell
-  uint32_t wide[kTessCornerLimit];    ///< places of the bundles kept apart
-  uint32_t wideCount;
-  uint32_t stamps[kTessCornerLimit];  ///< per place: the last query that met it
-  uint32_t stamp;
-  bool usable;
-
-  static uint32_t Cell(double value, double low, double scale, uint32_t cells) {
-    const double c = (value - low) * scale;
-    if (!(c >= 1)) return 0;
-    return c < static_cast<double>(cells) ? static_cast<uint32_t>(c) : cells - 1;
-  }
-  uint32_t CellS(double s) const { return Cell(s, sLow, sScale, side); }
-  uint32_t CellT(double t) const { return Cell(t, tLow, tScale, sideT); }
-};
-
-BundleGrid gGrid;
-uint32_t gGridCounts[kGridSide * kGridSide];
-
-/// Fills gGrid from the `count` bundles of gBySLowReach. Leaves it unusable when the contour's
-/// extent gives no finite scale.
-void BuildBundleGrid(uint32_t count) {
-  BundleGrid &grid = gGrid;
-  grid.usable = false;
-  grid.wideCount = 0;
-  if (count == 0) return;
-  double sLow = HUGE_VAL, sHigh = -HUGE_VAL, tLow = HUGE_VAL, tHigh = -HUGE_VAL;
-  double widths = 0;
-  double heights = 0;
-  for (uint32_t i = 0; i < count; ++i) {
-    const BundleReach &r = gBySLowReach[i];
-    const double s0 = r.sLow;
-    const double s1 = r.sHigh;
-    sLow = s0 < sLow ? s0 : sLow;
-    sHigh = s1 > sHigh ? s1 : sHigh;
-    tLow = r.low < tLow ? r.low : tLow;
-    tHigh = r.high > tHigh ? r.high : tHigh;
-    widths += s1 - s0;
-    heights += r.high - r.low;
-  }
-  // Cells twice as large as the boxes are on average, so that most boxes cover a few.
-  auto cellsAcross = [count](double extent, double sizes) {
-    const double across = extent / (2 * sizes / count);
-    return across >= kGridSide ? kGridSide : across >= 1 ? static_cast<uint32_t>(across) : 1;
-  };
-  const uint32_t sideS = cellsAcross(sHigh - sLow, widths);
-  const uint32_t sideT = cellsAcross(tHigh - tLow, heights);
-  grid.side = sideS;
-  grid.sideT = sideT;
-  grid.sLow = sLow;
-  grid.tLow = tLow;
-  grid.sScale = sHigh > sLow ? sideS / (sHigh - sLow) : 0;
-  grid.tScale = tHigh > tLow ? sideT / (tHigh - tLow) : 0;
-  if (!(grid.sScale < HUGE_VAL && grid.tScale < HUGE_VAL)) return;
-  const uint32_t cells = sideS * sideT;
-  for (uint32_t c = 0; c < cells; ++c) gGridCounts[c] = 0;
-  for (uint32_t pass = 0; pass < 2; ++pass) {
-    for (uint32_t i = 0; i < count; ++i) {
-      const BundleReach &r = gBySLowReach[i];
-      const uint32_t s0 = grid.CellS(r.sLow);
-      const uint32_t s1 = grid.CellS(r.sHigh);
-      const uint32_t t0 = grid.CellT(r.low);
-      const uint32_t t1 = grid.CellT(r.high);
-      if ((s1 - s0 + 1) * (t1 - t0 + 1) > kGridCellsPerBundle) {
-        if (pass == 0) grid.wide[grid.wideCount++] = i;
-        continue;
-      }
-      for (uint32_t t = t0; t <= t1; ++t) {
-        for (uint32_t c = t * sideS + s0; c <= t * sideS + s1; ++c) {
-          if (pass == 0) {
-            ++gGridCounts[c];
-          } else {
-            grid.entries[grid.cellStart[c] + gGridCounts[c]++] = i;
-          }
-        }
-      }
-    }
-    if (pass == 0) {
-      uint32_t sum = 0;
-      for (uint32_t c = 0; c < cells; ++c) {
-        grid.cellStart[c] = sum;
-        sum += gGridCounts[c];
-        gGridCounts[c] = 0;
-      }
-      grid.cellStart[cells] = sum;
-    }
-  }
-  for (uint32_t i = 0; i < count; ++i) grid.stamps[i] = 0;
-  grid.stamp = 0;
-  grid.usable = true;
-}
-
-/// Cells met by one query past which the grid is not asked.
-constexpr uint32_t kGridQueryCells = 16;
-
-/// How many bundles the grid offers for the window [windowLow, windowHigh] and span [low, high],
-/// repeats included, or ~0u when the query meets too many cells to be worth counting.
-uint32_t GridCost(double windowLow, double windowHigh, double low, double high) {
-  const BundleGrid &grid = gGrid;
-  const uint32_t s0 = grid.CellS(windowLow);
-  const uint32_t s1 = grid.CellS(windowHigh);
-  const uint32_t t0 = grid.CellT(low);
-  const uint32_t t1 = grid.CellT(high);
-  if ((s1 - s0 + 1) * (t1 - t0 + 1) > kGridQueryCells) return ~0u;
-  uint32_t cost = grid.wideCount;
-  for (uint32_t t = t0; t <= t1; ++t) {
-    cost += grid.cellStart[t * grid.side + s1 + 1] - grid.cellStart[t * grid.side + s0];
-  }
-  return cost;
-}
-
-/// Calls take(first member) for every bundle whose stretch of s meets [windowLow, windowHigh] and
-/// whose span meets [low, high], each once, in no particular order.
-template <class Take>
-void VisitGridMeeting(double windowLow, double windowHigh, double low, double high, Take take) {
-  BundleGrid &grid = gGrid;
-  const uint32_t stamp = ++grid.stamp;
-  auto meets = [&](uint32_t i) {
-    const BundleReach &r = gBySLowReach[i];
-    return MeetsSpan(r.sLow, r.sHigh, windowLow, windowHigh) & MeetsSpan(r.low, r.high, low, high);
-  };
-  uint32_t found = 0;
-  for (uint32_t k = 0; k < grid.wideCount; ++k) {
-    gFoundBundles[found] = gBySLow[grid.wide[k]];
-    found += meets(grid.wide[k]);
-  }
-  const uint32_t s0 = grid.CellS(windowLow);
-  const uint32_t s1 = grid.CellS(windowHigh);
-  const uint32_t t0 = grid.CellT(low);
-  const uint32_t t1 = grid.CellT(high);
-  for (uint32_t t = t0; t <= t1; ++t) {
-    for (uint32_t c = t * grid.side + s0; c <= t * grid.side + s1; ++c) {
-      for (uint32_t k = grid.cellStart[c]; k < grid.cellStart[c + 1]; ++k) {
-        const uint32_t i = grid.entries[k];
-        if (grid.stamps[i] == stamp) continue;
-        grid.stamps[i] = stamp;
-        gFoundBundles[found] = gBySLow[i];
-        found += meets(i);
-      }
-    }
-  }
-  for (uint32_t k = 0; k < found; ++k) take(gFoundBundles[k]);
 }
 
 EdgeSpan gSpansByEdge[kTessCornerLimit];
@@ -1871,6 +1899,7 @@ void OrderSpans(uint32_t n) {
     gHighTree[node] = below > above ? below : above;
   }
   bool gridBuilt = false;
+  gOthersGridBuilt = false;
   gListed.count = 0;
   gOthersListed.count = 0;
   uint32_t nextBySLow = 0;
@@ -1929,14 +1958,16 @@ void OrderSpans(uint32_t n) {
       } while (f != kNoEdge);
     };
     if (!gridBuilt) {
-      BuildBundleGrid(bundles);
+      BuildBundleGrid(&gGrid, gBySLowReach, gBySLow, bundles);
       gridBuilt = true;
     }
     const uint32_t gridCost =
-        gGrid.usable ? GridCost(windowLow, windowHigh, span.low, span.high) : ~0u;
+        gGrid.usable
+            ? GridCost(gGrid, windowLow, windowHigh, span.low, span.high, kGridQueryCells, false)
+            : ~0u;
     if (gridCost <= gListed.count) {
       // No more than the listed bundles alone.
-      VisitGridMeeting(windowLow, windowHigh, span.low, span.high, take);
+      VisitGridMeeting(&gGrid, windowLow, windowHigh, span.low, span.high, take);
     } else {
       // The bundles starting inside the window: [nextBySLow, rangeEnd) of gBySLow.
       const uint32_t rangeEnd = BundlesFromUpTo(gBySLowReach, nextBySLow, bundles, windowHigh);
@@ -1959,7 +1990,7 @@ void OrderSpans(uint32_t n) {
         }
         nearCount = kept;
       } else if (gridCost < inWindow) {
-        VisitGridMeeting(windowLow, windowHigh, span.low, span.high, take);
+        VisitGridMeeting(&gGrid, windowLow, windowHigh, span.low, span.high, take);
       } else {
         gListed.VisitMeeting(span.low, span.high, take);
         uint32_t found = 0;
