@@ -1560,6 +1560,7 @@ ReachingMembers gHubDown;  ///< those whose far end lies below it
 double gHubUpSlopes[kTessCornerLimit];  ///< their slopes in that order
 double gHubDownSlopes[kTessCornerLimit];
 unsigned char gHubSide[kTessCornerLimit];  ///< per edge: 0, or 1 up and 2 down for a member
+double gHubS = 0;                          ///< the hub's s
 double gHubT = 0;                          ///< the hub's t
 double gHubUpNearest = 0;    ///< a lower bound on the members' reach in t from the hub, up
 double gHubDownNearest = 0;  ///< and down
@@ -1605,6 +1606,7 @@ uint32_t FindHub(uint32_t n, unsigned char *special) {
   if (2 * bestCount < kHubEdges) return 0;
   const double hubS = gPlanePoints[best].s;
   const double hubT = gPlanePoints[best].t;
+  gHubS = hubS;
   gHubT = hubT;
   uint32_t members = 0;
   for (uint32_t corner = 0; corner < n; ++corner) {
@@ -1659,6 +1661,14 @@ void SlopeRange(const double *slopes, uint32_t count, double slope, double band,
       LowerBound<const double, DoubleNotAbove>(slopes, slopes + count, slope + band) - slopes);
 }
 
+/// Fills gOthersGrid from the first `others` bundles of gOtherBySLow, unless it is filled already
+/// for this contour.
+void BuildOthersGridOnce(uint32_t others) {
+  if (gOthersGridBuilt) return;
+  BuildBundleGrid(&gOthersGrid, gOtherReach, gOtherBySLow, others);
+  gOthersGridBuilt = true;
+}
+
 /// Lists in gNearEdges, and counts, every member of the bundles outside the cluster or hub that
 /// meet the window of edge e, which reaches up to windowHigh in s, and whose span meets e's: those
 /// listed across the window's low end, and those from place nextOther of gOtherBySLow's first
@@ -1672,10 +1682,7 @@ uint32_t ListOthersNear(uint32_t e, double windowHigh, uint32_t nextOther, uint3
     }
   };
   const uint32_t otherEnd = BundlesFromUpTo(gOtherReach, nextOther, others, windowHigh);
-  if (!gOthersGridBuilt) {
-    BuildBundleGrid(&gOthersGrid, gOtherReach, gOtherBySLow, others);
-    gOthersGridBuilt = true;
-  }
+  BuildOthersGridOnce(others);
   const double windowLow = gWindowLow[e];
   const uint32_t gridCost =
       gOthersGrid.usable
@@ -1756,6 +1763,150 @@ bool HubMemberArea(uint32_t e, uint32_t n, double windowHigh, uint32_t nextOther
   const LeftMembers left = up ? LeftMembers{&side, first, false} : LeftMembers{&side, end, true};
   gEdgeAreas[e] = ListedEdgeArea(e, n, gNearEdges, nearCount, origin, tie, magnitude, true, &left);
   return true;
+}
+
+// ---- The hub's bundles by far corner ----
+// An edge away from the hub meets the boxes of few members, but those boxes are wide: the grid of
+// bundles keeps them apart, and the window's list holds many. A bundle's box meets a window and
+// span only where its greatest s is at least the window's low end and its greatest span end at
+// least the span's low end, and likewise for the least ones. The hub's bundles are split in four
+// parts by the side of the hub their far corner lies on, in s and in t; in each part the bound
+// facing away from the hub, in s and in t, is a point in a grid of cells numbered as the grid of
+// bundles numbers them, so that a bundle whose box meets lies in a cell at or beyond the window's
+// and span's own on that side. A query walks those cells, a run of them per row, and keeps the
+// bundles whose box meets.
+
+/// The hub's bundles by part and cell: part p's cell (i, j) is p * side * side + j * side + i.
+struct HubPoints {
+  double sLow, sScale, tLow, tScale;  ///< a cell's number across is (value - low) * scale
+  uint32_t side;
+  uint32_t cellStart[4 * kGridSide * kGridSide + 1];
+  uint32_t entries[kTessCornerLimit];  ///< the first members of the hub's bundles, by cell
+  double box[4][4];  ///< per part: the least and greatest s, the least and greatest span end
+  bool usable;
+
+  uint32_t CellS(double s) const { return BundleGrid::Cell(s, sLow, sScale, side); }
+  uint32_t CellT(double t) const { return BundleGrid::Cell(t, tLow, tScale, side); }
+};
+
+HubPoints gHubPoints;
+bool gHubPointsBuilt = false;
+
+/// The part of the hub's bundle with first member `first`: bit 0 set when its far corner lies left
+/// of the hub, bit 1 when below it.
+uint32_t HubPart(uint32_t first) {
+  return (gSLow[first] < gHubS ? 1u : 0u) | (gHubSide[first] == 2 ? 2u : 0u);
+}
+
+/// The point of the hub's bundle `first` in its part `part`: the bounds facing away from the hub.
+PlanePoint HubPoint(uint32_t first, uint32_t part) {
+  return PlanePoint{(part & 1) == 0 ? gSHigh[first] : gSLow[first],
+                    (part & 2) == 0 ? gBundleHigh[first] : gBundleLow[first]};
+}
+
+/// Fills gHubPoints from the hub's bundles among the `count` of gBySLow. Leaves it unusable when
+/// their extent gives no finite scale.
+void BuildHubPoints(uint32_t count) {
+  HubPoints &grid = gHubPoints;
+  grid.usable = false;
+  double sLow = HUGE_VAL, sHigh = -HUGE_VAL, tLow = HUGE_VAL, tHigh = -HUGE_VAL;
+  for (auto &box : grid.box) {
+    box[0] = HUGE_VAL;
+    box[1] = -HUGE_VAL;
+    box[2] = HUGE_VAL;
+    box[3] = -HUGE_VAL;
+  }
+  for (uint32_t i = 0; i < count; ++i) {
+    const uint32_t first = gBySLow[i];
+    if (gHubSide[first] == 0) continue;
+    const uint32_t part = HubPart(first);
+    const PlanePoint p = HubPoint(first, part);
+    sLow = p.s < sLow ? p.s : sLow;
+    sHigh = p.s > sHigh ? p.s : sHigh;
+    tLow = p.t < tLow ? p.t : tLow;
+    tHigh = p.t > tHigh ? p.t : tHigh;
+    double *box = grid.box[part];
+    box[0] = gSLow[first] < box[0] ? gSLow[first] : box[0];
+    box[1] = gSHigh[first] > box[1] ? gSHigh[first] : box[1];
+    box[2] = gBundleLow[first] < box[2] ? gBundleLow[first] : box[2];
+    box[3] = gBundleHigh[first] > box[3] ? gBundleHigh[first] : box[3];
+  }
+  if (!(sLow <= sHigh)) return;
+  grid.side = kGridSide;
+  grid.sLow = sLow;
+  grid.tLow = tLow;
+  grid.sScale = sHigh > sLow ? kGridSide / (sHigh - sLow) : 0;
+  grid.tScale = tHigh > tLow ? kGridSide / (tHigh - tLow) : 0;
+  if (!(grid.sScale < HUGE_VAL && grid.tScale < HUGE_VAL)) return;
+  constexpr uint32_t kCells = 4 * kGridSide * kGridSide;
+  for (uint32_t c = 0; c <= kCells; ++c) grid.cellStart[c] = 0;
+  auto cellOf = [&grid](uint32_t first) {
+    const uint32_t part = HubPart(first);
+    const PlanePoint p = HubPoint(first, part);
+    return part * kGridSide * kGridSide + grid.CellT(p.t) * kGridSide + grid.CellS(p.s);
+  };
+  for (uint32_t i = 0; i < count; ++i) {
+    if (gHubSide[gBySLow[i]] != 0) ++grid.cellStart[cellOf(gBySLow[i]) + 1];
+  }
+  for (uint32_t c = 0; c < kCells; ++c) grid.cellStart[c + 1] += grid.cellStart[c];
+  for (uint32_t i = 0; i < count; ++i) {
+    const uint32_t first = gBySLow[i];
+    if (gHubSide[first] != 0) grid.entries[grid.cellStart[cellOf(first)]++] = first;
+  }
+  // Each cell's start moved to the next one's: moved back.
+  for (uint32_t c = kCells; c > 0; --c) grid.cellStart[c] = grid.cellStart[c - 1];
+  grid.cellStart[0] = 0;
+  grid.usable = true;
+}
+
+/// Calls row(begin, end) for each run of gHubPoints' entries where a bundle whose box meets the
+/// window [windowLow, windowHigh] and span [low, high] may lie, in the parts whose box meets them.
+template <class Row>
+void ForHubPointRows(double windowLow, double windowHigh, double low, double high, Row row) {
+  const HubPoints &grid = gHubPoints;
+  const uint32_t last = grid.side - 1;
+  for (uint32_t part = 0; part < 4; ++part) {
+    const double *box = grid.box[part];
+    if (!(MeetsSpan(box[0], box[1], windowLow, windowHigh) &
+          MeetsSpan(box[2], box[3], low, high))) {
+      continue;
+    }
+    const uint32_t s0 = (part & 1) == 0 ? grid.CellS(windowLow) : 0;
+    const uint32_t s1 = (part & 1) == 0 ? last : grid.CellS(windowHigh);
+    const uint32_t t0 = (part & 2) == 0 ? grid.CellT(low) : 0;
+    const uint32_t t1 = (part & 2) == 0 ? last : grid.CellT(high);
+    const uint32_t base = part * grid.side * grid.side;
+    for (uint32_t t = t0; t <= t1; ++t) {
+      row(grid.cellStart[base + t * grid.side + s0], grid.cellStart[base + t * grid.side + s1 + 1]);
+    }
+  }
+}
+
+/// What a query of the hub's bundles and of the others' grid costs: a step per row of cells and a
+/// visit per bundle offered; ~0u when either is unusable.
+uint64_t HubSplitCost(double windowLow, double windowHigh, double low, double high) {
+  if (!gHubPoints.usable || !gOthersGrid.usable) return ~0u;
+  uint64_t cost = GridCost(gOthersGrid, windowLow, windowHigh, low, high, ~0u, true);
+  ForHubPointRows(windowLow, windowHigh, low, high,
+                  [&cost](uint32_t begin, uint32_t end) { cost += 1 + (end - begin); });
+  return cost;
+}
+
+/// Calls take(first member) for every bundle, at the hub or not, whose stretch of s meets
+/// [windowLow, windowHigh] and whose span meets [low, high], each once, in no particular order.
+template <class Take>
+void VisitHubSplitMeeting(double windowLow, double windowHigh, double low, double high, Take take) {
+  VisitGridMeeting(&gOthersGrid, windowLow, windowHigh, low, high, take);
+  uint32_t found = 0;
+  ForHubPointRows(windowLow, windowHigh, low, high, [&](uint32_t begin, uint32_t end) {
+    for (uint32_t k = begin; k < end; ++k) {
+      const uint32_t first = gHubPoints.entries[k];
+      gFoundBundles[found] = first;
+      found += MeetsSpan(gSLow[first], gSHigh[first], windowLow, windowHigh) &
+               MeetsSpan(gBundleLow[first], gBundleHigh[first], low, high);
+    }
+  });
+  for (uint32_t k = 0; k < found; ++k) take(gFoundBundles[k]);
 }
 
 EdgeSpan gSpansByEdge[kTessCornerLimit];
@@ -1900,6 +2051,7 @@ void OrderSpans(uint32_t n) {
   }
   bool gridBuilt = false;
   gOthersGridBuilt = false;
+  gHubPointsBuilt = false;
   gListed.count = 0;
   gOthersListed.count = 0;
   uint32_t nextBySLow = 0;
@@ -1965,7 +2117,17 @@ void OrderSpans(uint32_t n) {
         gGrid.usable
             ? GridCost(gGrid, windowLow, windowHigh, span.low, span.high, kGridQueryCells, false)
             : ~0u;
-    if (gridCost <= gListed.count) {
+    if (hubbed && !gHubPointsBuilt) {
+      BuildHubPoints(bundles);
+      BuildOthersGridOnce(others);
+      gHubPointsBuilt = true;
+    }
+    const uint64_t splitCost =
+        hubbed ? HubSplitCost(windowLow, windowHigh, span.low, span.high) : ~uint64_t{0};
+    if (splitCost < gListed.count && splitCost < gridCost) {
+      // The same bundles as the window's list and range, or the grid, give.
+      VisitHubSplitMeeting(windowLow, windowHigh, span.low, span.high, take);
+    } else if (gridCost <= gListed.count) {
       // No more than the listed bundles alone.
       VisitGridMeeting(&gGrid, windowLow, windowHigh, span.low, span.high, take);
     } else {
