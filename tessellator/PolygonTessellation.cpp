@@ -663,7 +663,7 @@ uint32_t FirstPieceFrom(const EdgePieces &pieces, double t, uint32_t hint) {
 /// At least this many members make a cluster worth its setup.
 constexpr uint32_t kClusterEdges = 64;
 /// Members per stored row of reaching parities.
-constexpr uint32_t kReachRowStride = 64;
+constexpr uint32_t kReachRowStride = 16;
 constexpr uint32_t kReachWords = kTessCornerLimit / 64 + 1;
 constexpr uint32_t kReachRows = kTessCornerLimit / kReachRowStride + 1;
 uint64_t gReachFlips[kReachWords];  ///< the flips of the members up to a row, while rows are filled
@@ -683,6 +683,10 @@ struct ReachingMembers {
   /// which exactly j corner t values are at most t.
   uint64_t rows[kReachRows * kReachWords];
   uint32_t rowWords;
+  /// Per place: the member's ends among the ordered corner t values (its gTPlaces), so that the
+  /// walk along a row reads them in order.
+  uint32_t lowPlaces[kTessCornerLimit];
+  uint32_t highPlaces[kTessCornerLimit];
 
   void Add(uint32_t f) {
     places[f] = count;
@@ -692,6 +696,10 @@ struct ReachingMembers {
   /// Fills the ends and rows from the members and gTPlaces.
   void Index() {
     const uint32_t values = gCornerTCount;
+    for (uint32_t i = 0; i < count; ++i) {
+      lowPlaces[i] = gTPlaces[0][members[i]];
+      highPlaces[i] = gTPlaces[1][members[i]];
+    }
     for (uint32_t r = 0; r <= values; ++r) endStart[r] = 0;
     for (uint32_t i = 0; i < count; ++i) {
       ++endStart[gTPlaces[0][members[i]] + 1];
@@ -741,8 +749,7 @@ struct ReachingMembers {
     const uint32_t row = key / kReachRowStride;
     uint32_t parity = (rows[row * rowWords + upTo / 64] >> (upTo % 64)) & 1;
     for (uint32_t i = row * kReachRowStride; i < key; ++i) {
-      const uint32_t f = members[i];
-      parity ^= gTPlaces[0][f] < upTo && upTo <= gTPlaces[1][f];
+      parity ^= lowPlaces[i] < upTo && upTo <= highPlaces[i];
     }
     return parity;
   }
@@ -1491,16 +1498,17 @@ constexpr uint32_t kGridQueryCells = 16;
 
 /// How many bundles the grid offers for the window [windowLow, windowHigh] and span [low, high],
 /// repeats included, or ~0u when the query meets more than `maxCells` cells. With `rows`, each row
-/// of cells met counts as one more.
+/// of cells met counts as one more. Once the count reaches `limit` the rest is not counted: a
+/// count of at least `limit` is returned.
 uint32_t GridCost(const BundleGrid &grid, double windowLow, double windowHigh, double low,
-                  double high, uint32_t maxCells, bool rows) {
+                  double high, uint32_t maxCells, bool rows, uint32_t limit = ~0u) {
   const uint32_t s0 = grid.CellS(windowLow);
   const uint32_t s1 = grid.CellS(windowHigh);
   const uint32_t t0 = grid.CellT(low);
   const uint32_t t1 = grid.CellT(high);
   if ((s1 - s0 + 1) * (t1 - t0 + 1) > maxCells) return ~0u;
   uint32_t cost = grid.wideCount + (rows ? t1 - t0 + 1 : 0);
-  for (uint32_t t = t0; t <= t1; ++t) {
+  for (uint32_t t = t0; t <= t1 && cost < limit; ++t) {
     cost += grid.cellStart[t * grid.side + s1 + 1] - grid.cellStart[t * grid.side + s0];
   }
   return cost;
@@ -1569,11 +1577,6 @@ double gEdgeSlopes[kTessCornerLimit];
 PlanePoint gPlaceKeys[2 * kTessCornerLimit];  ///< a table of the corners' places
 uint32_t gPlaceCounts[2 * kTessCornerLimit];  ///< and how many corners lie at each, 0 for a free slot
 
-struct BySlopeLess {
-  bool operator()(uint32_t a, uint32_t b) const {
-    return gEdgeSlopes[a] < gEdgeSlopes[b] || (gEdgeSlopes[a] == gEdgeSlopes[b] && a < b);
-  }
-};
 uint32_t gHubOrder[kTessCornerLimit];
 
 /// Finds the corner that the most edges of the n end at and, when enough do, its members: the
@@ -1628,7 +1631,15 @@ uint32_t FindHub(uint32_t n, unsigned char *special) {
     for (uint32_t i = 0; i < members; ++i) gHubSide[gHubOrder[i]] = 0;
     return 0;
   }
-  Sort<uint32_t, BySlopeLess>(gHubOrder, gHubOrder + members);
+  // By slope and then by index: the members are given to the ordering by index.
+  uint32_t given = 0;
+  for (uint32_t f = 0; f < n; ++f) {
+    if (gHubSide[f] == 0) continue;
+    gOrderKeys[0][given] = OrderKey(gEdgeSlopes[f]);
+    gOrderItems[0][given++] = f;
+  }
+  const uint32_t *bySlope = gOrderItems[OrderEntries(members)];
+  for (uint32_t i = 0; i < members; ++i) gHubOrder[i] = bySlope[i];
   double upNearest = HUGE_VAL;
   double downNearest = HUGE_VAL;
   for (uint32_t i = 0; i < members; ++i) {
@@ -1653,12 +1664,13 @@ uint32_t FindHub(uint32_t n, unsigned char *special) {
 }
 
 /// Over `count` slopes ascending, the range [*first, *end) of those within `band` of `slope`.
-void SlopeRange(const double *slopes, uint32_t count, double slope, double band, uint32_t *first,
-                uint32_t *end) {
-  *first = static_cast<uint32_t>(
-      LowerBound<const double, DoubleLess>(slopes, slopes + count, slope - band) - slopes);
-  *end = static_cast<uint32_t>(
-      LowerBound<const double, DoubleNotAbove>(slopes, slopes + count, slope + band) - slopes);
+/// Searched from place `rank`, that of `slope` itself: the band is narrow on most contours.
+void SlopeRange(const double *slopes, uint32_t count, double slope, double band, uint32_t rank,
+                uint32_t *first, uint32_t *end) {
+  const double low = slope - band;
+  const double high = slope + band;
+  *first = GallopFirstFailing(0, count, rank, [slopes, low](uint32_t i) { return slopes[i] < low; });
+  *end = GallopFirstFailing(0, count, rank, [slopes, high](uint32_t i) { return slopes[i] <= high; });
 }
 
 /// Fills gOthersGrid from the first `others` bundles of gOtherBySLow, unless it is filled already
@@ -1684,11 +1696,12 @@ uint32_t ListOthersNear(uint32_t e, double windowHigh, uint32_t nextOther, uint3
   const uint32_t otherEnd = BundlesFromUpTo(gOtherReach, nextOther, others, windowHigh);
   BuildOthersGridOnce(others);
   const double windowLow = gWindowLow[e];
+  const uint32_t scanCost = gOthersListed.count + (otherEnd - nextOther);
   const uint32_t gridCost =
       gOthersGrid.usable
-          ? GridCost(gOthersGrid, windowLow, windowHigh, span.low, span.high, ~0u, true)
+          ? GridCost(gOthersGrid, windowLow, windowHigh, span.low, span.high, ~0u, true, scanCost)
           : ~0u;
-  if (gridCost < gOthersListed.count + (otherEnd - nextOther)) {
+  if (gridCost < scanCost) {
     // The grid holds the same bundles: those whose stretch of s meets the window and whose span
     // meets e's.
     VisitGridMeeting(&gOthersGrid, windowLow, windowHigh, span.low, span.high, take);
@@ -1728,7 +1741,7 @@ bool HubMemberArea(uint32_t e, uint32_t n, double windowHigh, uint32_t nextOther
   const double placeBand = (tie + margin) * (1 + size) * (1 + 1e-9) / nearest + slack;
   uint32_t placeFirst = 0;
   uint32_t placeEnd = 0;
-  SlopeRange(slopes, side.count, slope, placeBand, &placeFirst, &placeEnd);
+  SlopeRange(slopes, side.count, slope, placeBand, rank, &placeFirst, &placeEnd);
   for (uint32_t i = placeFirst; i < placeEnd; ++i) {
     if (i != rank) gNearEdges[nearCount++] = side.members[i];
   }
@@ -1753,7 +1766,7 @@ bool HubMemberArea(uint32_t e, uint32_t n, double windowHigh, uint32_t nextOther
   const double sideBand = (tie + margin) / apart * (1 + 1e-9) + slack;
   uint32_t sideFirst = 0;
   uint32_t sideEnd = 0;
-  SlopeRange(slopes, side.count, slope, sideBand, &sideFirst, &sideEnd);
+  SlopeRange(slopes, side.count, slope, sideBand, rank, &sideFirst, &sideEnd);
   for (uint32_t i = sideFirst; i < sideEnd; ++i) {
     if (i != rank && (i < placeFirst || i >= placeEnd)) gNearEdges[nearCount++] = side.members[i];
   }
@@ -1883,10 +1896,12 @@ void ForHubPointRows(double windowLow, double windowHigh, double low, double hig
 }
 
 /// What a query of the hub's bundles and of the others' grid costs: a step per row of cells and a
-/// visit per bundle offered; ~0u when either is unusable.
-uint64_t HubSplitCost(double windowLow, double windowHigh, double low, double high) {
+/// visit per bundle offered; ~0u when either is unusable. A cost of `limit` or more may be given
+/// as any such.
+uint64_t HubSplitCost(double windowLow, double windowHigh, double low, double high, uint32_t limit) {
   if (!gHubPoints.usable || !gOthersGrid.usable) return ~0u;
-  uint64_t cost = GridCost(gOthersGrid, windowLow, windowHigh, low, high, ~0u, true);
+  uint64_t cost = GridCost(gOthersGrid, windowLow, windowHigh, low, high, ~0u, true, limit);
+  if (cost >= limit) return cost;
   ForHubPointRows(windowLow, windowHigh, low, high,
                   [&cost](uint32_t begin, uint32_t end) { cost += 1 + (end - begin); });
   return cost;
@@ -2123,7 +2138,9 @@ void OrderSpans(uint32_t n) {
       gHubPointsBuilt = true;
     }
     const uint64_t splitCost =
-        hubbed ? HubSplitCost(windowLow, windowHigh, span.low, span.high) : ~uint64_t{0};
+        hubbed ? HubSplitCost(windowLow, windowHigh, span.low, span.high,
+                              gListed.count < gridCost ? gListed.count : gridCost)
+               : ~uint64_t{0};
     if (splitCost < gListed.count && splitCost < gridCost) {
       // The same bundles as the window's list and range, or the grid, give.
       VisitHubSplitMeeting(windowLow, windowHigh, span.low, span.high, take);
