@@ -1038,6 +1038,11 @@ uint32_t gSpanPlace[kTessCornerLimit];  ///< its place in gSpans
 double gReachLow[kTessCornerLimit];     ///< its span
 double gReachHigh[kTessCornerLimit];
 uint32_t gSpansBelow[kTessCornerLimit];  ///< per span place: the spans ending below its low end
+/// How often SpansBelow was asked for this contour, or ~0u once gSpansBelow is filled.
+uint32_t gSpansBelowAsked = 0;
+/// Up to this many questions, SpansBelow counts over the spans; past it, all places are counted at
+/// once by ordering the spans' high ends, which costs as much as a few counts.
+constexpr uint32_t kSpansBelowCounts = 8;
 uint32_t gCornerRanks[kTessCornerLimit];  ///< per corner: the place of its t in gCornerTs
 uint32_t gForwardEnd[kTessCornerLimit];  ///< per span place: the end of the later spans near it
 uint32_t gBySLow[kTessCornerLimit];
@@ -1138,6 +1143,36 @@ uint64_t FillForwardEnds(uint32_t n) {
     pairs += end - k - 1;
   }
   return pairs;
+}
+
+/// Fills gSpansBelow for the n spans of gSpans: the lows ascend with the places, so the spans
+/// ending below each low end are a run of them ordered by high end that grows with the place.
+void FillSpansBelow(uint32_t n) {
+  for (uint32_t k = 0; k < n; ++k) {
+    gOrderKeys[0][k] = OrderKey(gSpans[k].high);
+    gOrderItems[0][k] = k;
+  }
+  const uint32_t *byHigh = gOrderItems[OrderEntries(n)];
+  uint32_t below = 0;
+  for (uint32_t k = 0; k < n; ++k) {
+    const double low = gSpans[k].low;
+    while (below < n && gSpans[byHigh[below]].high < low) ++below;
+    gSpansBelow[k] = below;
+  }
+}
+
+/// How many of the n spans of gSpans end below the low end of the one at `place`. The windows ask
+/// it only for edges the grid does not serve, on most contours a few or none.
+uint32_t SpansBelow(uint32_t n, uint32_t place) {
+  if (gSpansBelowAsked != ~0u && ++gSpansBelowAsked > kSpansBelowCounts) {
+    FillSpansBelow(n);
+    gSpansBelowAsked = ~0u;
+  }
+  if (gSpansBelowAsked == ~0u) return gSpansBelow[place];
+  const double low = gSpans[place].low;
+  uint32_t below = 0;
+  for (uint32_t k = 0; k < n; ++k) below += gSpans[k].high < low;
+  return below;
 }
 
 /// Whether every corner and the tie are finite and far below overflow: the windows order values
@@ -1313,6 +1348,13 @@ uint32_t MarkMembers(uint32_t n, uint32_t line, double tie, double magnitude) {
   return gCluster.count;
 }
 
+unsigned char gClusterTMarks[kTessCornerLimit];  ///< per ordered corner t value: a member ends there
+
+/// Whether two edges run between the same two places, bit for bit, in the same direction.
+inline bool SameEnds(const CheckEdge &a, const CheckEdge &b) {
+  return memcmp(&a.from, &b.from, sizeof a.from) == 0 && memcmp(&a.to, &b.to, sizeof a.to) == 0;
+}
+
 /// Lines tried for a cluster: those of the edges with the longest stretches of t.
 constexpr uint32_t kClusterLines = 4;
 
@@ -1343,8 +1385,14 @@ uint32_t FindCluster(uint32_t n, double tie, double margin, double magnitude) {
   }
   uint32_t best = 0;
   uint32_t most = 0;
+  uint32_t marked = kNoEdge;  // the line whose members are marked now
   for (uint32_t k = 0; k < lineCount; ++k) {
+    // A line with the same two corners as one tried before has its members, and no more of them.
+    bool tried = false;
+    for (uint32_t j = 0; j < k; ++j) tried = tried || SameEnds(edges[lines[j]], edges[lines[k]]);
+    if (tried) continue;
     const uint32_t members = MarkMembers(n, lines[k], tie, magnitude);
+    marked = lines[k];
     if (members > most) {
       most = members;
       best = lines[k];
@@ -1355,19 +1403,18 @@ uint32_t FindCluster(uint32_t n, double tie, double margin, double magnitude) {
     gCluster.count = 0;
     return 0;
   }
-  MarkMembers(n, best, tie, magnitude);
-  // The members' corner t values, each once.
-  uint32_t count = 0;
+  if (marked != best) MarkMembers(n, best, tie, magnitude);
+  // The members' corner t values, each once, in order: those of the ordered corner t values that
+  // a member ends at. Equal values are one there, as they are here.
+  for (uint32_t r = 0; r < gCornerTCount; ++r) gClusterTMarks[r] = 0;
   for (uint32_t i = 0; i < gCluster.count; ++i) {
-    gClusterTs[count++] = edges[gCluster.members[i]].low;
-    gClusterTs[count++] = edges[gCluster.members[i]].high;
+    gClusterTMarks[gTPlaces[0][gCluster.members[i]]] = 1;
+    gClusterTMarks[gTPlaces[1][gCluster.members[i]]] = 1;
   }
-  Sort<double, DoubleLess>(gClusterTs, gClusterTs + count);
   gClusterTCount = 0;
-  for (uint32_t i = 0; i < count; ++i) {
-    if (gClusterTCount == 0 || gClusterTs[i] > gClusterTs[gClusterTCount - 1]) {
-      gClusterTs[gClusterTCount++] = gClusterTs[i];
-    }
+  for (uint32_t r = 0; r < gCornerTCount; ++r) {
+    gClusterTs[gClusterTCount] = gCornerTs[r];
+    gClusterTCount += gClusterTMarks[r];
   }
   gCluster.Index();
   return gCluster.count;
@@ -1971,19 +2018,8 @@ void OrderSpans(uint32_t n) {
     gSpanPlace[span.edge] = k;
     gReachLow[span.edge] = span.low;
     gReachHigh[span.edge] = span.high;
-    gOrderKeys[0][k] = OrderKey(span.high);
-    gOrderItems[0][k] = k;
   }
-  // Per span place, how many spans end below its low end: the lows ascend with the places.
-  {
-    const uint32_t *byHigh = gOrderItems[OrderEntries(n)];
-    uint32_t below = 0;
-    for (uint32_t k = 0; k < n; ++k) {
-      const double low = gSpans[k].low;
-      while (below < n && gSpans[byHigh[below]].high < low) ++below;
-      gSpansBelow[k] = below;
-    }
-  }
+  gSpansBelowAsked = 0;
   for (uint32_t f = 0; f < n; ++f) {
     const CheckEdge &edge = edges[f];
     gSLow[f] = edge.from.s < edge.to.s ? edge.from.s : edge.to.s;
@@ -2154,7 +2190,7 @@ void OrderSpans(uint32_t n) {
       // The sweep's near edges: the later spans starting by e's high t, and the earlier ones still
       // reaching e's low end, which are all earlier spans but those ending before it.
       const uint32_t later = gForwardEnd[place] - place - 1;
-      const uint32_t earlier = place - gSpansBelow[place];
+      const uint32_t earlier = place - SpansBelow(n, place);
       if (later + earlier < inWindow / 4) {
         // Each earlier one costs a walk down gHighTree: taken only when far fewer.
         for (uint32_t j = place + 1; j < gForwardEnd[place]; ++j) {
