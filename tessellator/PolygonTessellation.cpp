@@ -1900,10 +1900,11 @@ void BuildHubPoints(uint32_t count) {
   if (!(grid.sScale < HUGE_VAL && grid.tScale < HUGE_VAL)) return;
   constexpr uint32_t kCells = 4 * kGridSide * kGridSide;
   for (uint32_t c = 0; c <= kCells; ++c) grid.cellStart[c] = 0;
-  auto cellOf = [&grid](uint32_t first) {
+  auto cellOf = [](uint32_t first) {
     const uint32_t part = HubPart(first);
     const PlanePoint p = HubPoint(first, part);
-    return part * kGridSide * kGridSide + grid.CellT(p.t) * kGridSide + grid.CellS(p.s);
+    return part * kGridSide * kGridSide + gHubPoints.CellT(p.t) * kGridSide +
+           gHubPoints.CellS(p.s);
   };
   for (uint32_t i = 0; i < count; ++i) {
     if (gHubSide[gBySLow[i]] != 0) ++grid.cellStart[cellOf(gBySLow[i]) + 1];
