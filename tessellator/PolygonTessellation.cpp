@@ -317,7 +317,7 @@ OrderEntry gOrderEntries[kOrderByBytesEntries];
 
 /// Orders the first `count` entries of gOrderKeys[0] and gOrderItems[0] by key, equal keys in
 /// their given order. Returns which of the two buffers, 0 or 1, holds them ordered.
-uint32_t OrderEntries(uint32_t count) {
+[[gnu::noinline]] uint32_t OrderEntries(uint32_t count) {
   if (count < kOrderByBytesEntries) {
     for (uint32_t i = 0; i < count; ++i) {
       gOrderEntries[i] = OrderEntry{gOrderKeys[0][i], gOrderItems[0][i], i};
@@ -1042,7 +1042,7 @@ uint32_t gSpansBelow[kTessCornerLimit];  ///< per span place: the spans ending b
 uint32_t gSpansBelowAsked = 0;
 /// Up to this many questions, SpansBelow counts over the spans; past it, all places are counted at
 /// once by ordering the spans' high ends, which costs as much as a few counts.
-constexpr uint32_t kSpansBelowCounts = 8;
+constexpr uint32_t kSpansBelowCounts = 2;
 uint32_t gCornerRanks[kTessCornerLimit];  ///< per corner: the place of its t in gCornerTs
 uint32_t gForwardEnd[kTessCornerLimit];  ///< per span place: the end of the later spans near it
 uint32_t gBySLow[kTessCornerLimit];
@@ -1567,16 +1567,24 @@ template <class Take>
 void VisitGridMeeting(BundleGrid *in, double windowLow, double windowHigh, double low, double high,
                       Take take) {
   BundleGrid &grid = *in;
+  // Read once: the stores below could otherwise be taken to change them.
   const BundleReach *reach = grid.reach;
+  const uint32_t *list = grid.list;
+  const uint32_t *cellStart = grid.cellStart;
+  const uint32_t *entries = grid.entries;
+  uint32_t *stamps = grid.stamps;
+  const uint32_t side = grid.side;
+  const uint32_t wideCount = grid.wideCount;
   const uint32_t stamp = ++grid.stamp;
   auto meets = [&](uint32_t i) {
     const BundleReach &r = reach[i];
     return MeetsSpan(r.sLow, r.sHigh, windowLow, windowHigh) & MeetsSpan(r.low, r.high, low, high);
   };
-  uint32_t found = 0;
-  for (uint32_t k = 0; k < grid.wideCount; ++k) {
-    gFoundBundles[found] = grid.list[grid.wide[k]];
-    found += meets(grid.wide[k]);
+  uint32_t *found = gFoundBundles;
+  uint32_t foundCount = 0;
+  for (uint32_t k = 0; k < wideCount; ++k) {
+    found[foundCount] = list[grid.wide[k]];
+    foundCount += meets(grid.wide[k]);
   }
   const uint32_t s0 = grid.CellS(windowLow);
   const uint32_t s1 = grid.CellS(windowHigh);
@@ -1584,16 +1592,16 @@ void VisitGridMeeting(BundleGrid *in, double windowLow, double windowHigh, doubl
   const uint32_t t1 = grid.CellT(high);
   // The cells of a row met lie next to each other: their bundles are one run of the entries.
   for (uint32_t t = t0; t <= t1; ++t) {
-    const uint32_t end = grid.cellStart[t * grid.side + s1 + 1];
-    for (uint32_t k = grid.cellStart[t * grid.side + s0]; k < end; ++k) {
-      const uint32_t i = grid.entries[k];
-      if (grid.stamps[i] == stamp) continue;
-      grid.stamps[i] = stamp;
-      gFoundBundles[found] = grid.list[i];
-      found += meets(i);
+    const uint32_t end = cellStart[t * side + s1 + 1];
+    for (uint32_t k = cellStart[t * side + s0]; k < end; ++k) {
+      const uint32_t i = entries[k];
+      if (stamps[i] == stamp) continue;
+      stamps[i] = stamp;
+      found[foundCount] = list[i];
+      foundCount += meets(i);
     }
   }
-  for (uint32_t k = 0; k < found; ++k) take(gFoundBundles[k]);
+  for (uint32_t k = 0; k < foundCount; ++k) take(found[k]);
 }
 
 // ---- A hub ----
