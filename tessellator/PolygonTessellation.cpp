@@ -317,7 +317,7 @@ OrderEntry gOrderEntries[kOrderByBytesEntries];
 
 /// Orders the first `count` entries of gOrderKeys[0] and gOrderItems[0] by key, equal keys in
 /// their given order. Returns which of the two buffers, 0 or 1, holds them ordered.
-uint32_t OrderEntries(uint32_t count) {
+[[gnu::noinline]] uint32_t OrderEntries(uint32_t count) {
   if (count < kOrderByBytesEntries) {
     for (uint32_t i = 0; i < count; ++i) {
       gOrderEntries[i] = OrderEntry{gOrderKeys[0][i], gOrderItems[0][i], i};
@@ -663,7 +663,7 @@ uint32_t FirstPieceFrom(const EdgePieces &pieces, double t, uint32_t hint) {
 /// At least this many members make a cluster worth its setup.
 constexpr uint32_t kClusterEdges = 64;
 /// Members per stored row of reaching parities.
-constexpr uint32_t kReachRowStride = 64;
+constexpr uint32_t kReachRowStride = 16;
 constexpr uint32_t kReachWords = kTessCornerLimit / 64 + 1;
 constexpr uint32_t kReachRows = kTessCornerLimit / kReachRowStride + 1;
 uint64_t gReachFlips[kReachWords];  ///< the flips of the members up to a row, while rows are filled
@@ -683,6 +683,10 @@ struct ReachingMembers {
   /// which exactly j corner t values are at most t.
   uint64_t rows[kReachRows * kReachWords];
   uint32_t rowWords;
+  /// Per place: the member's ends among the ordered corner t values (its gTPlaces), so that the
+  /// walk along a row reads them in order.
+  uint32_t lowPlaces[kTessCornerLimit];
+  uint32_t highPlaces[kTessCornerLimit];
 
   void Add(uint32_t f) {
     places[f] = count;
@@ -692,6 +696,10 @@ struct ReachingMembers {
   /// Fills the ends and rows from the members and gTPlaces.
   void Index() {
     const uint32_t values = gCornerTCount;
+    for (uint32_t i = 0; i < count; ++i) {
+      lowPlaces[i] = gTPlaces[0][members[i]];
+      highPlaces[i] = gTPlaces[1][members[i]];
+    }
     for (uint32_t r = 0; r <= values; ++r) endStart[r] = 0;
     for (uint32_t i = 0; i < count; ++i) {
       ++endStart[gTPlaces[0][members[i]] + 1];
@@ -741,8 +749,7 @@ struct ReachingMembers {
     const uint32_t row = key / kReachRowStride;
     uint32_t parity = (rows[row * rowWords + upTo / 64] >> (upTo % 64)) & 1;
     for (uint32_t i = row * kReachRowStride; i < key; ++i) {
-      const uint32_t f = members[i];
-      parity ^= gTPlaces[0][f] < upTo && upTo <= gTPlaces[1][f];
+      parity ^= lowPlaces[i] < upTo && upTo <= highPlaces[i];
     }
     return parity;
   }
@@ -1031,6 +1038,11 @@ uint32_t gSpanPlace[kTessCornerLimit];  ///< its place in gSpans
 double gReachLow[kTessCornerLimit];     ///< its span
 double gReachHigh[kTessCornerLimit];
 uint32_t gSpansBelow[kTessCornerLimit];  ///< per span place: the spans ending below its low end
+/// How often SpansBelow was asked for this contour, or ~0u once gSpansBelow is filled.
+uint32_t gSpansBelowAsked = 0;
+/// Up to this many questions, SpansBelow counts over the spans; past it, all places are counted at
+/// once by ordering the spans' high ends, which costs as much as a few counts.
+constexpr uint32_t kSpansBelowCounts = 2;
 uint32_t gCornerRanks[kTessCornerLimit];  ///< per corner: the place of its t in gCornerTs
 uint32_t gForwardEnd[kTessCornerLimit];  ///< per span place: the end of the later spans near it
 uint32_t gBySLow[kTessCornerLimit];
@@ -1131,6 +1143,36 @@ uint64_t FillForwardEnds(uint32_t n) {
     pairs += end - k - 1;
   }
   return pairs;
+}
+
+/// Fills gSpansBelow for the n spans of gSpans: the lows ascend with the places, so the spans
+/// ending below each low end are a run of them ordered by high end that grows with the place.
+void FillSpansBelow(uint32_t n) {
+  for (uint32_t k = 0; k < n; ++k) {
+    gOrderKeys[0][k] = OrderKey(gSpans[k].high);
+    gOrderItems[0][k] = k;
+  }
+  const uint32_t *byHigh = gOrderItems[OrderEntries(n)];
+  uint32_t below = 0;
+  for (uint32_t k = 0; k < n; ++k) {
+    const double low = gSpans[k].low;
+    while (below < n && gSpans[byHigh[below]].high < low) ++below;
+    gSpansBelow[k] = below;
+  }
+}
+
+/// How many of the n spans of gSpans end below the low end of the one at `place`. The windows ask
+/// it only for edges the grid does not serve, on most contours a few or none.
+uint32_t SpansBelow(uint32_t n, uint32_t place) {
+  if (gSpansBelowAsked != ~0u && ++gSpansBelowAsked > kSpansBelowCounts) {
+    FillSpansBelow(n);
+    gSpansBelowAsked = ~0u;
+  }
+  if (gSpansBelowAsked == ~0u) return gSpansBelow[place];
+  const double low = gSpans[place].low;
+  uint32_t below = 0;
+  for (uint32_t k = 0; k < n; ++k) below += gSpans[k].high < low;
+  return below;
 }
 
 /// Whether every corner and the tie are finite and far below overflow: the windows order values
@@ -1306,6 +1348,13 @@ uint32_t MarkMembers(uint32_t n, uint32_t line, double tie, double magnitude) {
   return gCluster.count;
 }
 
+unsigned char gClusterTMarks[kTessCornerLimit];  ///< per ordered corner t value: a member ends there
+
+/// Whether two edges run between the same two places, bit for bit, in the same direction.
+inline bool SameEnds(const CheckEdge &a, const CheckEdge &b) {
+  return memcmp(&a.from, &b.from, sizeof a.from) == 0 && memcmp(&a.to, &b.to, sizeof a.to) == 0;
+}
+
 /// Lines tried for a cluster: those of the edges with the longest stretches of t.
 constexpr uint32_t kClusterLines = 4;
 
@@ -1336,8 +1385,14 @@ uint32_t FindCluster(uint32_t n, double tie, double margin, double magnitude) {
   }
   uint32_t best = 0;
   uint32_t most = 0;
+  uint32_t marked = kNoEdge;  // the line whose members are marked now
   for (uint32_t k = 0; k < lineCount; ++k) {
+    // A line with the same two corners as one tried before has its members, and no more of them.
+    bool tried = false;
+    for (uint32_t j = 0; j < k; ++j) tried = tried || SameEnds(edges[lines[j]], edges[lines[k]]);
+    if (tried) continue;
     const uint32_t members = MarkMembers(n, lines[k], tie, magnitude);
+    marked = lines[k];
     if (members > most) {
       most = members;
       best = lines[k];
@@ -1348,224 +1403,21 @@ uint32_t FindCluster(uint32_t n, double tie, double margin, double magnitude) {
     gCluster.count = 0;
     return 0;
   }
-  MarkMembers(n, best, tie, magnitude);
-  // The members' corner t values, each once.
-  uint32_t count = 0;
+  if (marked != best) MarkMembers(n, best, tie, magnitude);
+  // The members' corner t values, each once, in order: those of the ordered corner t values that
+  // a member ends at. Equal values are one there, as they are here.
+  for (uint32_t r = 0; r < gCornerTCount; ++r) gClusterTMarks[r] = 0;
   for (uint32_t i = 0; i < gCluster.count; ++i) {
-    gClusterTs[count++] = edges[gCluster.members[i]].low;
-    gClusterTs[count++] = edges[gCluster.members[i]].high;
+    gClusterTMarks[gTPlaces[0][gCluster.members[i]]] = 1;
+    gClusterTMarks[gTPlaces[1][gCluster.members[i]]] = 1;
   }
-  Sort<double, DoubleLess>(gClusterTs, gClusterTs + count);
   gClusterTCount = 0;
-  for (uint32_t i = 0; i < count; ++i) {
-    if (gClusterTCount == 0 || gClusterTs[i] > gClusterTs[gClusterTCount - 1]) {
-      gClusterTs[gClusterTCount++] = gClusterTs[i];
-    }
+  for (uint32_t r = 0; r < gCornerTCount; ++r) {
+    gClusterTs[gClusterTCount] = gCornerTs[r];
+    gClusterTCount += gClusterTMarks[r];
   }
   gCluster.Index();
   return gCluster.count;
-}
-
-// ---- A hub ----
-// Where many edges end at one corner H, the hub, an edge e from it meets the others from it only
-// there: each offers e at most its far corner, no crossing (H lies on e's line exactly), and lies
-// on one side of e's line. Those going the other way in t, or along t = H.t, never reach a t of
-// e's pieces and offer none of them. The others are ordered by slope: away from e's in that order
-// they offer no place and are decided by their side of e at every piece, beyond the tie and the
-// rounding, so that only a band around e's slope is measured one by one and the rest count by
-// their far ends, as the cluster's members do.
-
-/// At least this many edges at one corner make a hub worth its setup.
-constexpr uint32_t kHubEdges = 64;
-/// Members of a hub have slopes of at most this size, so that the slopes' rounding is bounded.
-constexpr double kHubSlopeCap = 1048576;
-
-ReachingMembers gHubUp;    ///< the members whose far end lies above the hub in t, by slope
-ReachingMembers gHubDown;  ///< those whose far end lies below it
-double gHubUpSlopes[kTessCornerLimit];  ///< their slopes in that order
-double gHubDownSlopes[kTessCornerLimit];
-unsigned char gHubSide[kTessCornerLimit];  ///< per edge: 0, or 1 up and 2 down for a member
-double gHubT = 0;                          ///< the hub's t
-double gHubUpNearest = 0;    ///< a lower bound on the members' reach in t from the hub, up
-double gHubDownNearest = 0;  ///< and down
-double gEdgeSlopes[kTessCornerLimit];
-
-PlanePoint gPlaceKeys[2 * kTessCornerLimit];  ///< a table of the corners' places
-uint32_t gPlaceCounts[2 * kTessCornerLimit];  ///< and how many corners lie at each, 0 for a free slot
-
-struct BySlopeLess {
-  bool operator()(uint32_t a, uint32_t b) const {
-    return gEdgeSlopes[a] < gEdgeSlopes[b] || (gEdgeSlopes[a] == gEdgeSlopes[b] && a < b);
-  }
-};
-uint32_t gHubOrder[kTessCornerLimit];
-
-/// Finds the corner that the most edges of the n end at and, when enough do, its members: the
-/// edges from it with a slope of at most kHubSlopeCap, by side and slope; they are marked in
-/// `special`. gCornerTs and gTPlaces are set. Returns the number of members.
-uint32_t FindHub(uint32_t n, unsigned char *special) {
-  const CheckEdge *edges = gCheckEdges;
-  for (uint32_t f = 0; f < n; ++f) gHubSide[f] = 0;
-  gHubUp.count = 0;
-  gHubDown.count = 0;
-  // The corners counted by place in a table of twice their number or more, probed in turn.
-  uint32_t size = 1;
-  while (size < 2 * n) size *= 2;
-  for (uint32_t i = 0; i < size; ++i) gPlaceCounts[i] = 0;
-  uint32_t best = 0;
-  uint32_t bestCount = 0;
-  for (uint32_t i = 0; i < n; ++i) {
-    const PlanePoint p = gPlanePoints[i];
-    uint32_t slot = PlaceHash(p) & (size - 1);
-    while (gPlaceCounts[slot] != 0 &&
-           !(gPlaceKeys[slot].s == p.s && gPlaceKeys[slot].t == p.t)) {
-      slot = (slot + 1) & (size - 1);
-    }
-    gPlaceKeys[slot] = p;
-    if (++gPlaceCounts[slot] > bestCount) {
-      bestCount = gPlaceCounts[slot];
-      best = i;
-    }
-  }
-  if (2 * bestCount < kHubEdges) return 0;
-  const double hubS = gPlanePoints[best].s;
-  const double hubT = gPlanePoints[best].t;
-  gHubT = hubT;
-  uint32_t members = 0;
-  for (uint32_t corner = 0; corner < n; ++corner) {
-    if (!(gPlanePoints[corner].s == hubS && gPlanePoints[corner].t == hubT)) continue;
-    const uint32_t around[2] = {corner == 0 ? n - 1 : corner - 1, corner};
-    for (const uint32_t f : around) {
-      const CheckEdge &edge = edges[f];
-      if (gHubSide[f] != 0 || !(edge.low < edge.high)) continue;
-      const bool fromHub = edge.from.s == hubS && edge.from.t == hubT;
-      const PlanePoint far = fromHub ? edge.to : edge.from;
-      const double slope = edge.ds / edge.dt;
-      if (!(slope <= kHubSlopeCap && slope >= -kHubSlopeCap)) continue;
-      gEdgeSlopes[f] = slope;
-      gHubSide[f] = far.t > hubT ? 1 : 2;
-      gHubOrder[members++] = f;
-    }
-  }
-  if (members < kHubEdges) {
-    for (uint32_t i = 0; i < members; ++i) gHubSide[gHubOrder[i]] = 0;
-    return 0;
-  }
-  Sort<uint32_t, BySlopeLess>(gHubOrder, gHubOrder + members);
-  double upNearest = HUGE_VAL;
-  double downNearest = HUGE_VAL;
-  for (uint32_t i = 0; i < members; ++i) {
-    const uint32_t f = gHubOrder[i];
-    const double reach = edges[f].high - edges[f].low;
-    special[f] = 1;
-    if (gHubSide[f] == 1) {
-      gHubUpSlopes[gHubUp.count] = gEdgeSlopes[f];
-      gHubUp.Add(f);
-      upNearest = reach < upNearest ? reach : upNearest;
-    } else {
-      gHubDownSlopes[gHubDown.count] = gEdgeSlopes[f];
-      gHubDown.Add(f);
-      downNearest = reach < downNearest ? reach : downNearest;
-    }
-  }
-  gHubUpNearest = upNearest * (1 - 1e-12);
-  gHubDownNearest = downNearest * (1 - 1e-12);
-  gHubUp.Index();
-  gHubDown.Index();
-  return members;
-}
-
-/// Over `count` slopes ascending, the range [*first, *end) of those within `band` of `slope`.
-void SlopeRange(const double *slopes, uint32_t count, double slope, double band, uint32_t *first,
-                uint32_t *end) {
-  *first = static_cast<uint32_t>(
-      LowerBound<const double, DoubleLess>(slopes, slopes + count, slope - band) - slopes);
-  *end = static_cast<uint32_t>(
-      LowerBound<const double, DoubleNotAbove>(slopes, slopes + count, slope + band) - slopes);
-}
-
-/// Lists in gNearEdges, and counts, every member of the bundles outside the cluster or hub that
-/// meet the window of edge e, which reaches up to windowHigh in s, and whose span meets e's: those
-/// listed across the window's low end, and those from place nextOther of gOtherBySLow's first
-/// `others` that start inside it.
-uint32_t ListOthersNear(uint32_t e, double windowHigh, uint32_t nextOther, uint32_t others) {
-  const EdgeSpan &span = gSpans[gSpanPlace[e]];
-  uint32_t nearCount = 0;
-  auto take = [&](uint32_t first) {
-    for (uint32_t f = first; f != kNoEdge; f = gBundleNext[f]) {
-      if ((gReachHigh[f] >= span.low) & (gReachLow[f] <= span.high)) gNearEdges[nearCount++] = f;
-    }
-  };
-  gOthersListed.VisitMeeting(span.low, span.high, take);
-  const uint32_t otherEnd = BundlesFromUpTo(gOtherReach, nextOther, others, windowHigh);
-  uint32_t found = 0;
-  for (uint32_t i = nextOther; i < otherEnd; ++i) {
-    gFoundBundles[found] = gOtherBySLow[i];
-    found += MeetsSpan(gOtherReach[i].low, gOtherReach[i].high, span.low, span.high);
-  }
-  for (uint32_t k = 0; k < found; ++k) take(gFoundBundles[k]);
-  return nearCount;
-}
-
-/// The area of edge e at the hub, of the n edges, with its window reaching up to windowHigh in s
-/// and the bundles not at the hub listed from place nextOther of gOtherBySLow's first `others`.
-/// Written to gEdgeAreas with true, unless a piece's middle lies at the hub's t, where the members
-/// going the other way would reach it: then false, and nothing is written.
-bool HubMemberArea(uint32_t e, uint32_t n, double windowHigh, uint32_t nextOther, uint32_t others,
-                   double origin, double tie, double margin, double magnitude) {
-  const CheckEdge *edges = gCheckEdges;
-  const CheckEdge &edge = edges[e];
-  const bool up = gHubSide[e] == 1;
-  const ReachingMembers &side = up ? gHubUp : gHubDown;
-  const double *slopes = up ? gHubUpSlopes : gHubDownSlopes;
-  const uint32_t rank = side.places[e];
-  const double slope = slopes[rank];
-  const double size = slope < 0 ? -slope : slope;
-  // Each slope compared lies within this of the exact one.
-  const double slack = 1e-15 * (kHubSlopeCap + size);
-  // The bundles not at the hub that meet the window and e's span.
-  uint32_t nearCount = ListOthersNear(e, windowHigh, nextOther, others);
-  // The members whose far corner may lie within reach of e's line: a member's far corner at a
-  // distance y in t from the hub lies off it by y times the slopes' difference, over 1 + |slope|.
-  const double nearest = up ? gHubUpNearest : gHubDownNearest;
-  const double placeBand = (tie + margin) * (1 + size) * (1 + 1e-9) / nearest + slack;
-  uint32_t placeFirst = 0;
-  uint32_t placeEnd = 0;
-  SlopeRange(slopes, side.count, slope, placeBand, &placeFirst, &placeEnd);
-  for (uint32_t i = placeFirst; i < placeEnd; ++i) {
-    if (i != rank) gNearEdges[nearCount++] = side.members[i];
-  }
-  // The middle of the piece nearest the hub, from the places those offer.
-  const uint32_t before = e == 0 ? n - 1 : e - 1;
-  const uint32_t after = e + 1 == n ? 0 : e + 1;
-  uint32_t placeCount = 0;
-  for (uint32_t k = 0; k < nearCount; ++k) {
-    const uint32_t f = gNearEdges[k];
-    placeCount = AddMeetings(edge, edges[f], f == after, f == before, gMeetingPlaces, placeCount);
-  }
-  double nearestPlace = up ? edge.high : edge.low;
-  for (uint32_t k = 0; k < placeCount; ++k) {
-    const double place = gMeetingPlaces[k];
-    if (up ? place < nearestPlace : place > nearestPlace) nearestPlace = place;
-  }
-  const double middle = up ? (edge.low + nearestPlace) * 0.5 : (nearestPlace + edge.high) * 0.5;
-  const double apart = (up ? middle - gHubT : gHubT - middle) * (1 - 1e-12);
-  if (!(apart > 0)) return false;
-  // The members decided by their side at every piece: at a distance x in t from the hub a member
-  // lies off e by x times the slopes' difference.
-  const double sideBand = (tie + margin) / apart * (1 + 1e-9) + slack;
-  uint32_t sideFirst = 0;
-  uint32_t sideEnd = 0;
-  SlopeRange(slopes, side.count, slope, sideBand, &sideFirst, &sideEnd);
-  for (uint32_t i = sideFirst; i < sideEnd; ++i) {
-    if (i != rank && (i < placeFirst || i >= placeEnd)) gNearEdges[nearCount++] = side.members[i];
-  }
-  // Left of e: the members of lesser slope above the hub, of greater slope below it.
-  const uint32_t first = placeFirst < sideFirst ? placeFirst : sideFirst;
-  const uint32_t end = placeEnd > sideEnd ? placeEnd : sideEnd;
-  const LeftMembers left = up ? LeftMembers{&side, first, false} : LeftMembers{&side, end, true};
-  gEdgeAreas[e] = ListedEdgeArea(e, n, gNearEdges, nearCount, origin, tie, magnitude, true, &left);
-  return true;
 }
 
 // ---- A grid of bundles ----
@@ -1575,18 +1427,23 @@ bool HubMemberArea(uint32_t e, uint32_t n, double windowHigh, uint32_t nextOther
 // covers, so that the bundles whose box meets the window and span are found among those of a few
 // cells. Cells are numbered by a rounded value that never decreases as s or t grows, so that two
 // boxes that meet share a cell whatever the rounding. Bundles covering many cells are kept apart
-// and scanned for every edge.
+// and scanned for every edge. With a hub or a cluster, the bundles outside it have a grid of
+// their own, asked for the members' near bundles: a member's window and span may cover many cells,
+// but each row of cells holds its bundles in one run, so a query costs a step per row and a visit
+// per bundle offered.
 
 constexpr uint32_t kGridSide = 64;
 constexpr uint32_t kGridCellsPerBundle = 16;  ///< a bundle covering more cells is kept apart
 constexpr uint32_t kGridEntries = kGridCellsPerBundle * kTessCornerLimit;
 
-/// The bundles of gBySLow by cell: cell (i, j), i across s and j across t, is number j * side + i.
+/// The bundles of a list by cell: cell (i, j), i across s and j across t, is number j * side + i.
 struct BundleGrid {
+  const BundleReach *reach;  ///< per place of the list: the bundle's stretch of s and span
+  const uint32_t *list;      ///< per place: the bundle's first member
   double sLow, sScale, tLow, tScale;  ///< a cell's number across is (value - low) * scale
   uint32_t side, sideT;               ///< cells across s and across t
   uint32_t cellStart[kGridSide * kGridSide + 1];
-  uint32_t entries[kGridEntries];     ///< places in gBySLow, by cell
+  uint32_t entries[kGridEntries];     ///< places in the list, by cell
   uint32_t wide[kTessCornerLimit];    ///< places of the bundles kept apart
   uint32_t wideCount;
   uint32_t stamps[kTessCornerLimit];  ///< per place: the last query that met it
@@ -1602,13 +1459,18 @@ struct BundleGrid {
   uint32_t CellT(double t) const { return Cell(t, tLow, tScale, sideT); }
 };
 
-BundleGrid gGrid;
+BundleGrid gGrid;        ///< over gBySLow
+BundleGrid gOthersGrid;  ///< over gOtherBySLow, the bundles outside the cluster or hub
+bool gOthersGridBuilt = false;
 uint32_t gGridCounts[kGridSide * kGridSide];
 
-/// Fills gGrid from the `count` bundles of gBySLowReach. Leaves it unusable when the contour's
-/// extent gives no finite scale.
-void BuildBundleGrid(uint32_t count) {
-  BundleGrid &grid = gGrid;
+/// Fills `grid` from the `count` bundles of `list`, whose values are `reach`. Leaves it unusable
+/// when their extent gives no finite scale.
+void BuildBundleGrid(BundleGrid *to, const BundleReach *reach, const uint32_t *list,
+                     uint32_t count) {
+  BundleGrid &grid = *to;
+  grid.reach = reach;
+  grid.list = list;
   grid.usable = false;
   grid.wideCount = 0;
   if (count == 0) return;
@@ -1616,7 +1478,7 @@ void BuildBundleGrid(uint32_t count) {
   double widths = 0;
   double heights = 0;
   for (uint32_t i = 0; i < count; ++i) {
-    const BundleReach &r = gBySLowReach[i];
+    const BundleReach &r = reach[i];
     const double s0 = r.sLow;
     const double s1 = r.sHigh;
     sLow = s0 < sLow ? s0 : sLow;
@@ -1644,7 +1506,7 @@ void BuildBundleGrid(uint32_t count) {
   for (uint32_t c = 0; c < cells; ++c) gGridCounts[c] = 0;
   for (uint32_t pass = 0; pass < 2; ++pass) {
     for (uint32_t i = 0; i < count; ++i) {
-      const BundleReach &r = gBySLowReach[i];
+      const BundleReach &r = reach[i];
       const uint32_t s0 = grid.CellS(r.sLow);
       const uint32_t s1 = grid.CellS(r.sHigh);
       const uint32_t t0 = grid.CellT(r.low);
@@ -1682,16 +1544,18 @@ void BuildBundleGrid(uint32_t count) {
 constexpr uint32_t kGridQueryCells = 16;
 
 /// How many bundles the grid offers for the window [windowLow, windowHigh] and span [low, high],
-/// repeats included, or ~0u when the query meets too many cells to be worth counting.
-uint32_t GridCost(double windowLow, double windowHigh, double low, double high) {
-  const BundleGrid &grid = gGrid;
+/// repeats included, or ~0u when the query meets more than `maxCells` cells. With `rows`, each row
+/// of cells met counts as one more. Once the count reaches `limit` the rest is not counted: a
+/// count of at least `limit` is returned.
+uint32_t GridCost(const BundleGrid &grid, double windowLow, double windowHigh, double low,
+                  double high, uint32_t maxCells, bool rows, uint32_t limit = ~0u) {
   const uint32_t s0 = grid.CellS(windowLow);
   const uint32_t s1 = grid.CellS(windowHigh);
   const uint32_t t0 = grid.CellT(low);
   const uint32_t t1 = grid.CellT(high);
-  if ((s1 - s0 + 1) * (t1 - t0 + 1) > kGridQueryCells) return ~0u;
-  uint32_t cost = grid.wideCount;
-  for (uint32_t t = t0; t <= t1; ++t) {
+  if ((s1 - s0 + 1) * (t1 - t0 + 1) > maxCells) return ~0u;
+  uint32_t cost = grid.wideCount + (rows ? t1 - t0 + 1 : 0);
+  for (uint32_t t = t0; t <= t1 && cost < limit; ++t) {
     cost += grid.cellStart[t * grid.side + s1 + 1] - grid.cellStart[t * grid.side + s0];
   }
   return cost;
@@ -1700,33 +1564,419 @@ uint32_t GridCost(double windowLow, double windowHigh, double low, double high) 
 /// Calls take(first member) for every bundle whose stretch of s meets [windowLow, windowHigh] and
 /// whose span meets [low, high], each once, in no particular order.
 template <class Take>
-void VisitGridMeeting(double windowLow, double windowHigh, double low, double high, Take take) {
-  BundleGrid &grid = gGrid;
+void VisitGridMeeting(BundleGrid *in, double windowLow, double windowHigh, double low, double high,
+                      Take take) {
+  BundleGrid &grid = *in;
+  // Read once: the stores below could otherwise be taken to change them.
+  const BundleReach *reach = grid.reach;
+  const uint32_t *list = grid.list;
+  const uint32_t *cellStart = grid.cellStart;
+  const uint32_t *entries = grid.entries;
+  uint32_t *stamps = grid.stamps;
+  const uint32_t side = grid.side;
+  const uint32_t wideCount = grid.wideCount;
   const uint32_t stamp = ++grid.stamp;
   auto meets = [&](uint32_t i) {
-    const BundleReach &r = gBySLowReach[i];
+    const BundleReach &r = reach[i];
     return MeetsSpan(r.sLow, r.sHigh, windowLow, windowHigh) & MeetsSpan(r.low, r.high, low, high);
   };
-  uint32_t found = 0;
-  for (uint32_t k = 0; k < grid.wideCount; ++k) {
-    gFoundBundles[found] = gBySLow[grid.wide[k]];
-    found += meets(grid.wide[k]);
+  uint32_t *found = gFoundBundles;
+  uint32_t foundCount = 0;
+  for (uint32_t k = 0; k < wideCount; ++k) {
+    found[foundCount] = list[grid.wide[k]];
+    foundCount += meets(grid.wide[k]);
   }
   const uint32_t s0 = grid.CellS(windowLow);
   const uint32_t s1 = grid.CellS(windowHigh);
   const uint32_t t0 = grid.CellT(low);
   const uint32_t t1 = grid.CellT(high);
+  // The cells of a row met lie next to each other: their bundles are one run of the entries.
   for (uint32_t t = t0; t <= t1; ++t) {
-    for (uint32_t c = t * grid.side + s0; c <= t * grid.side + s1; ++c) {
-      for (uint32_t k = grid.cellStart[c]; k < grid.cellStart[c + 1]; ++k) {
-        const uint32_t i = grid.entries[k];
-        if (grid.stamps[i] == stamp) continue;
-        grid.stamps[i] = stamp;
-        gFoundBundles[found] = gBySLow[i];
-        found += meets(i);
-      }
+    const uint32_t end = cellStart[t * side + s1 + 1];
+    for (uint32_t k = cellStart[t * side + s0]; k < end; ++k) {
+      const uint32_t i = entries[k];
+      if (stamps[i] == stamp) continue;
+      stamps[i] = stamp;
+      found[foundCount] = list[i];
+      foundCount += meets(i);
     }
   }
+  for (uint32_t k = 0; k < foundCount; ++k) take(found[k]);
+}
+
+// ---- A hub ----
+// Where many edges end at one corner H, the hub, an edge e from it meets the others from it only
+// there: each offers e at most its far corner, no crossing (H lies on e's line exactly), and lies
+// on one side of e's line. Those going the other way in t, or along t = H.t, never reach a t of
+// e's pieces and offer none of them. The others are ordered by slope: away from e's in that order
+// they offer no place and are decided by their side of e at every piece, beyond the tie and the
+// rounding, so that only a band around e's slope is measured one by one and the rest count by
+// their far ends, as the cluster's members do.
+
+/// At least this many edges at one corner make a hub worth its setup.
+constexpr uint32_t kHubEdges = 64;
+/// Members of a hub have slopes of at most this size, so that the slopes' rounding is bounded.
+constexpr double kHubSlopeCap = 1048576;
+
+ReachingMembers gHubUp;    ///< the members whose far end lies above the hub in t, by slope
+ReachingMembers gHubDown;  ///< those whose far end lies below it
+double gHubUpSlopes[kTessCornerLimit];  ///< their slopes in that order
+double gHubDownSlopes[kTessCornerLimit];
+unsigned char gHubSide[kTessCornerLimit];  ///< per edge: 0, or 1 up and 2 down for a member
+double gHubS = 0;                          ///< the hub's s
+double gHubT = 0;                          ///< the hub's t
+double gHubUpNearest = 0;    ///< a lower bound on the members' reach in t from the hub, up
+double gHubDownNearest = 0;  ///< and down
+double gEdgeSlopes[kTessCornerLimit];
+
+PlanePoint gPlaceKeys[2 * kTessCornerLimit];  ///< a table of the corners' places
+uint32_t gPlaceCounts[2 * kTessCornerLimit];  ///< and how many corners lie at each, 0 for a free slot
+
+uint32_t gHubOrder[kTessCornerLimit];
+
+/// Finds the corner that the most edges of the n end at and, when enough do, its members: the
+/// edges from it with a slope of at most kHubSlopeCap, by side and slope; they are marked in
+/// `special`. gCornerTs and gTPlaces are set. Returns the number of members.
+uint32_t FindHub(uint32_t n, unsigned char *special) {
+  const CheckEdge *edges = gCheckEdges;
+  for (uint32_t f = 0; f < n; ++f) gHubSide[f] = 0;
+  gHubUp.count = 0;
+  gHubDown.count = 0;
+  // The corners counted by place in a table of twice their number or more, probed in turn.
+  uint32_t size = 1;
+  while (size < 2 * n) size *= 2;
+  for (uint32_t i = 0; i < size; ++i) gPlaceCounts[i] = 0;
+  uint32_t best = 0;
+  uint32_t bestCount = 0;
+  for (uint32_t i = 0; i < n; ++i) {
+    const PlanePoint p = gPlanePoints[i];
+    uint32_t slot = PlaceHash(p) & (size - 1);
+    while (gPlaceCounts[slot] != 0 &&
+           !(gPlaceKeys[slot].s == p.s && gPlaceKeys[slot].t == p.t)) {
+      slot = (slot + 1) & (size - 1);
+    }
+    gPlaceKeys[slot] = p;
+    if (++gPlaceCounts[slot] > bestCount) {
+      bestCount = gPlaceCounts[slot];
+      best = i;
+    }
+  }
+  if (2 * bestCount < kHubEdges) return 0;
+  const double hubS = gPlanePoints[best].s;
+  const double hubT = gPlanePoints[best].t;
+  gHubS = hubS;
+  gHubT = hubT;
+  uint32_t members = 0;
+  for (uint32_t corner = 0; corner < n; ++corner) {
+    if (!(gPlanePoints[corner].s == hubS && gPlanePoints[corner].t == hubT)) continue;
+    const uint32_t around[2] = {corner == 0 ? n - 1 : corner - 1, corner};
+    for (const uint32_t f : around) {
+      const CheckEdge &edge = edges[f];
+      if (gHubSide[f] != 0 || !(edge.low < edge.high)) continue;
+      const bool fromHub = edge.from.s == hubS && edge.from.t == hubT;
+      const PlanePoint far = fromHub ? edge.to : edge.from;
+      const double slope = edge.ds / edge.dt;
+      if (!(slope <= kHubSlopeCap && slope >= -kHubSlopeCap)) continue;
+      gEdgeSlopes[f] = slope;
+      gHubSide[f] = far.t > hubT ? 1 : 2;
+      gHubOrder[members++] = f;
+    }
+  }
+  if (members < kHubEdges) {
+    for (uint32_t i = 0; i < members; ++i) gHubSide[gHubOrder[i]] = 0;
+    return 0;
+  }
+  // By slope and then by index: the members are given to the ordering by index.
+  uint32_t given = 0;
+  for (uint32_t f = 0; f < n; ++f) {
+    if (gHubSide[f] == 0) continue;
+    gOrderKeys[0][given] = OrderKey(gEdgeSlopes[f]);
+    gOrderItems[0][given++] = f;
+  }
+  const uint32_t *bySlope = gOrderItems[OrderEntries(members)];
+  for (uint32_t i = 0; i < members; ++i) gHubOrder[i] = bySlope[i];
+  double upNearest = HUGE_VAL;
+  double downNearest = HUGE_VAL;
+  for (uint32_t i = 0; i < members; ++i) {
+    const uint32_t f = gHubOrder[i];
+    const double reach = edges[f].high - edges[f].low;
+    special[f] = 1;
+    if (gHubSide[f] == 1) {
+      gHubUpSlopes[gHubUp.count] = gEdgeSlopes[f];
+      gHubUp.Add(f);
+      upNearest = reach < upNearest ? reach : upNearest;
+    } else {
+      gHubDownSlopes[gHubDown.count] = gEdgeSlopes[f];
+      gHubDown.Add(f);
+      downNearest = reach < downNearest ? reach : downNearest;
+    }
+  }
+  gHubUpNearest = upNearest * (1 - 1e-12);
+  gHubDownNearest = downNearest * (1 - 1e-12);
+  gHubUp.Index();
+  gHubDown.Index();
+  return members;
+}
+
+/// Over `count` slopes ascending, the range [*first, *end) of those within `band` of `slope`.
+/// Searched from place `rank`, that of `slope` itself: the band is narrow on most contours.
+void SlopeRange(const double *slopes, uint32_t count, double slope, double band, uint32_t rank,
+                uint32_t *first, uint32_t *end) {
+  const double low = slope - band;
+  const double high = slope + band;
+  *first = GallopFirstFailing(0, count, rank, [slopes, low](uint32_t i) { return slopes[i] < low; });
+  *end = GallopFirstFailing(0, count, rank, [slopes, high](uint32_t i) { return slopes[i] <= high; });
+}
+
+/// Fills gOthersGrid from the first `others` bundles of gOtherBySLow, unless it is filled already
+/// for this contour.
+void BuildOthersGridOnce(uint32_t others) {
+  if (gOthersGridBuilt) return;
+  BuildBundleGrid(&gOthersGrid, gOtherReach, gOtherBySLow, others);
+  gOthersGridBuilt = true;
+}
+
+/// Lists in gNearEdges, and counts, every member of the bundles outside the cluster or hub that
+/// meet the window of edge e, which reaches up to windowHigh in s, and whose span meets e's: those
+/// listed across the window's low end, and those from place nextOther of gOtherBySLow's first
+/// `others` that start inside it.
+uint32_t ListOthersNear(uint32_t e, double windowHigh, uint32_t nextOther, uint32_t others) {
+  const EdgeSpan &span = gSpans[gSpanPlace[e]];
+  uint32_t nearCount = 0;
+  auto take = [&](uint32_t first) {
+    for (uint32_t f = first; f != kNoEdge; f = gBundleNext[f]) {
+      if ((gReachHigh[f] >= span.low) & (gReachLow[f] <= span.high)) gNearEdges[nearCount++] = f;
+    }
+  };
+  const uint32_t otherEnd = BundlesFromUpTo(gOtherReach, nextOther, others, windowHigh);
+  BuildOthersGridOnce(others);
+  const double windowLow = gWindowLow[e];
+  const uint32_t scanCost = gOthersListed.count + (otherEnd - nextOther);
+  const uint32_t gridCost =
+      gOthersGrid.usable
+          ? GridCost(gOthersGrid, windowLow, windowHigh, span.low, span.high, ~0u, true, scanCost)
+          : ~0u;
+  if (gridCost < scanCost) {
+    // The grid holds the same bundles: those whose stretch of s meets the window and whose span
+    // meets e's.
+    VisitGridMeeting(&gOthersGrid, windowLow, windowHigh, span.low, span.high, take);
+    return nearCount;
+  }
+  gOthersListed.VisitMeeting(span.low, span.high, take);
+  uint32_t found = 0;
+  for (uint32_t i = nextOther; i < otherEnd; ++i) {
+    gFoundBundles[found] = gOtherBySLow[i];
+    found += MeetsSpan(gOtherReach[i].low, gOtherReach[i].high, span.low, span.high);
+  }
+  for (uint32_t k = 0; k < found; ++k) take(gFoundBundles[k]);
+  return nearCount;
+}
+
+/// The area of edge e at the hub, of the n edges, with its window reaching up to windowHigh in s
+/// and the bundles not at the hub listed from place nextOther of gOtherBySLow's first `others`.
+/// Written to gEdgeAreas with true, unless a piece's middle lies at the hub's t, where the members
+/// going the other way would reach it: then false, and nothing is written.
+bool HubMemberArea(uint32_t e, uint32_t n, double windowHigh, uint32_t nextOther, uint32_t others,
+                   double origin, double tie, double margin, double magnitude) {
+  const CheckEdge *edges = gCheckEdges;
+  const CheckEdge &edge = edges[e];
+  const bool up = gHubSide[e] == 1;
+  const ReachingMembers &side = up ? gHubUp : gHubDown;
+  const double *slopes = up ? gHubUpSlopes : gHubDownSlopes;
+  const uint32_t rank = side.places[e];
+  const double slope = slopes[rank];
+  const double size = slope < 0 ? -slope : slope;
+  // Each slope compared lies within this of the exact one.
+  const double slack = 1e-15 * (kHubSlopeCap + size);
+  // The bundles not at the hub that meet the window and e's span.
+  uint32_t nearCount = ListOthersNear(e, windowHigh, nextOther, others);
+  // The members whose far corner may lie within reach of e's line: a member's far corner at a
+  // distance y in t from the hub lies off it by y times the slopes' difference, over 1 + |slope|.
+  const double nearest = up ? gHubUpNearest : gHubDownNearest;
+  const double placeBand = (tie + margin) * (1 + size) * (1 + 1e-9) / nearest + slack;
+  uint32_t placeFirst = 0;
+  uint32_t placeEnd = 0;
+  SlopeRange(slopes, side.count, slope, placeBand, rank, &placeFirst, &placeEnd);
+  for (uint32_t i = placeFirst; i < placeEnd; ++i) {
+    if (i != rank) gNearEdges[nearCount++] = side.members[i];
+  }
+  // The middle of the piece nearest the hub, from the places those offer.
+  const uint32_t before = e == 0 ? n - 1 : e - 1;
+  const uint32_t after = e + 1 == n ? 0 : e + 1;
+  uint32_t placeCount = 0;
+  for (uint32_t k = 0; k < nearCount; ++k) {
+    const uint32_t f = gNearEdges[k];
+    placeCount = AddMeetings(edge, edges[f], f == after, f == before, gMeetingPlaces, placeCount);
+  }
+  double nearestPlace = up ? edge.high : edge.low;
+  for (uint32_t k = 0; k < placeCount; ++k) {
+    const double place = gMeetingPlaces[k];
+    if (up ? place < nearestPlace : place > nearestPlace) nearestPlace = place;
+  }
+  const double middle = up ? (edge.low + nearestPlace) * 0.5 : (nearestPlace + edge.high) * 0.5;
+  const double apart = (up ? middle - gHubT : gHubT - middle) * (1 - 1e-12);
+  if (!(apart > 0)) return false;
+  // The members decided by their side at every piece: at a distance x in t from the hub a member
+  // lies off e by x times the slopes' difference.
+  const double sideBand = (tie + margin) / apart * (1 + 1e-9) + slack;
+  uint32_t sideFirst = 0;
+  uint32_t sideEnd = 0;
+  SlopeRange(slopes, side.count, slope, sideBand, rank, &sideFirst, &sideEnd);
+  for (uint32_t i = sideFirst; i < sideEnd; ++i) {
+    if (i != rank && (i < placeFirst || i >= placeEnd)) gNearEdges[nearCount++] = side.members[i];
+  }
+  // Left of e: the members of lesser slope above the hub, of greater slope below it.
+  const uint32_t first = placeFirst < sideFirst ? placeFirst : sideFirst;
+  const uint32_t end = placeEnd > sideEnd ? placeEnd : sideEnd;
+  const LeftMembers left = up ? LeftMembers{&side, first, false} : LeftMembers{&side, end, true};
+  gEdgeAreas[e] = ListedEdgeArea(e, n, gNearEdges, nearCount, origin, tie, magnitude, true, &left);
+  return true;
+}
+
+// ---- The hub's bundles by far corner ----
+// An edge away from the hub meets the boxes of few members, but those boxes are wide: the grid of
+// bundles keeps them apart, and the window's list holds many. A bundle's box meets a window and
+// span only where its greatest s is at least the window's low end and its greatest span end at
+// least the span's low end, and likewise for the least ones. The hub's bundles are split in four
+// parts by the side of the hub their far corner lies on, in s and in t; in each part the bound
+// facing away from the hub, in s and in t, is a point in a grid of cells numbered as the grid of
+// bundles numbers them, so that a bundle whose box meets lies in a cell at or beyond the window's
+// and span's own on that side. A query walks those cells, a run of them per row, and keeps the
+// bundles whose box meets.
+
+/// The hub's bundles by part and cell: part p's cell (i, j) is p * side * side + j * side + i.
+struct HubPoints {
+  double sLow, sScale, tLow, tScale;  ///< a cell's number across is (value - low) * scale
+  uint32_t side;
+  uint32_t cellStart[4 * kGridSide * kGridSide + 1];
+  uint32_t entries[kTessCornerLimit];  ///< the first members of the hub's bundles, by cell
+  double box[4][4];  ///< per part: the least and greatest s, the least and greatest span end
+  bool usable;
+
+  uint32_t CellS(double s) const { return BundleGrid::Cell(s, sLow, sScale, side); }
+  uint32_t CellT(double t) const { return BundleGrid::Cell(t, tLow, tScale, side); }
+};
+
+HubPoints gHubPoints;
+bool gHubPointsBuilt = false;
+
+/// The part of the hub's bundle with first member `first`: bit 0 set when its far corner lies left
+/// of the hub, bit 1 when below it.
+uint32_t HubPart(uint32_t first) {
+  return (gSLow[first] < gHubS ? 1u : 0u) | (gHubSide[first] == 2 ? 2u : 0u);
+}
+
+/// The point of the hub's bundle `first` in its part `part`: the bounds facing away from the hub.
+PlanePoint HubPoint(uint32_t first, uint32_t part) {
+  return PlanePoint{(part & 1) == 0 ? gSHigh[first] : gSLow[first],
+                    (part & 2) == 0 ? gBundleHigh[first] : gBundleLow[first]};
+}
+
+/// Fills gHubPoints from the hub's bundles among the `count` of gBySLow. Leaves it unusable when
+/// their extent gives no finite scale.
+void BuildHubPoints(uint32_t count) {
+  HubPoints &grid = gHubPoints;
+  grid.usable = false;
+  double sLow = HUGE_VAL, sHigh = -HUGE_VAL, tLow = HUGE_VAL, tHigh = -HUGE_VAL;
+  for (auto &box : grid.box) {
+    box[0] = HUGE_VAL;
+    box[1] = -HUGE_VAL;
+    box[2] = HUGE_VAL;
+    box[3] = -HUGE_VAL;
+  }
+  for (uint32_t i = 0; i < count; ++i) {
+    const uint32_t first = gBySLow[i];
+    if (gHubSide[first] == 0) continue;
+    const uint32_t part = HubPart(first);
+    const PlanePoint p = HubPoint(first, part);
+    sLow = p.s < sLow ? p.s : sLow;
+    sHigh = p.s > sHigh ? p.s : sHigh;
+    tLow = p.t < tLow ? p.t : tLow;
+    tHigh = p.t > tHigh ? p.t : tHigh;
+    double *box = grid.box[part];
+    box[0] = gSLow[first] < box[0] ? gSLow[first] : box[0];
+    box[1] = gSHigh[first] > box[1] ? gSHigh[first] : box[1];
+    box[2] = gBundleLow[first] < box[2] ? gBundleLow[first] : box[2];
+    box[3] = gBundleHigh[first] > box[3] ? gBundleHigh[first] : box[3];
+  }
+  if (!(sLow <= sHigh)) return;
+  grid.side = kGridSide;
+  grid.sLow = sLow;
+  grid.tLow = tLow;
+  grid.sScale = sHigh > sLow ? kGridSide / (sHigh - sLow) : 0;
+  grid.tScale = tHigh > tLow ? kGridSide / (tHigh - tLow) : 0;
+  if (!(grid.sScale < HUGE_VAL && grid.tScale < HUGE_VAL)) return;
+  constexpr uint32_t kCells = 4 * kGridSide * kGridSide;
+  for (uint32_t c = 0; c <= kCells; ++c) grid.cellStart[c] = 0;
+  auto cellOf = [](uint32_t first) {
+    const uint32_t part = HubPart(first);
+    const PlanePoint p = HubPoint(first, part);
+    return part * kGridSide * kGridSide + gHubPoints.CellT(p.t) * kGridSide +
+           gHubPoints.CellS(p.s);
+  };
+  for (uint32_t i = 0; i < count; ++i) {
+    if (gHubSide[gBySLow[i]] != 0) ++grid.cellStart[cellOf(gBySLow[i]) + 1];
+  }
+  for (uint32_t c = 0; c < kCells; ++c) grid.cellStart[c + 1] += grid.cellStart[c];
+  for (uint32_t i = 0; i < count; ++i) {
+    const uint32_t first = gBySLow[i];
+    if (gHubSide[first] != 0) grid.entries[grid.cellStart[cellOf(first)]++] = first;
+  }
+  // Each cell's start moved to the next one's: moved back.
+  for (uint32_t c = kCells; c > 0; --c) grid.cellStart[c] = grid.cellStart[c - 1];
+  grid.cellStart[0] = 0;
+  grid.usable = true;
+}
+
+/// Calls row(begin, end) for each run of gHubPoints' entries where a bundle whose box meets the
+/// window [windowLow, windowHigh] and span [low, high] may lie, in the parts whose box meets them.
+template <class Row>
+void ForHubPointRows(double windowLow, double windowHigh, double low, double high, Row row) {
+  const HubPoints &grid = gHubPoints;
+  const uint32_t last = grid.side - 1;
+  for (uint32_t part = 0; part < 4; ++part) {
+    const double *box = grid.box[part];
+    if (!(MeetsSpan(box[0], box[1], windowLow, windowHigh) &
+          MeetsSpan(box[2], box[3], low, high))) {
+      continue;
+    }
+    const uint32_t s0 = (part & 1) == 0 ? grid.CellS(windowLow) : 0;
+    const uint32_t s1 = (part & 1) == 0 ? last : grid.CellS(windowHigh);
+    const uint32_t t0 = (part & 2) == 0 ? grid.CellT(low) : 0;
+    const uint32_t t1 = (part & 2) == 0 ? last : grid.CellT(high);
+    const uint32_t base = part * grid.side * grid.side;
+    for (uint32_t t = t0; t <= t1; ++t) {
+      row(grid.cellStart[base + t * grid.side + s0], grid.cellStart[base + t * grid.side + s1 + 1]);
+    }
+  }
+}
+
+/// What a query of the hub's bundles and of the others' grid costs: a step per row of cells and a
+/// visit per bundle offered; ~0u when either is unusable. A cost of `limit` or more may be given
+/// as any such.
+uint64_t HubSplitCost(double windowLow, double windowHigh, double low, double high, uint32_t limit) {
+  if (!gHubPoints.usable || !gOthersGrid.usable) return ~0u;
+  uint64_t cost = GridCost(gOthersGrid, windowLow, windowHigh, low, high, ~0u, true, limit);
+  if (cost >= limit) return cost;
+  ForHubPointRows(windowLow, windowHigh, low, high,
+                  [&cost](uint32_t begin, uint32_t end) { cost += 1 + (end - begin); });
+  return cost;
+}
+
+/// Calls take(first member) for every bundle, at the hub or not, whose stretch of s meets
+/// [windowLow, windowHigh] and whose span meets [low, high], each once, in no particular order.
+template <class Take>
+void VisitHubSplitMeeting(double windowLow, double windowHigh, double low, double high, Take take) {
+  VisitGridMeeting(&gOthersGrid, windowLow, windowHigh, low, high, take);
+  uint32_t found = 0;
+  ForHubPointRows(windowLow, windowHigh, low, high, [&](uint32_t begin, uint32_t end) {
+    for (uint32_t k = begin; k < end; ++k) {
+      const uint32_t first = gHubPoints.entries[k];
+      gFoundBundles[found] = first;
+      found += MeetsSpan(gSLow[first], gSHigh[first], windowLow, windowHigh) &
+               MeetsSpan(gBundleLow[first], gBundleHigh[first], low, high);
+    }
+  });
   for (uint32_t k = 0; k < found; ++k) take(gFoundBundles[k]);
 }
 
@@ -1777,19 +2027,8 @@ void OrderSpans(uint32_t n) {
     gSpanPlace[span.edge] = k;
     gReachLow[span.edge] = span.low;
     gReachHigh[span.edge] = span.high;
-    gOrderKeys[0][k] = OrderKey(span.high);
-    gOrderItems[0][k] = k;
   }
-  // Per span place, how many spans end below its low end: the lows ascend with the places.
-  {
-    const uint32_t *byHigh = gOrderItems[OrderEntries(n)];
-    uint32_t below = 0;
-    for (uint32_t k = 0; k < n; ++k) {
-      const double low = gSpans[k].low;
-      while (below < n && gSpans[byHigh[below]].high < low) ++below;
-      gSpansBelow[k] = below;
-    }
-  }
+  gSpansBelowAsked = 0;
   for (uint32_t f = 0; f < n; ++f) {
     const CheckEdge &edge = edges[f];
     gSLow[f] = edge.from.s < edge.to.s ? edge.from.s : edge.to.s;
@@ -1871,6 +2110,8 @@ void OrderSpans(uint32_t n) {
     gHighTree[node] = below > above ? below : above;
   }
   bool gridBuilt = false;
+  gOthersGridBuilt = false;
+  gHubPointsBuilt = false;
   gListed.count = 0;
   gOthersListed.count = 0;
   uint32_t nextBySLow = 0;
@@ -1929,14 +2170,28 @@ void OrderSpans(uint32_t n) {
       } while (f != kNoEdge);
     };
     if (!gridBuilt) {
-      BuildBundleGrid(bundles);
+      BuildBundleGrid(&gGrid, gBySLowReach, gBySLow, bundles);
       gridBuilt = true;
     }
     const uint32_t gridCost =
-        gGrid.usable ? GridCost(windowLow, windowHigh, span.low, span.high) : ~0u;
-    if (gridCost <= gListed.count) {
+        gGrid.usable
+            ? GridCost(gGrid, windowLow, windowHigh, span.low, span.high, kGridQueryCells, false)
+            : ~0u;
+    if (hubbed && !gHubPointsBuilt) {
+      BuildHubPoints(bundles);
+      BuildOthersGridOnce(others);
+      gHubPointsBuilt = true;
+    }
+    const uint64_t splitCost =
+        hubbed ? HubSplitCost(windowLow, windowHigh, span.low, span.high,
+                              gListed.count < gridCost ? gListed.count : gridCost)
+               : ~uint64_t{0};
+    if (splitCost < gListed.count && splitCost < gridCost) {
+      // The same bundles as the window's list and range, or the grid, give.
+      VisitHubSplitMeeting(windowLow, windowHigh, span.low, span.high, take);
+    } else if (gridCost <= gListed.count) {
       // No more than the listed bundles alone.
-      VisitGridMeeting(windowLow, windowHigh, span.low, span.high, take);
+      VisitGridMeeting(&gGrid, windowLow, windowHigh, span.low, span.high, take);
     } else {
       // The bundles starting inside the window: [nextBySLow, rangeEnd) of gBySLow.
       const uint32_t rangeEnd = BundlesFromUpTo(gBySLowReach, nextBySLow, bundles, windowHigh);
@@ -1944,7 +2199,7 @@ void OrderSpans(uint32_t n) {
       // The sweep's near edges: the later spans starting by e's high t, and the earlier ones still
       // reaching e's low end, which are all earlier spans but those ending before it.
       const uint32_t later = gForwardEnd[place] - place - 1;
-      const uint32_t earlier = place - gSpansBelow[place];
+      const uint32_t earlier = place - SpansBelow(n, place);
       if (later + earlier < inWindow / 4) {
         // Each earlier one costs a walk down gHighTree: taken only when far fewer.
         for (uint32_t j = place + 1; j < gForwardEnd[place]; ++j) {
@@ -1959,7 +2214,7 @@ void OrderSpans(uint32_t n) {
         }
         nearCount = kept;
       } else if (gridCost < inWindow) {
-        VisitGridMeeting(windowLow, windowHigh, span.low, span.high, take);
+        VisitGridMeeting(&gGrid, windowLow, windowHigh, span.low, span.high, take);
       } else {
         gListed.VisitMeeting(span.low, span.high, take);
         uint32_t found = 0;

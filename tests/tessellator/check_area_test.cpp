@@ -95,6 +95,23 @@ TEST(CheckContourArea, WindowsGiveTheSweepsBits) {
          }
          return c;
        }},
+      {"wedges at two hubs, rims at many distances",
+       [](std::mt19937_64 &rng, int n) {
+         Contour c;
+         const double hx = Uniform(rng, -300, 300), hy = Uniform(rng, -300, 300);
+         while (int(c.s.size()) + 3 <= n) {
+           // Most wedges at the origin, some at a second hub; their rims cross other wedges.
+           const bool second = Pick(rng, 0, 4) == 0;
+           const double x = second ? hx : 0, y = second ? hy : 0;
+           const double a = Uniform(rng, 0, 2 * kPi), b = a + Uniform(rng, 0, 0.2);
+           const double r = Uniform(rng, 100, 1000), q = Uniform(rng, 100, 1000);
+           c.Add(x, y);
+           c.Add(x + r * std::cos(a), y + r * std::sin(a));
+           c.Add(x + q * std::cos(b), y + q * std::sin(b));
+         }
+         while (int(c.s.size()) < n) c.Add(Uniform(rng, -1000, 1000), Uniform(rng, -1000, 1000));
+         return c;
+       }},
       {"sawtooth",
        [](std::mt19937_64 &rng, int n) {
          Contour c;
