@@ -319,11 +319,11 @@ bool SweepRegionLeq(Tessellator *tess, const ActiveRegion *r1, const ActiveRegio
 
 // The right-going edges of one event are inserted in the order of its origin ring, which after
 // coincident vertices were merged follows no slope, so each walk from the region above passes all
-// the fan's regions that lie above the new edge. Past a few edges the fan keeps its regions, top
-// down, in blocks with bounds on a pseudo-angle of their edges around the event, and passes over a
-// block or a region whose every edge certainly lies above the new one. That is what the walk would
-// find for each of them, and the comparisons it does make are the walk's own in the walk's order,
-// so the new node goes where the walk would put it.
+// the fan's regions that lie above the new edge. Once a few walks have gone past the fan's top,
+// the fan keeps its regions in blocks with bounds on a pseudo-angle of their edges around the
+// event, and passes over a block or a region whose every edge certainly lies above the new one.
+// That is what the walk would find for each of them, and the comparisons it does make are the
+// walk's own in the walk's order, so the new node goes where the walk would put it.
 //
 // Why a pass is certain: for edges from the event h to a and to b, right of h, SweepRegionLeq
 // computes EdgeSideOf of h, a and b (in the order of a and b), whose exact value is
@@ -336,29 +336,32 @@ bool SweepRegionLeq(Tessellator *tess, const ActiveRegion *r1, const ActiveRegio
 // error term is the value times 4.5e-16), away from pi. The computed sign is then the exact one.
 namespace {
 
-/// The first this many edges of a fan are inserted by the plain walk.
-constexpr uint32_t kFanMinEdges = 24;
-/// A block is cut in two past this many regions.
+/// The fan opens once the plain walks of its edges have passed this many of its regions more than
+/// four per edge.
+constexpr uint32_t kFanOpenAfter = 32;
+/// A block is cut in two past this many regions; the fan opens with blocks of half as many.
 constexpr uint32_t kFanBlockMax = 32;
 /// More regions than one event can have: the dictionary node pool's capacity. Blocks hold at
-/// least kFanBlockMax / 2 regions, except the last one made.
+/// least kFanBlockMax / 2 regions, except the highest one.
 constexpr uint32_t kFanBlockRecords = 2 * 8192 / kFanBlockMax + 1;
 
 struct FanBlock {
   double low;   ///< the smallest pseudo-angle of its edges
   double high;  ///< the largest
   uint32_t count;
-  double angle[kFanBlockMax + 1];        ///< top down
-  EdgeDictNode *node[kFanBlockMax + 1];  ///< top down
+  double angle[kFanBlockMax + 1];        ///< bottom up
+  EdgeDictNode *node[kFanBlockMax + 1];  ///< bottom up
 };
 
 struct Fan {
   /// The fan's regions lie together just above `below`, and the blocks hold each of them.
   bool open;
+  /// While the fan is not open: how many regions the plain walks have passed.
+  uint32_t passed;
   const TessVertex *event;
   EdgeDictNode *below;
   uint32_t blockCount;
-  uint16_t order[kFanBlockRecords];  ///< the blocks top down
+  uint16_t order[kFanBlockRecords];  ///< the blocks bottom up
   FanBlock blocks[kFanBlockRecords];
 };
 
@@ -392,30 +395,41 @@ void FanTakeBounds(FanBlock *block) {
   }
 }
 
-/// Cuts the k-th block from the top in two; the lower half becomes the block below it.
-void FanCut(uint32_t k) {
+/// A new block above the k-th from the bottom (k = -1: the lowest), empty. Closes the fan and
+/// returns null when no block is left.
+FanBlock *FanNewBlock(int32_t k) {
   Fan &fan = gFan;
   if (fan.blockCount == kFanBlockRecords) {
     fan.open = false;
-    return;
+    return nullptr;
   }
   const uint32_t index = fan.blockCount++;
-  FanBlock *upper = &fan.blocks[fan.order[k]];
-  FanBlock *lower = &fan.blocks[index];
-  const uint32_t keep = upper->count / 2;
-  lower->count = upper->count - keep;
-  for (uint32_t j = 0; j < lower->count; ++j) {
-    lower->angle[j] = upper->angle[keep + j];
-    lower->node[j] = upper->node[keep + j];
-  }
-  upper->count = keep;
-  FanTakeBounds(upper);
-  FanTakeBounds(lower);
-  for (uint32_t m = fan.blockCount - 1; m > k + 1; --m) fan.order[m] = fan.order[m - 1];
+  for (uint32_t m = fan.blockCount - 1; int32_t(m) > k + 1; --m) fan.order[m] = fan.order[m - 1];
   fan.order[k + 1] = static_cast<uint16_t>(index);
+  FanBlock *block = &fan.blocks[index];
+  block->count = 0;
+  block->low = HUGE_VAL;
+  block->high = -HUGE_VAL;
+  return block;
 }
 
-/// Puts `node` into the k-th block from the top before its j-th region.
+/// Cuts the k-th block from the bottom in two; the upper half becomes the block above it.
+void FanCut(uint32_t k) {
+  FanBlock *upper = FanNewBlock(int32_t(k));
+  if (upper == nullptr) return;
+  FanBlock *lower = &gFan.blocks[gFan.order[k]];
+  const uint32_t keep = lower->count / 2;
+  upper->count = lower->count - keep;
+  for (uint32_t j = 0; j < upper->count; ++j) {
+    upper->angle[j] = lower->angle[keep + j];
+    upper->node[j] = lower->node[keep + j];
+  }
+  lower->count = keep;
+  FanTakeBounds(lower);
+  FanTakeBounds(upper);
+}
+
+/// Puts `node` into the k-th block from the bottom as its j-th region from the bottom.
 void FanAdd(uint32_t k, uint32_t j, EdgeDictNode *node, double angle) {
   FanBlock *block = &gFan.blocks[gFan.order[k]];
   for (uint32_t m = block->count; m > j; --m) {
@@ -430,31 +444,36 @@ void FanAdd(uint32_t k, uint32_t j, EdgeDictNode *node, double angle) {
   if (block->count > kFanBlockMax) FanCut(k);
 }
 
-/// Opens the fan over the `count` regions just below `regUp`, which must be those of right-going
-/// edges of the event and lie just above `below`. False when they do not, or when an edge's
-/// pseudo-angle cannot be bounded.
-[[gnu::noinline]] bool FanOpen(const Tessellator *tess, const ActiveRegion *regUp,
-                               EdgeDictNode *below, uint32_t count) {
+/// Opens the fan over the regions just below `regUp` whose upper edges end at the event, as far
+/// down as their pseudo-angles can be bounded. False when there are none.
+[[gnu::noinline]] bool FanOpen(const Tessellator *tess, const ActiveRegion *regUp) {
   Fan &fan = gFan;
-  fan.open = false;
-  fan.event = tess->event;
-  fan.below = below;
-  fan.blockCount = 1;
-  fan.order[0] = 0;
-  FanBlock *block = &fan.blocks[0];
-  block->count = 0;
-  EdgeDictNode *node = regUp->node->prev;
-  for (uint32_t j = 0; j < count; ++j, node = node->prev) {
-    const TessHalfEdge *e = node == below ? nullptr : node->key->upperEdge;
-    if (e == nullptr || Destination(e) != fan.event) return false;
-    if (!FanAngle(fan.event, e->origin, &block->angle[j])) return false;
-    block->node[j] = node;
-    ++block->count;
-  }
-  if (node != below) return false;
-  FanTakeBounds(block);
   fan.open = true;
-  return true;
+  fan.event = tess->event;
+  fan.blockCount = 0;
+  // The blocks are filled from the bottom: find the lowest region first.
+  EdgeDictNode *node = regUp->node->prev;
+  uint32_t count = 0;
+  double angle = 0;
+  while (node->key != nullptr && Destination(node->key->upperEdge) == fan.event &&
+         FanAngle(fan.event, node->key->upperEdge->origin, &angle)) {
+    node = node->prev;
+    ++count;
+  }
+  fan.below = node;
+  FanBlock *block = nullptr;
+  for (uint32_t n = 0; n < count; ++n) {
+    node = node->next;
+    if (n % (kFanBlockMax / 2) == 0) block = FanNewBlock(int32_t(fan.blockCount) - 1);
+    if (block == nullptr) return false;
+    FanAngle(fan.event, node->key->upperEdge->origin, &angle);
+    block->angle[block->count] = angle;
+    block->node[block->count++] = node;
+    if (angle < block->low) block->low = angle;
+    if (angle > block->high) block->high = angle;
+  }
+  fan.open = count > 0;
+  return fan.open;
 }
 
 /// The node above which the walk down from the fan's top inserts `key`, of pseudo-angle `angle`.
@@ -463,21 +482,25 @@ void FanAdd(uint32_t k, uint32_t j, EdgeDictNode *node, double angle) {
 EdgeDictNode *FanFindAbove(Tessellator *tess, ActiveRegion *key, double angle, uint32_t *k,
                            uint32_t *j) {
   Fan &fan = gFan;
-  for (*k = 0; *k < fan.blockCount; ++*k) {
-    const FanBlock *block = &fan.blocks[fan.order[*k]];
+  for (uint32_t b = fan.blockCount; b-- > 0;) {
+    const FanBlock *block = &fan.blocks[fan.order[b]];
     if (FanCertainlyAbove(block->low, block->high, angle)) continue;
-    for (*j = 0; *j < block->count; ++*j) {
-      if (FanCertainlyAbove(block->angle[*j], block->angle[*j], angle)) continue;
-      EdgeDictNode *node = block->node[*j];
-      if (SweepRegionLeq(tess, node->key, key)) return node;
+    for (uint32_t r = block->count; r-- > 0;) {
+      if (FanCertainlyAbove(block->angle[r], block->angle[r], angle)) continue;
+      EdgeDictNode *node = block->node[r];
+      if (SweepRegionLeq(tess, node->key, key)) {
+        *k = b;
+        *j = r + 1;
+        return node;
+      }
     }
   }
   // Every region of the fan lies above the key: the walk goes on below them.
   EdgeDictNode *node = fan.below;
   while (node->key != nullptr && !SweepRegionLeq(tess, node->key, key)) node = node->prev;
   if (node != fan.below) fan.open = false;
-  *k = fan.blockCount - 1;
-  *j = fan.blocks[fan.order[*k]].count;
+  *k = 0;
+  *j = 0;
   return node;
 }
 
@@ -489,7 +512,13 @@ EdgeDictNode *FanInsert(EdgeDict *dict, EdgeDictNode *start, ActiveRegion *key) 
   if (fan.open && (Destination(e) != fan.event || !FanAngle(fan.event, e->origin, &angle))) {
     fan.open = false;
   }
-  if (!fan.open) return EdgeDictInsertAt(dict, start, key);
+  if (!fan.open) {
+    EdgeDictNode *node = start->prev;
+    for (; node->key != nullptr && !SweepRegionLeq(dict->context, node->key, key); node = node->prev) {
+      ++fan.passed;
+    }
+    return EdgeDictLinkAbove(node, key);
+  }
   uint32_t k = 0;
   uint32_t j = 0;
   EdgeDictNode *node = FanFindAbove(dict->context, key, angle, &k, &j);
@@ -538,18 +567,26 @@ ActiveRegion *SweepInsertRegion(Tessellator *tess, ActiveRegion *above, TessHalf
   return InsertRegion(tess, above, edge, false);
 }
 
-/// Inserts regions below `regUp` for the edges eFirst up to eLast (exclusive) around the event,
-/// which are more than kFanMinEdges: those past the first kFanMinEdges through the fan when it
-/// opens.
+/// Inserts regions below `regUp` for the edges e up to eLast (exclusive) around the event, after
+/// `count` of them: through the fan once it opens.
 [[gnu::noinline]] static void InsertFanRegions(Tessellator *tess, ActiveRegion *regUp,
-                                               TessHalfEdge *eFirst, TessHalfEdge *eLast) {
-  EdgeDictNode *below = regUp->node->prev;
-  TessHalfEdge *e = eFirst;
-  for (uint32_t n = 0; n < kFanMinEdges; ++n) {
+                                               TessHalfEdge *e, TessHalfEdge *eLast,
+                                               uint32_t count) {
+  // Events of a few edges, the most common after those of one, walk as before.
+  for (; count < 2; ++count) {
     SweepInsertRegion(tess, regUp, e->twin);
     e = e->originNext;
+    if (e == eLast) return;
   }
-  const bool fan = FanOpen(tess, regUp, below, kFanMinEdges);
+  gFan.open = false;
+  gFan.passed = 0;
+  do {
+    InsertRegion(tess, regUp, e->twin, true);
+    ++count;
+    e = e->originNext;
+    if (e == eLast) return;
+  } while (gFan.passed < kFanOpenAfter + 4 * count);
+  const bool fan = FanOpen(tess, regUp);
   do {
     InsertRegion(tess, regUp, e->twin, fan);
     e = e->originNext;
@@ -560,19 +597,12 @@ ActiveRegion *SweepInsertRegion(Tessellator *tess, ActiveRegion *above, TessHalf
 /// Inserts regions below `regUp` for the edges eFirst up to eLast (exclusive) around the event.
 static void InsertRightRegions(Tessellator *tess, ActiveRegion *regUp, TessHalfEdge *eFirst,
                                TessHalfEdge *eLast) {
-  TessHalfEdge *e = eFirst;
-  for (uint32_t n = 0; n < kFanMinEdges; ++n) {
-    e = e->originNext;
-    if (e == eLast) [[likely]] {
-      e = eFirst;
-      do {
-        SweepInsertRegion(tess, regUp, e->twin);
-        e = e->originNext;
-      } while (e != eLast);
-      return;
-    }
+  // Most events have one right-going edge; more go on out of line.
+  if (eFirst->originNext == eLast) [[likely]] {
+    SweepInsertRegion(tess, regUp, eFirst->twin);
+    return;
   }
-  InsertFanRegions(tess, regUp, eFirst, eLast);
+  InsertFanRegions(tess, regUp, eFirst, eLast, 0);
 }
 
 void SweepDropRegion(Tessellator *, ActiveRegion *region) {
