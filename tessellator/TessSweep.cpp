@@ -529,6 +529,13 @@ EdgeDictNode *FanInsert(EdgeDict *dict, EdgeDictNode *start, ActiveRegion *key) 
 
 }  // namespace
 
+bool SweepFanCertainlyAbove(const TessVertex *h, const TessVertex *a, const TessVertex *b) {
+  double angleA = 0;
+  double angleB = 0;
+  return FanAngle(h, a, &angleA) && FanAngle(h, b, &angleB) &&
+         FanCertainlyAbove(angleA, angleA, angleB);
+}
+
 // ---- Regions -------------------------------------------------------------------------------------
 
 bool WindingRuleAccepts(const Tessellator *tess, int32_t n) {
