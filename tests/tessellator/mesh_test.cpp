@@ -260,13 +260,17 @@ TEST(Predicates, FanCertaintyAgreesWithTheRegionOrder) {
     const bool aboveCertain = SweepFanCertainlyAbove(&h, &a, &b);
     if (aboveCertain) {
       ++certain;
-      ASSERT_FALSE(SweepRegionLeq(tess, &regionA.region, &regionB.region)) << i;
+      if (SweepRegionLeq(tess, &regionA.region, &regionB.region)) {
+        ADD_FAILURE() << "pair " << i << " is told above but compares below or at";
+        break;
+      }
     }
     if (alpha - beta > 1e-9 && alpha - beta < kPi - 1e-9) {
       ++separated;
       separatedCertain += aboveCertain ? 1 : 0;
     }
   }
+  TessDelete(tess);
   EXPECT_GT(certain, 10000);
   EXPECT_GT(separatedCertain, separated * 95 / 100);
 }
