@@ -319,11 +319,12 @@ bool SweepRegionLeq(Tessellator *tess, const ActiveRegion *r1, const ActiveRegio
 
 // The right-going edges of one event are inserted in the order of its origin ring, which after
 // coincident vertices were merged follows no slope, so each walk from the region above passes all
-// the fan's regions that lie above the new edge. Once a few walks have gone past the fan's top,
-// the fan keeps its regions in blocks with bounds on a pseudo-angle of their edges around the
-// event, and passes over a block or a region whose every edge certainly lies above the new one.
-// That is what the walk would find for each of them, and the comparisons it does make are the
-// walk's own in the walk's order, so the new node goes where the walk would put it.
+// the fan's regions that lie above the new edge. Once the walks have passed more than a few of its
+// regions per edge, the fan keeps its regions in blocks with bounds on a pseudo-angle of their
+// edges around the event, and passes over a block or a region whose every edge certainly lies
+// above the new one. That is what the walk would find for each of them, and the comparisons it
+// does make are the walk's own in the walk's order, so the new node goes where the walk would put
+// it. Only the regions' order matters for that, not which of them the walk inserted.
 //
 // Why a pass is certain: for edges from the event h to a and to b, right of h, SweepRegionLeq
 // computes EdgeSideOf of h, a and b (in the order of a and b), whose exact value is
@@ -336,8 +337,8 @@ bool SweepRegionLeq(Tessellator *tess, const ActiveRegion *r1, const ActiveRegio
 // error term is the value times 4.5e-16), away from pi. The computed sign is then the exact one.
 namespace {
 
-/// The fan opens once the plain walks of its edges have passed this many of its regions more than
-/// four per edge.
+/// The fan opens once the plain walks of its edges have passed more than four of its regions per
+/// edge and this many besides.
 constexpr uint32_t kFanOpenAfter = 32;
 /// A block is cut in two past this many regions; the fan opens with blocks of half as many.
 constexpr uint32_t kFanBlockMax = 32;
@@ -513,8 +514,10 @@ EdgeDictNode *FanInsert(EdgeDict *dict, EdgeDictNode *start, ActiveRegion *key) 
     fan.open = false;
   }
   if (!fan.open) {
+    // The plain walk, counting what it passes.
     EdgeDictNode *node = start->prev;
-    for (; node->key != nullptr && !SweepRegionLeq(dict->context, node->key, key); node = node->prev) {
+    while (node->key != nullptr && !SweepRegionLeq(dict->context, node->key, key)) {
+      node = node->prev;
       ++fan.passed;
     }
     return EdgeDictLinkAbove(node, key);
