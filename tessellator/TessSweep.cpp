@@ -340,6 +340,8 @@ namespace {
 /// The fan opens once the plain walks of its edges have passed more than four of its regions per
 /// edge and this many besides.
 constexpr uint32_t kFanOpenAfter = 32;
+/// Past this many edges of one event that walked no further, the rest walk without counting.
+constexpr uint32_t kFanWatchedEdges = 256;
 /// A block is cut in two past this many regions; the fan opens with blocks of half as many.
 constexpr uint32_t kFanBlockMax = 32;
 /// More regions than one event can have: the dictionary node pool's capacity. Blocks hold at
@@ -595,13 +597,20 @@ ActiveRegion *SweepInsertRegion(Tessellator *tess, ActiveRegion *above, TessHalf
     ++count;
     e = e->originNext;
     if (e == eLast) return;
-  } while (gFan.passed < kFanOpenAfter + 4 * count);
-  const bool fan = FanOpen(tess, regUp);
+  } while (gFan.passed < kFanOpenAfter + 4 * count && count < kFanWatchedEdges);
+  // Edges that came in order of slope so far are taken to go on so.
+  if (count < kFanWatchedEdges && FanOpen(tess, regUp)) {
+    do {
+      InsertRegion(tess, regUp, e->twin, true);
+      e = e->originNext;
+    } while (e != eLast);
+    gFan.open = false;
+    return;
+  }
   do {
-    InsertRegion(tess, regUp, e->twin, fan);
+    SweepInsertRegion(tess, regUp, e->twin);
     e = e->originNext;
   } while (e != eLast);
-  gFan.open = false;
 }
 
 /// Inserts regions below `regUp` for the edges eFirst up to eLast (exclusive) around the event.
