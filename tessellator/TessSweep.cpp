@@ -253,10 +253,8 @@ EdgeDict *EdgeDictCreate(Tessellator *tess) {
   return dict;
 }
 
-EdgeDictNode *EdgeDictInsertAt(EdgeDict *dict, EdgeDictNode *node, ActiveRegion *key) {
-  do {
-    node = node->prev;
-  } while (node->key != nullptr && !SweepRegionLeq(dict->context, node->key, key));
+/// A new node for `key` just above `node`; null when no record is left.
+static EdgeDictNode *EdgeDictLinkAbove(EdgeDictNode *node, ActiveRegion *key) {
   EdgeDictNode *added = AllocTessDictNodeToFill();
   if (added == nullptr) return nullptr;
   added->key = key;
@@ -266,6 +264,13 @@ EdgeDictNode *EdgeDictInsertAt(EdgeDict *dict, EdgeDictNode *node, ActiveRegion 
   node->next = added;
   if (gDictSkip.active) [[unlikely]] AddToBlocks(added);
   return added;
+}
+
+EdgeDictNode *EdgeDictInsertAt(EdgeDict *dict, EdgeDictNode *node, ActiveRegion *key) {
+  do {
+    node = node->prev;
+  } while (node->key != nullptr && !SweepRegionLeq(dict->context, node->key, key));
+  return EdgeDictLinkAbove(node, key);
 }
 
 void EdgeDictRemove(EdgeDictNode *node) {
@@ -310,6 +315,232 @@ bool SweepRegionLeq(Tessellator *tess, const ActiveRegion *r1, const ActiveRegio
   return EdgeOffsetAt(Destination(e1), v, e1->origin) >= EdgeOffsetAt(Destination(e2), v, e2->origin);
 }
 
+// ---- Fans ----------------------------------------------------------------------------------------
+
+// The right-going edges of one event are inserted in the order of its origin ring, which after
+// coincident vertices were merged follows no slope, so each walk from the region above passes all
+// the fan's regions that lie above the new edge. Once the walks have passed more than a few of its
+// regions per edge, the fan keeps its regions in blocks with bounds on a pseudo-angle of their
+// edges around the event, and passes over a block or a region whose every edge certainly lies
+// above the new one. That is what the walk would find for each of them, and the comparisons it
+// does make are the walk's own in the walk's order, so the new node goes where the walk would put
+// it. Only the regions' order matters for that, not which of them the walk inserted.
+//
+// Why a pass is certain: for edges from the event h to a and to b, right of h, SweepRegionLeq
+// computes EdgeSideOf of h, a and b (in the order of a and b), whose exact value is
+// |A| |B| sin(alpha - beta) for A = a - h and B = b - h at angles alpha and beta within
+// [-pi/2, pi/2]. Its rounding moves it by at most 4.5e-16 |A| |B| sin(|alpha| + |beta|), plus
+// 2^-1073 for products too small to be normal. The pseudo-angle dt / (ds + |dt|) rises with the
+// angle at between half and all of its rate and is computed within 2^-50, edges of at least 2^-300
+// in ds + |dt| keep the absolute term far below the rest, and the bounds in FanCertainlyAbove keep
+// alpha - beta away from 0 and, unless the edges lie on both sides of the horizontal (where the
+// error term is the value times 4.5e-16), away from pi. The computed sign is then the exact one.
+namespace {
+
+/// The fan opens once the plain walks of its edges have passed more than four of its regions per
+/// edge and this many besides.
+constexpr uint32_t kFanOpenAfter = 32;
+/// Past this many edges of one event that walked no further, the rest walk without counting.
+constexpr uint32_t kFanWatchedEdges = 256;
+/// A block is cut in two past this many regions; the fan opens with blocks of half as many.
+constexpr uint32_t kFanBlockMax = 32;
+/// More regions than one event can have: the dictionary node pool's capacity. Blocks hold at
+/// least kFanBlockMax / 2 regions, except the highest one.
+constexpr uint32_t kFanBlockRecords = 2 * 8192 / kFanBlockMax + 1;
+
+struct FanBlock {
+  double low;   ///< the smallest pseudo-angle of its edges
+  double high;  ///< the largest
+  uint32_t count;
+  double angle[kFanBlockMax + 1];        ///< bottom up
+  EdgeDictNode *node[kFanBlockMax + 1];  ///< bottom up
+};
+
+struct Fan {
+  /// The fan's regions lie together just above `below`, and the blocks hold each of them.
+  bool open;
+  /// While the fan is not open: how many regions the plain walks have passed.
+  uint32_t passed;
+  const TessVertex *event;
+  EdgeDictNode *below;
+  uint32_t blockCount;
+  uint16_t order[kFanBlockRecords];  ///< the blocks bottom up
+  FanBlock blocks[kFanBlockRecords];
+};
+
+Fan gFan;
+
+/// The pseudo-angle of the edge from h to a, from -1 (down) to 1 (up). False when a does not lie
+/// right of h in the sweep order, or so near it (or so far) that the bounds do not hold.
+inline bool FanAngle(const TessVertex *h, const TessVertex *a, double *angle) {
+  const double ds = a->s - h->s;
+  const double dt = a->t - h->t;
+  const double length = ds + std::fabs(dt);
+  if (!(ds >= 0 && length >= 0x1p-300 && length <= 0x1p600)) return false;
+  if (ds == 0 && dt < 0) return false;
+  *angle = dt / length;
+  return true;
+}
+
+/// True when every edge of a pseudo-angle in [low, high] certainly lies above the edge of
+/// pseudo-angle `key` at the event, so that SweepRegionLeq (its region, key's region) is false.
+inline bool FanCertainlyAbove(double low, double high, double key) {
+  if (!(low - key > 0x1p-46)) return false;
+  return high - key <= 1.5 || (key < 0 && low > 0 && key >= -1 + 0x1p-40);
+}
+
+void FanTakeBounds(FanBlock *block) {
+  block->low = HUGE_VAL;
+  block->high = -HUGE_VAL;
+  for (uint32_t j = 0; j < block->count; ++j) {
+    if (block->angle[j] < block->low) block->low = block->angle[j];
+    if (block->angle[j] > block->high) block->high = block->angle[j];
+  }
+}
+
+/// A new block above the k-th from the bottom (k = -1: the lowest), empty. Closes the fan and
+/// returns null when no block is left.
+FanBlock *FanNewBlock(int32_t k) {
+  Fan &fan = gFan;
+  if (fan.blockCount == kFanBlockRecords) {
+    fan.open = false;
+    return nullptr;
+  }
+  const uint32_t index = fan.blockCount++;
+  for (uint32_t m = fan.blockCount - 1; int32_t(m) > k + 1; --m) fan.order[m] = fan.order[m - 1];
+  fan.order[k + 1] = static_cast<uint16_t>(index);
+  FanBlock *block = &fan.blocks[index];
+  block->count = 0;
+  block->low = HUGE_VAL;
+  block->high = -HUGE_VAL;
+  return block;
+}
+
+/// Cuts the k-th block from the bottom in two; the upper half becomes the block above it.
+void FanCut(uint32_t k) {
+  FanBlock *upper = FanNewBlock(int32_t(k));
+  if (upper == nullptr) return;
+  FanBlock *lower = &gFan.blocks[gFan.order[k]];
+  const uint32_t keep = lower->count / 2;
+  upper->count = lower->count - keep;
+  for (uint32_t j = 0; j < upper->count; ++j) {
+    upper->angle[j] = lower->angle[keep + j];
+    upper->node[j] = lower->node[keep + j];
+  }
+  lower->count = keep;
+  FanTakeBounds(lower);
+  FanTakeBounds(upper);
+}
+
+/// Puts `node` into the k-th block from the bottom as its j-th region from the bottom.
+void FanAdd(uint32_t k, uint32_t j, EdgeDictNode *node, double angle) {
+  FanBlock *block = &gFan.blocks[gFan.order[k]];
+  for (uint32_t m = block->count; m > j; --m) {
+    block->angle[m] = block->angle[m - 1];
+    block->node[m] = block->node[m - 1];
+  }
+  block->angle[j] = angle;
+  block->node[j] = node;
+  ++block->count;
+  if (angle < block->low) block->low = angle;
+  if (angle > block->high) block->high = angle;
+  if (block->count > kFanBlockMax) FanCut(k);
+}
+
+/// Opens the fan over the regions just below `regUp` whose upper edges end at the event, as far
+/// down as their pseudo-angles can be bounded. False when there are none.
+[[gnu::noinline]] bool FanOpen(const Tessellator *tess, const ActiveRegion *regUp) {
+  Fan &fan = gFan;
+  fan.open = true;
+  fan.event = tess->event;
+  fan.blockCount = 0;
+  // The blocks are filled from the bottom: find the lowest region first.
+  EdgeDictNode *node = regUp->node->prev;
+  uint32_t count = 0;
+  double angle = 0;
+  while (node->key != nullptr && Destination(node->key->upperEdge) == fan.event &&
+         FanAngle(fan.event, node->key->upperEdge->origin, &angle)) {
+    node = node->prev;
+    ++count;
+  }
+  fan.below = node;
+  FanBlock *block = nullptr;
+  for (uint32_t n = 0; n < count; ++n) {
+    node = node->next;
+    if (n % (kFanBlockMax / 2) == 0) block = FanNewBlock(int32_t(fan.blockCount) - 1);
+    if (block == nullptr) return false;
+    FanAngle(fan.event, node->key->upperEdge->origin, &angle);
+    block->angle[block->count] = angle;
+    block->node[block->count++] = node;
+    if (angle < block->low) block->low = angle;
+    if (angle > block->high) block->high = angle;
+  }
+  fan.open = count > 0;
+  return fan.open;
+}
+
+/// The node above which the walk down from the fan's top inserts `key`, of pseudo-angle `angle`.
+/// Sets the block and place the new node will take in the fan, or closes the fan when the walk
+/// goes past its lowest region.
+EdgeDictNode *FanFindAbove(Tessellator *tess, ActiveRegion *key, double angle, uint32_t *k,
+                           uint32_t *j) {
+  Fan &fan = gFan;
+  for (uint32_t b = fan.blockCount; b-- > 0;) {
+    const FanBlock *block = &fan.blocks[fan.order[b]];
+    if (FanCertainlyAbove(block->low, block->high, angle)) continue;
+    for (uint32_t r = block->count; r-- > 0;) {
+      if (FanCertainlyAbove(block->angle[r], block->angle[r], angle)) continue;
+      EdgeDictNode *node = block->node[r];
+      if (SweepRegionLeq(tess, node->key, key)) {
+        *k = b;
+        *j = r + 1;
+        return node;
+      }
+    }
+  }
+  // Every region of the fan lies above the key: the walk goes on below them.
+  EdgeDictNode *node = fan.below;
+  while (node->key != nullptr && !SweepRegionLeq(tess, node->key, key)) node = node->prev;
+  if (node != fan.below) fan.open = false;
+  *k = 0;
+  *j = 0;
+  return node;
+}
+
+/// EdgeDictInsertAt from `start`, the node just above the fan, for a region of the fan's event.
+EdgeDictNode *FanInsert(EdgeDict *dict, EdgeDictNode *start, ActiveRegion *key) {
+  Fan &fan = gFan;
+  const TessHalfEdge *e = key->upperEdge;
+  double angle = 0;
+  if (fan.open && (Destination(e) != fan.event || !FanAngle(fan.event, e->origin, &angle))) {
+    fan.open = false;
+  }
+  if (!fan.open) {
+    // The plain walk, counting what it passes.
+    EdgeDictNode *node = start->prev;
+    while (node->key != nullptr && !SweepRegionLeq(dict->context, node->key, key)) {
+      node = node->prev;
+      ++fan.passed;
+    }
+    return EdgeDictLinkAbove(node, key);
+  }
+  uint32_t k = 0;
+  uint32_t j = 0;
+  EdgeDictNode *node = FanFindAbove(dict->context, key, angle, &k, &j);
+  EdgeDictNode *added = EdgeDictLinkAbove(node, key);
+  if (added != nullptr && fan.open) FanAdd(k, j, added, angle);
+  return added;
+}
+
+}  // namespace
+
+bool SweepFanCertainlyAbove(const TessVertex *h, const TessVertex *a, const TessVertex *b) {
+  double angleA = 0;
+  double angleB = 0;
+  return FanAngle(h, a, &angleA) && FanAngle(h, b, &angleB) &&
+         FanCertainlyAbove(angleA, angleA, angleB);
+}
+
 // ---- Regions -------------------------------------------------------------------------------------
 
 bool WindingRuleAccepts(const Tessellator *tess, int32_t n) {
@@ -328,17 +559,69 @@ static void SweepSetRegionWinding(Tessellator *tess, ActiveRegion *region) {
   region->inside = WindingRuleAccepts(tess, region->windingNumber);
 }
 
-ActiveRegion *SweepInsertRegion(Tessellator *tess, ActiveRegion *above, TessHalfEdge *edge) {
+/// SweepInsertRegion, through the fan when `fan` is set.
+static ActiveRegion *InsertRegion(Tessellator *tess, ActiveRegion *above, TessHalfEdge *edge,
+                                  bool fan) {
   ActiveRegion *region = AllocTessRegion();
   if (region == nullptr) TessJumpOutOfMemory(tess);
   region->upperEdge = edge;
-  region->node = EdgeDictInsertAt(tess->dictionary, above->node, region);
+  region->node = fan ? FanInsert(tess->dictionary, above->node, region)
+                     : EdgeDictInsertAt(tess->dictionary, above->node, region);
   if (region->node == nullptr) TessJumpOutOfMemory(tess);
   region->fixUpperEdge = 0;
   region->sentinel = 0;
   region->dirty = 0;
   edge->activeRegion = region;
   return region;
+}
+
+ActiveRegion *SweepInsertRegion(Tessellator *tess, ActiveRegion *above, TessHalfEdge *edge) {
+  return InsertRegion(tess, above, edge, false);
+}
+
+/// Inserts regions below `regUp` for the edges e up to eLast (exclusive) around the event, after
+/// `count` of them: through the fan once it opens.
+[[gnu::noinline]] static void InsertFanRegions(Tessellator *tess, ActiveRegion *regUp,
+                                               TessHalfEdge *e, TessHalfEdge *eLast,
+                                               uint32_t count) {
+  // Events of a few edges, the most common after those of one, walk as before.
+  for (; count < 2; ++count) {
+    SweepInsertRegion(tess, regUp, e->twin);
+    e = e->originNext;
+    if (e == eLast) return;
+  }
+  gFan.open = false;
+  gFan.passed = 0;
+  do {
+    InsertRegion(tess, regUp, e->twin, true);
+    ++count;
+    e = e->originNext;
+    if (e == eLast) return;
+  } while (gFan.passed < kFanOpenAfter + 4 * count && count < kFanWatchedEdges);
+  // Edges that came in order of slope so far are taken to go on so.
+  if (count < kFanWatchedEdges && FanOpen(tess, regUp)) {
+    do {
+      InsertRegion(tess, regUp, e->twin, true);
+      e = e->originNext;
+    } while (e != eLast);
+    gFan.open = false;
+    return;
+  }
+  do {
+    SweepInsertRegion(tess, regUp, e->twin);
+    e = e->originNext;
+  } while (e != eLast);
+}
+
+/// Inserts regions below `regUp` for the edges eFirst up to eLast (exclusive) around the event.
+static void InsertRightRegions(Tessellator *tess, ActiveRegion *regUp, TessHalfEdge *eFirst,
+                               TessHalfEdge *eLast) {
+  // Most events have one right-going edge; more go on out of line.
+  if (eFirst->originNext == eLast) [[likely]] {
+    SweepInsertRegion(tess, regUp, eFirst->twin);
+    return;
+  }
+  InsertFanRegions(tess, regUp, eFirst, eLast, 0);
 }
 
 void SweepDropRegion(Tessellator *, ActiveRegion *region) {
@@ -450,11 +733,8 @@ static void RelinkBelow(Tessellator *tess, TessHalfEdge *e, TessHalfEdge *ePrev)
 
 void SweepInsertRightEdges(Tessellator *tess, ActiveRegion *regUp, TessHalfEdge *eFirst,
                            TessHalfEdge *eLast, TessHalfEdge *eTopLeft, bool cleanUp) {
-  TessHalfEdge *e = eFirst;
-  do {
-    SweepInsertRegion(tess, regUp, e->twin);
-    e = e->originNext;
-  } while (e != eLast);
+  InsertRightRegions(tess, regUp, eFirst, eLast);
+  TessHalfEdge *e;
   if (eTopLeft == nullptr) eTopLeft = RightPrev(RegionBelow(regUp)->upperEdge);
   ActiveRegion *regPrev = regUp;
   TessHalfEdge *ePrev = eTopLeft;

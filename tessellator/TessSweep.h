@@ -69,6 +69,11 @@ void EdgeDictKeyEdgeChanged(EdgeDictNode *node);
 /// True when r1's upper edge lies below or at r2's at the current event.
 bool SweepRegionLeq(Tessellator *tess, const ActiveRegion *r1, const ActiveRegion *r2);
 
+/// True when, judged by the pseudo-angles of the edges from the event h to a and to b alone, the
+/// region bounded by the edge from a to h certainly orders above that of the edge from b to h:
+/// SweepRegionLeq of the two, computed at h, is then false. False when it cannot be told.
+bool SweepFanCertainlyAbove(const TessVertex *h, const TessVertex *a, const TessVertex *b);
+
 // ---- Regions -------------------------------------------------------------------------------------
 
 inline ActiveRegion *RegionBelow(const ActiveRegion *r) { return r->node->prev->key; }

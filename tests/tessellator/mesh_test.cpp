@@ -2,12 +2,15 @@
 // the event queue.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "tessellator/EventQueue.h"
 #include "tessellator/TessGeometry.h"
 #include "tessellator/TessMesh.h"
+#include "tessellator/TessSweep.h"
 #include "tessellator/Tessellator.h"
 #include "tests/tessellator/TessTestSupport.h"
 
@@ -213,6 +216,63 @@ TEST(Predicates, SweepOrderOffsetsAndCrossings) {
   EdgeCrossingPoint(&p1, &q1, &p2, &q2, &crossing);
   EXPECT_EQ(crossing.s, 2);
   EXPECT_EQ(crossing.t, 2);
+}
+
+/// The region of an edge from `right` to `left`, as the sweep keeps it.
+struct EdgeRegion {
+  TessHalfEdge edge{}, twin{};
+  ActiveRegion region{};
+  EdgeRegion(TessVertex *right, TessVertex *left) {
+    edge.twin = &twin;
+    twin.twin = &edge;
+    edge.origin = right;
+    twin.origin = left;
+    region.upperEdge = &edge;
+  }
+};
+
+// Edges leaving one event to the right, at angles that differ from a little above the rounding of
+// the slope comparison down to below it, with lengths far apart and the event far off the origin:
+// whenever the pseudo-angles tell that one edge's region lies above the other's, the sweep's own
+// comparison finds it so, and well separated edges are told apart.
+TEST(Predicates, FanCertaintyAgreesWithTheRegionOrder) {
+  tess_test::StartTessellation();
+  Tessellator *tess = TessNew();
+  std::mt19937_64 rng(4711);
+  std::uniform_real_distribution<double> unit(0, 1);
+  const double kPi = 3.14159265358979323846;
+  int certain = 0, separated = 0, separatedCertain = 0;
+  for (int i = 0; i < 200000; ++i) {
+    const double offset = i % 3 == 0 ? 0 : std::pow(10.0, 6 * unit(rng));
+    TessVertex h = At(offset * (unit(rng) - 0.5), offset * (unit(rng) - 0.5));
+    double alpha = kPi * (unit(rng) - 0.5);
+    if (i % 7 == 0) alpha = i % 14 == 0 ? kPi / 2 : -kPi / 2 + std::pow(10.0, -12 * unit(rng));
+    const double gap = i % 2 == 0 ? std::pow(10.0, -17 + 5 * unit(rng)) : kPi * unit(rng) - alpha;
+    const double beta = i % 4 == 1 ? alpha + gap : alpha - gap;
+    if (beta <= -kPi / 2 || beta > kPi / 2) continue;
+    const double lengthA = std::pow(10.0, 8 * unit(rng) - 3);
+    const double lengthB = std::pow(10.0, 8 * unit(rng) - 3);
+    TessVertex a = At(h.s + lengthA * std::cos(alpha), h.t + lengthA * std::sin(alpha));
+    TessVertex b = At(h.s + lengthB * std::cos(beta), h.t + lengthB * std::sin(beta));
+    if (!VertexLessOrEqual(&h, &a) || !VertexLessOrEqual(&h, &b)) continue;
+    EdgeRegion regionA(&a, &h), regionB(&b, &h);
+    tess->event = &h;
+    const bool aboveCertain = SweepFanCertainlyAbove(&h, &a, &b);
+    if (aboveCertain) {
+      ++certain;
+      if (SweepRegionLeq(tess, &regionA.region, &regionB.region)) {
+        ADD_FAILURE() << "pair " << i << " is told above but compares below or at";
+        break;
+      }
+    }
+    if (alpha - beta > 1e-9 && alpha - beta < kPi - 1e-9) {
+      ++separated;
+      separatedCertain += aboveCertain ? 1 : 0;
+    }
+  }
+  TessDelete(tess);
+  EXPECT_GT(certain, 10000);
+  EXPECT_GT(separatedCertain, separated * 95 / 100);
 }
 
 TEST(Projection, ComputedFrameMakesTheContourCounterClockwise) {
