@@ -6,6 +6,7 @@
 #include <cmath>
 #include <vector>
 
+#include "foundation/PoolArray.h"
 #include "scene/SceneModel.h"
 
 namespace polygon_families {
@@ -170,6 +171,14 @@ inline std::vector<VertexRecord> Spiral(int n) {
 }
 
 using Family = std::vector<VertexRecord> (*)(int);
+
+/// The caller's corner list, reserved as the geometry builder reserves it.
+inline PoolArray<VertexRecord *, 22> *CornerList() {
+  static PoolArray<VertexRecord *, 22> list;
+  static const bool reserved = (list.Release(), list.Reserve());
+  (void)reserved;
+  return &list;
+}
 
 struct NamedFamily {
   const char *name;

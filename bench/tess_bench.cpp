@@ -19,13 +19,6 @@ namespace {
 
 using namespace polygon_families;
 
-PoolArray<VertexRecord *, 22> *CornerList() {
-  static PoolArray<VertexRecord *, 22> list;
-  static const bool reserved = (list.Release(), list.Reserve());
-  (void)reserved;
-  return &list;
-}
-
 /// Tessellates the polygon of `records` once: the result, its code and its triangle count.
 bool TessellateOnce(std::vector<VertexRecord> &records, int32_t *code, uint64_t *triangles) {
   PoolArray<VertexRecord *, 22> *list = CornerList();

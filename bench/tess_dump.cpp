@@ -27,13 +27,6 @@ namespace {
 
 using namespace polygon_families;
 
-PoolArray<VertexRecord *, 22> *CornerList() {
-  static PoolArray<VertexRecord *, 22> list;
-  static const bool reserved = (list.Release(), list.Reserve());
-  (void)reserved;
-  return &list;
-}
-
 uint64_t Mix(uint64_t h, uint64_t v) {
   h ^= v + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2);
   return h * 0x100000001b3ull;
