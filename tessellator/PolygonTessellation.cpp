@@ -315,8 +315,81 @@ struct OrderEntryLess {
 };
 OrderEntry gOrderEntries[kOrderByBytesEntries];
 
+/// Stable passes over bytes [FirstByte, EndByte) of the keys of entries [first, end) of buffer
+/// `from`, each byte's pass into the other buffer's same places. Returns which buffer holds the
+/// entries ordered by those bytes, equal bytes in their given order.
+template <uint32_t FirstByte, uint32_t EndByte>
+uint32_t PassBytes(uint32_t from, uint32_t first, uint32_t end) {
+  for (uint32_t b = FirstByte; b < EndByte; ++b) {
+    for (uint32_t i = 0; i < 256; ++i) gByteCounts[b][i] = 0;
+  }
+  const uint64_t *keys = gOrderKeys[from];
+  for (uint32_t i = first; i < end; ++i) {
+    const uint64_t key = keys[i];
+    for (uint32_t b = FirstByte; b < EndByte; ++b) ++gByteCounts[b][(key >> (8 * b)) & 255];
+  }
+  const uint32_t count = end - first;
+  for (uint32_t b = FirstByte; b < EndByte; ++b) {
+    uint32_t *counts = gByteCounts[b];
+    // A byte that all keys share leaves the order as it is.
+    if (counts[(gOrderKeys[from][first] >> (8 * b)) & 255] == count) continue;
+    uint32_t sum = first;
+    for (uint32_t i = 0; i < 256; ++i) {
+      const uint32_t c = counts[i];
+      counts[i] = sum;
+      sum += c;
+    }
+    const uint64_t *srcKeys = gOrderKeys[from];
+    const uint32_t *srcItems = gOrderItems[from];
+    uint64_t *dstKeys = gOrderKeys[from ^ 1];
+    uint32_t *dstItems = gOrderItems[from ^ 1];
+    for (uint32_t i = first; i < end; ++i) {
+      const uint64_t key = srcKeys[i];
+      const uint32_t at = counts[(key >> (8 * b)) & 255]++;
+      dstKeys[at] = key;
+      dstItems[at] = srcItems[i];
+    }
+    from ^= 1;
+  }
+  return from;
+}
+
+/// Up to this many entries whose keys share their high half are ordered by moving each back past
+/// the greater keys before it; a longer run costs less by passes of its own.
+constexpr uint32_t kFewSharedHigh = 48;
+
+/// Orders entries [first, end) of buffer `from`, whose keys share their high half and which stand
+/// in their given order, by their low half, equal keys in their given order.
+void OrderSharedHigh(uint32_t from, uint32_t first, uint32_t end) {
+  uint64_t *keys = gOrderKeys[from];
+  uint32_t *items = gOrderItems[from];
+  if (end - first > kFewSharedHigh) {
+    const uint32_t at = PassBytes<0, 4>(from, first, end);
+    if (at == from) return;
+    for (uint32_t i = first; i < end; ++i) {
+      keys[i] = gOrderKeys[at][i];
+      items[i] = gOrderItems[at][i];
+    }
+    return;
+  }
+  for (uint32_t i = first + 1; i < end; ++i) {
+    const uint64_t key = keys[i];
+    const uint32_t item = items[i];
+    uint32_t j = i;
+    // Only a greater key is passed, so that equal keys keep their order.
+    for (; j > first && keys[j - 1] > key; --j) {
+      keys[j] = keys[j - 1];
+      items[j] = items[j - 1];
+    }
+    keys[j] = key;
+    items[j] = item;
+  }
+}
+
 /// Orders the first `count` entries of gOrderKeys[0] and gOrderItems[0] by key, equal keys in
 /// their given order. Returns which of the two buffers, 0 or 1, holds them ordered.
+/// Many entries are ordered by the high halves of their keys first: few keys share one, so the
+/// low halves are needed only within those runs.
 [[gnu::noinline]] uint32_t OrderEntries(uint32_t count) {
   if (count < kOrderByBytesEntries) {
     for (uint32_t i = 0; i < count; ++i) {
@@ -329,37 +402,13 @@ OrderEntry gOrderEntries[kOrderByBytesEntries];
     }
     return 0;
   }
-  for (uint32_t b = 0; b < 8; ++b) {
-    for (uint32_t i = 0; i < 256; ++i) gByteCounts[b][i] = 0;
-  }
-  const uint64_t *keys = gOrderKeys[0];
-  for (uint32_t i = 0; i < count; ++i) {
-    const uint64_t key = keys[i];
-    for (uint32_t b = 0; b < 8; ++b) ++gByteCounts[b][(key >> (8 * b)) & 255];
-  }
-  uint32_t from = 0;
-  for (uint32_t b = 0; b < 8; ++b) {
-    uint32_t *counts = gByteCounts[b];
-    const uint64_t first = (gOrderKeys[from][0] >> (8 * b)) & 255;
-    // A byte that all keys share leaves the order as it is.
-    if (count == 0 || counts[first] == count) continue;
-    uint32_t sum = 0;
-    for (uint32_t i = 0; i < 256; ++i) {
-      const uint32_t c = counts[i];
-      counts[i] = sum;
-      sum += c;
-    }
-    const uint64_t *srcKeys = gOrderKeys[from];
-    const uint32_t *srcItems = gOrderItems[from];
-    uint64_t *dstKeys = gOrderKeys[from ^ 1];
-    uint32_t *dstItems = gOrderItems[from ^ 1];
-    for (uint32_t i = 0; i < count; ++i) {
-      const uint64_t key = srcKeys[i];
-      const uint32_t at = counts[(key >> (8 * b)) & 255]++;
-      dstKeys[at] = key;
-      dstItems[at] = srcItems[i];
-    }
-    from ^= 1;
+  const uint32_t from = PassBytes<4, 8>(0, 0, count);
+  const uint64_t *keys = gOrderKeys[from];
+  uint32_t runStart = 0;
+  for (uint32_t i = 1; i <= count; ++i) {
+    if (i < count && (keys[i] >> 32) == (keys[runStart] >> 32)) continue;
+    if (i - runStart > 1) OrderSharedHigh(from, runStart, i);
+    runStart = i;
   }
   return from;
 }

@@ -227,4 +227,31 @@ TEST(CheckContourArea, WindowsGiveTheSweepsBits) {
   }
 }
 
+// Contours of thousands of corners have their values ordered by bytes, the high half of each key
+// first; values far from zero and close together share that half, in runs of a few or of hundreds.
+// A star around a centre is simple, so its odd-rule area is its shoelace area.
+TEST(CheckContourArea, LargeStarsOfCloseValuesKeepTheirArea) {
+  for (const double spread : {1.0, 100.0, 1e4}) {
+    for (int seed = 0; seed < 3; ++seed) {
+      std::mt19937_64 rng(seed);
+      const int n = Pick(rng, 1100, 2600);
+      Contour c;
+      for (int i = 0; i < n; ++i) {
+        const double a = 2 * kPi * i / n;
+        const double r = spread * Uniform(rng, 0.2, 0.5);
+        c.Add(1e6 + r * std::cos(a), -1e6 + r * std::sin(a));
+      }
+      double shoelace = 0;
+      for (int i = 0; i < n; ++i) {
+        const int j = (i + 1) % n;
+        shoelace += ((c.s[i] - 1e6) * (c.t[j] + 1e6) - (c.s[j] - 1e6) * (c.t[i] + 1e6)) * 0.5;
+      }
+      const double area = CheckContourArea(c.s.data(), c.t.data(), uint32_t(n), c.s[0],
+                                           kTessCheckTie * spread, true);
+      EXPECT_NEAR(std::fabs(area), shoelace, 1e-6 * shoelace) << "spread " << spread << " seed " << seed;
+      ExpectSameArea(c, "star of close values", seed);
+    }
+  }
+}
+
 }  // namespace
