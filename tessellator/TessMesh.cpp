@@ -597,6 +597,17 @@ static bool JoinDeferredLoops(int32_t x, int32_t y) {
   return true;
 }
 
+/// Makes x's and then y's tree root and sets `kept` to y's face. When the two loops differ, x's
+/// face is removed, as a join of the loops keeps y's; returns whether they differ. The trees are
+/// relinked by the caller.
+static bool DropJoinedFace(int32_t x, int32_t y, int32_t *kept) {
+  const int32_t gone = Access(x);
+  *kept = Access(y);
+  if (gone == *kept) return false;
+  RemoveFace(FaceAt(gone));
+  return true;
+}
+
 /// The first step of a splice: when a and b leave different vertices, b's vertex is unlinked and
 /// its ring takes a's origin. Returns whether the origins were joined.
 static bool JoinOrigins(TessHalfEdge *a, TessHalfEdge *b) {
@@ -622,10 +633,8 @@ static bool SplitOrigin(TessHalfEdge *a, TessHalfEdge *b) {
   const int32_t x = Track(b);
   const int32_t y = Track(a);
   // a's loop keeps its face; b's face goes.
-  const int32_t gone = Access(x);
-  const int32_t kept = Access(y);
-  const bool joiningLoops = gone != kept;
-  if (joiningLoops) RemoveFace(FaceAt(gone));
+  int32_t kept = -1;
+  const bool joiningLoops = DropJoinedFace(x, y, &kept);
   MeshExchangeRings(b, a);
   RelinkRoots(x, y, kept);
   if (!joiningVertices && !SplitOrigin(a, b)) return false;
@@ -682,10 +691,8 @@ static bool RemoveLooseEdgeDeferred(TessHalfEdge *e) {
   const int32_t x = Track(e);
   const int32_t y = Track(twin);
   // twin's loop keeps its face; e's face goes.
-  const int32_t gone = Access(x);
-  const int32_t kept = Access(y);
-  const bool joiningLoops = gone != kept;
-  if (joiningLoops) RemoveFace(FaceAt(gone));
+  int32_t kept = -1;
+  const bool joiningLoops = DropJoinedFace(x, y, &kept);
   // With both ends on other edges, the two ring exchanges below leave the rest of the loops as
   // one exchange of e's and twin's predecessors does; e and twin stay in the trees, where nothing
   // reads them again.

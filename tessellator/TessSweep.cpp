@@ -598,7 +598,8 @@ ActiveRegion *SweepInsertRegion(Tessellator *tess, ActiveRegion *above, TessHalf
     e = e->originNext;
     if (e == eLast) return;
   } while (gFan.passed < kFanOpenAfter + 4 * count && count < kFanWatchedEdges);
-  // Edges that came in order of slope so far are taken to go on so.
+  // Walks that passed many regions open the fan; edges whose walks stayed short over the first
+  // kFanWatchedEdges are taken to go on so, and the rest walk plainly.
   if (count < kFanWatchedEdges && FanOpen(tess, regUp)) {
     do {
       InsertRegion(tess, regUp, e->twin, true);
