@@ -1363,14 +1363,18 @@ uint32_t MarkMembers(uint32_t n, uint32_t line, double tie, double magnitude) {
   // The edges whose corners lie near the line, and the stretch of t of those corners.
   double low = HUGE_VAL;
   double high = -HUGE_VAL;
+  uint32_t nearEdges = 0;
   for (uint32_t f = 0; f < n; ++f) {
     const CheckEdge &edge = edges[f];
     const uint32_t next = f + 1 == n ? 0 : f + 1;
     if (edge.low < edge.high && gCornerOffsets[f] <= quarter && gCornerOffsets[next] <= quarter) {
       low = edge.low < low ? edge.low : low;
       high = edge.high > high ? edge.high : high;
+      ++nearEdges;
     }
   }
+  // Every member is among those edges: too few make no cluster.
+  if (nearEdges < kClusterEdges) return 0;
   // Those whose line stays near it over that stretch.
   for (uint32_t f = 0; f < n; ++f) {
     const CheckEdge &edge = edges[f];
@@ -1777,12 +1781,99 @@ void SlopeRange(const double *slopes, uint32_t count, double slope, double band,
   *end = GallopFirstFailing(0, count, rank, [slopes, high](uint32_t i) { return slopes[i] <= high; });
 }
 
-/// Fills gOthersGrid from the first `others` bundles of gOtherBySLow, unless it is filled already
-/// for this contour.
+/// Per corner (i, j) of gOthersGrid's cells, i up to its side and j up to its sideT: the entries
+/// of the cells in the columns before i and the rows before j, so that those of any block of cells
+/// are told by four values instead of a step per row.
+uint32_t gOthersCellSums[(kGridSide + 1) * (kGridSide + 1)];
+
+/// The entries of gOthersGrid's cells in columns [s0, s1] and rows [t0, t1], repeats included.
+uint32_t OthersBlockEntries(uint32_t s0, uint32_t s1, uint32_t t0, uint32_t t1) {
+  const uint32_t *sums = gOthersCellSums;
+  const uint32_t width = gOthersGrid.side + 1;
+  // Added in this order the unsigned values wrap back to the block's count.
+  return sums[(t1 + 1) * width + s1 + 1] - sums[t0 * width + s1 + 1] - sums[(t1 + 1) * width + s0] +
+         sums[t0 * width + s0];
+}
+
+/// Fills gOthersGrid from the first `others` bundles of gOtherBySLow, and gOthersCellSums from it,
+/// unless they are filled already for this contour.
 void BuildOthersGridOnce(uint32_t others) {
   if (gOthersGridBuilt) return;
   BuildBundleGrid(&gOthersGrid, gOtherReach, gOtherBySLow, others);
   gOthersGridBuilt = true;
+  if (!gOthersGrid.usable) return;
+  const BundleGrid &grid = gOthersGrid;
+  const uint32_t width = grid.side + 1;
+  uint32_t *sums = gOthersCellSums;
+  for (uint32_t i = 0; i < width; ++i) sums[i] = 0;
+  for (uint32_t t = 0; t < grid.sideT; ++t) {
+    const uint32_t *row = grid.cellStart + t * grid.side;
+    uint32_t *below = sums + t * width;
+    uint32_t *to = below + width;
+    to[0] = 0;
+    for (uint32_t i = 1; i < width; ++i) to[i] = below[i] + (row[i] - row[0]);
+  }
+}
+
+/// GridCost of gOthersGrid for the window [windowLow, windowHigh] and span [low, high], with a
+/// step per row of cells met and no cap on the cells: the whole count, at the cost of one block.
+uint32_t OthersGridCost(double windowLow, double windowHigh, double low, double high) {
+  const BundleGrid &grid = gOthersGrid;
+  const uint32_t s0 = grid.CellS(windowLow);
+  const uint32_t s1 = grid.CellS(windowHigh);
+  const uint32_t t0 = grid.CellT(low);
+  const uint32_t t1 = grid.CellT(high);
+  return grid.wideCount + (t1 - t0 + 1) + OthersBlockEntries(s0, s1, t0, t1);
+}
+
+/// VisitGridMeeting over gOthersGrid: the same bundles, each once. Only the rows from the first to
+/// the last one holding entries in the columns met are walked; each is found by halving.
+template <class Take>
+void VisitOthersGridMeeting(double windowLow, double windowHigh, double low, double high,
+                            Take take) {
+  BundleGrid &grid = gOthersGrid;
+  const BundleReach *reach = grid.reach;
+  const uint32_t *list = grid.list;
+  const uint32_t *cellStart = grid.cellStart;
+  const uint32_t *entries = grid.entries;
+  uint32_t *stamps = grid.stamps;
+  const uint32_t side = grid.side;
+  const uint32_t stamp = ++grid.stamp;
+  auto meets = [&](uint32_t i) {
+    const BundleReach &r = reach[i];
+    return MeetsSpan(r.sLow, r.sHigh, windowLow, windowHigh) & MeetsSpan(r.low, r.high, low, high);
+  };
+  uint32_t *found = gFoundBundles;
+  uint32_t foundCount = 0;
+  for (uint32_t k = 0; k < grid.wideCount; ++k) {
+    found[foundCount] = list[grid.wide[k]];
+    foundCount += meets(grid.wide[k]);
+  }
+  const uint32_t s0 = grid.CellS(windowLow);
+  const uint32_t s1 = grid.CellS(windowHigh);
+  uint32_t t0 = grid.CellT(low);
+  uint32_t t1 = grid.CellT(high);
+  if (OthersBlockEntries(s0, s1, t0, t1) != 0) {
+    // The first row from t0 whose block up to it holds entries, and the last one before t1 whose
+    // block from it does.
+    t0 = GallopFirstFailing(t0, t1, t0, [&](uint32_t t) {
+      return OthersBlockEntries(s0, s1, t0, t) == 0;
+    });
+    t1 = GallopFirstFailing(t0, t1, t0, [&](uint32_t t) {
+      return OthersBlockEntries(s0, s1, t + 1, t1) != 0;
+    });
+    for (uint32_t t = t0; t <= t1; ++t) {
+      const uint32_t end = cellStart[t * side + s1 + 1];
+      for (uint32_t k = cellStart[t * side + s0]; k < end; ++k) {
+        const uint32_t i = entries[k];
+        if (stamps[i] == stamp) continue;
+        stamps[i] = stamp;
+        found[foundCount] = list[i];
+        foundCount += meets(i);
+      }
+    }
+  }
+  for (uint32_t k = 0; k < foundCount; ++k) take(found[k]);
 }
 
 /// Lists in gNearEdges, and counts, every member of the bundles outside the cluster or hub that
@@ -1802,13 +1893,11 @@ uint32_t ListOthersNear(uint32_t e, double windowHigh, uint32_t nextOther, uint3
   const double windowLow = gWindowLow[e];
   const uint32_t scanCost = gOthersListed.count + (otherEnd - nextOther);
   const uint32_t gridCost =
-      gOthersGrid.usable
-          ? GridCost(gOthersGrid, windowLow, windowHigh, span.low, span.high, ~0u, true, scanCost)
-          : ~0u;
+      gOthersGrid.usable ? OthersGridCost(windowLow, windowHigh, span.low, span.high) : ~0u;
   if (gridCost < scanCost) {
     // The grid holds the same bundles: those whose stretch of s meets the window and whose span
     // meets e's.
-    VisitGridMeeting(&gOthersGrid, windowLow, windowHigh, span.low, span.high, take);
+    VisitOthersGridMeeting(windowLow, windowHigh, span.low, span.high, take);
     return nearCount;
   }
   gOthersListed.VisitMeeting(span.low, span.high, take);
@@ -2001,12 +2090,10 @@ void ForHubPointRows(double windowLow, double windowHigh, double low, double hig
 }
 
 /// What a query of the hub's bundles and of the others' grid costs: a step per row of cells and a
-/// visit per bundle offered; ~0u when either is unusable. A cost of `limit` or more may be given
-/// as any such.
-uint64_t HubSplitCost(double windowLow, double windowHigh, double low, double high, uint32_t limit) {
+/// visit per bundle offered; ~0u when either is unusable.
+uint64_t HubSplitCost(double windowLow, double windowHigh, double low, double high) {
   if (!gHubPoints.usable || !gOthersGrid.usable) return ~0u;
-  uint64_t cost = GridCost(gOthersGrid, windowLow, windowHigh, low, high, ~0u, true, limit);
-  if (cost >= limit) return cost;
+  uint64_t cost = OthersGridCost(windowLow, windowHigh, low, high);
   ForHubPointRows(windowLow, windowHigh, low, high,
                   [&cost](uint32_t begin, uint32_t end) { cost += 1 + (end - begin); });
   return cost;
@@ -2016,7 +2103,7 @@ uint64_t HubSplitCost(double windowLow, double windowHigh, double low, double hi
 /// [windowLow, windowHigh] and whose span meets [low, high], each once, in no particular order.
 template <class Take>
 void VisitHubSplitMeeting(double windowLow, double windowHigh, double low, double high, Take take) {
-  VisitGridMeeting(&gOthersGrid, windowLow, windowHigh, low, high, take);
+  VisitOthersGridMeeting(windowLow, windowHigh, low, high, take);
   uint32_t found = 0;
   ForHubPointRows(windowLow, windowHigh, low, high, [&](uint32_t begin, uint32_t end) {
     for (uint32_t k = begin; k < end; ++k) {
@@ -2218,29 +2305,33 @@ void OrderSpans(uint32_t n) {
         f = gBundleNext[f];
       } while (f != kNoEdge);
     };
-    if (!gridBuilt) {
-      BuildBundleGrid(&gGrid, gBySLowReach, gBySLow, bundles);
-      gridBuilt = true;
-    }
-    const uint32_t gridCost =
-        gGrid.usable
-            ? GridCost(gGrid, windowLow, windowHigh, span.low, span.high, kGridQueryCells, false)
-            : ~0u;
     if (hubbed && !gHubPointsBuilt) {
       BuildHubPoints(bundles);
       BuildOthersGridOnce(others);
       gHubPointsBuilt = true;
     }
-    const uint64_t splitCost =
-        hubbed ? HubSplitCost(windowLow, windowHigh, span.low, span.high,
-                              gListed.count < gridCost ? gListed.count : gridCost)
-               : ~uint64_t{0};
-    if (splitCost < gListed.count && splitCost < gridCost) {
-      // The same bundles as the window's list and range, or the grid, give.
-      VisitHubSplitMeeting(windowLow, windowHigh, span.low, span.high, take);
-    } else if (gridCost <= gListed.count) {
+    // With a hub the grid of all bundles keeps its members apart, as their boxes are wide: the
+    // query split between the others' grid and the hub's bundles takes its place, and it is never
+    // built. Both give the bundles meeting the window and span.
+    if (!hubbed && !gridBuilt) {
+      BuildBundleGrid(&gGrid, gBySLowReach, gBySLow, bundles);
+      gridBuilt = true;
+    }
+    const uint64_t gridCost =
+        hubbed ? HubSplitCost(windowLow, windowHigh, span.low, span.high)
+        : gGrid.usable
+            ? GridCost(gGrid, windowLow, windowHigh, span.low, span.high, kGridQueryCells, false)
+            : ~0u;
+    auto visitGrid = [&]() {
+      if (hubbed) {
+        VisitHubSplitMeeting(windowLow, windowHigh, span.low, span.high, take);
+      } else {
+        VisitGridMeeting(&gGrid, windowLow, windowHigh, span.low, span.high, take);
+      }
+    };
+    if (gridCost <= gListed.count) {
       // No more than the listed bundles alone.
-      VisitGridMeeting(&gGrid, windowLow, windowHigh, span.low, span.high, take);
+      visitGrid();
     } else {
       // The bundles starting inside the window: [nextBySLow, rangeEnd) of gBySLow.
       const uint32_t rangeEnd = BundlesFromUpTo(gBySLowReach, nextBySLow, bundles, windowHigh);
@@ -2263,7 +2354,7 @@ void OrderSpans(uint32_t n) {
         }
         nearCount = kept;
       } else if (gridCost < inWindow) {
-        VisitGridMeeting(&gGrid, windowLow, windowHigh, span.low, span.high, take);
+        visitGrid();
       } else {
         gListed.VisitMeeting(span.low, span.high, take);
         uint32_t found = 0;
