@@ -1781,19 +1781,50 @@ void SlopeRange(const double *slopes, uint32_t count, double slope, double band,
   *end = GallopFirstFailing(0, count, rank, [slopes, high](uint32_t i) { return slopes[i] <= high; });
 }
 
-/// Per corner (i, j) of gOthersGrid's cells, i up to its side and j up to its sideT: the entries
-/// of the cells in the columns before i and the rows before j, so that those of any block of cells
-/// are told by four values instead of a step per row.
-uint32_t gOthersCellSums[(kGridSide + 1) * (kGridSide + 1)];
+/// Fills `sums` for a grid of `side` columns and `rows` rows whose cells start at `cellStart`, row
+/// by row: at corner (i, j), i up to side and j up to rows, the entries of the cells in the
+/// columns before i and the rows before j, so that those of any block of cells are told by four
+/// values instead of a step per row.
+void FillCellSums(const uint32_t *cellStart, uint32_t side, uint32_t rows, uint32_t *sums) {
+  const uint32_t width = side + 1;
+  for (uint32_t i = 0; i < width; ++i) sums[i] = 0;
+  for (uint32_t t = 0; t < rows; ++t) {
+    const uint32_t *row = cellStart + t * side;
+    const uint32_t *below = sums + t * width;
+    uint32_t *to = sums + (t + 1) * width;
+    to[0] = 0;
+    for (uint32_t i = 1; i < width; ++i) to[i] = below[i] + (row[i] - row[0]);
+  }
+}
 
-/// The entries of gOthersGrid's cells in columns [s0, s1] and rows [t0, t1], repeats included.
-uint32_t OthersBlockEntries(uint32_t s0, uint32_t s1, uint32_t t0, uint32_t t1) {
-  const uint32_t *sums = gOthersCellSums;
-  const uint32_t width = gOthersGrid.side + 1;
+/// The entries, repeats included, of the cells in columns [s0, s1] and rows [t0, t1] of a grid of
+/// `side` columns whose FillCellSums are `sums`.
+inline uint32_t BlockEntries(const uint32_t *sums, uint32_t side, uint32_t s0, uint32_t s1,
+                             uint32_t t0, uint32_t t1) {
+  const uint32_t width = side + 1;
   // Added in this order the unsigned values wrap back to the block's count.
   return sums[(t1 + 1) * width + s1 + 1] - sums[t0 * width + s1 + 1] - sums[(t1 + 1) * width + s0] +
          sums[t0 * width + s0];
 }
+
+/// Narrows rows [*t0, *t1] to those from the first to the last one holding entries in columns
+/// [s0, s1], each found by halving; false when none does. The rows left out hold nothing there.
+bool TrimRows(const uint32_t *sums, uint32_t side, uint32_t s0, uint32_t s1, uint32_t *t0,
+              uint32_t *t1) {
+  const uint32_t low = *t0;
+  const uint32_t high = *t1;
+  if (BlockEntries(sums, side, s0, s1, low, high) == 0) return false;
+  const uint32_t first = GallopFirstFailing(low, high, low, [&](uint32_t t) {
+    return BlockEntries(sums, side, s0, s1, low, t) == 0;
+  });
+  *t0 = first;
+  *t1 = GallopFirstFailing(first, high, first, [&](uint32_t t) {
+    return BlockEntries(sums, side, s0, s1, t + 1, high) != 0;
+  });
+  return true;
+}
+
+uint32_t gOthersCellSums[(kGridSide + 1) * (kGridSide + 1)];  ///< of gOthersGrid
 
 /// Fills gOthersGrid from the first `others` bundles of gOtherBySLow, and gOthersCellSums from it,
 /// unless they are filled already for this contour.
@@ -1802,17 +1833,7 @@ void BuildOthersGridOnce(uint32_t others) {
   BuildBundleGrid(&gOthersGrid, gOtherReach, gOtherBySLow, others);
   gOthersGridBuilt = true;
   if (!gOthersGrid.usable) return;
-  const BundleGrid &grid = gOthersGrid;
-  const uint32_t width = grid.side + 1;
-  uint32_t *sums = gOthersCellSums;
-  for (uint32_t i = 0; i < width; ++i) sums[i] = 0;
-  for (uint32_t t = 0; t < grid.sideT; ++t) {
-    const uint32_t *row = grid.cellStart + t * grid.side;
-    uint32_t *below = sums + t * width;
-    uint32_t *to = below + width;
-    to[0] = 0;
-    for (uint32_t i = 1; i < width; ++i) to[i] = below[i] + (row[i] - row[0]);
-  }
+  FillCellSums(gOthersGrid.cellStart, gOthersGrid.side, gOthersGrid.sideT, gOthersCellSums);
 }
 
 /// GridCost of gOthersGrid for the window [windowLow, windowHigh] and span [low, high], with a
@@ -1823,11 +1844,11 @@ uint32_t OthersGridCost(double windowLow, double windowHigh, double low, double 
   const uint32_t s1 = grid.CellS(windowHigh);
   const uint32_t t0 = grid.CellT(low);
   const uint32_t t1 = grid.CellT(high);
-  return grid.wideCount + (t1 - t0 + 1) + OthersBlockEntries(s0, s1, t0, t1);
+  return grid.wideCount + (t1 - t0 + 1) + BlockEntries(gOthersCellSums, grid.side, s0, s1, t0, t1);
 }
 
 /// VisitGridMeeting over gOthersGrid: the same bundles, each once. Only the rows from the first to
-/// the last one holding entries in the columns met are walked; each is found by halving.
+/// the last one holding entries in the columns met are walked.
 template <class Take>
 void VisitOthersGridMeeting(double windowLow, double windowHigh, double low, double high,
                             Take take) {
@@ -1853,15 +1874,7 @@ void VisitOthersGridMeeting(double windowLow, double windowHigh, double low, dou
   const uint32_t s1 = grid.CellS(windowHigh);
   uint32_t t0 = grid.CellT(low);
   uint32_t t1 = grid.CellT(high);
-  if (OthersBlockEntries(s0, s1, t0, t1) != 0) {
-    // The first row from t0 whose block up to it holds entries, and the last one before t1 whose
-    // block from it does.
-    t0 = GallopFirstFailing(t0, t1, t0, [&](uint32_t t) {
-      return OthersBlockEntries(s0, s1, t0, t) == 0;
-    });
-    t1 = GallopFirstFailing(t0, t1, t0, [&](uint32_t t) {
-      return OthersBlockEntries(s0, s1, t + 1, t1) != 0;
-    });
+  if (TrimRows(gOthersCellSums, side, s0, s1, &t0, &t1)) {
     for (uint32_t t = t0; t <= t1; ++t) {
       const uint32_t end = cellStart[t * side + s1 + 1];
       for (uint32_t k = cellStart[t * side + s0]; k < end; ++k) {
