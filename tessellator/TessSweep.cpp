@@ -43,10 +43,16 @@ struct EdgeBounds {
   double minExtent;
 };
 
+/// No block: the end of the blocks' chain.
+constexpr uint32_t kNoBlock = ~0u;
+
 struct DictBlock {
   EdgeDictNode *first;  ///< the lowest node
   EdgeDictNode *last;   ///< the highest node
   uint32_t count;
+  /// The block above in the dictionary's order, or kNoBlock; blocks emptied by removals stay in
+  /// the chain with no nodes.
+  uint32_t next;
   /// The bounds hold for the present ends of the edges while this equals the skip state's
   /// epoch; otherwise they only take in every edge inserted since, and are not used.
   uint64_t epoch;
@@ -108,6 +114,7 @@ bool MakeBlock(EdgeDictNode *first, uint32_t count, uint64_t epoch, EdgeDictNode
   DictBlock *block = &skip.blocks[index];
   block->first = first;
   block->count = 0;
+  block->next = kNoBlock;
   block->epoch = epoch;
   block->bounds = kNoBounds;
   EdgeDictNode *node = first;
@@ -136,6 +143,7 @@ bool MakeBlock(EdgeDictNode *first, uint32_t count, uint64_t epoch, EdgeDictNode
   EdgeDictNode *node = dict->head.next;
   while (node->key != nullptr) {
     if (!MakeBlock(node, kDictBlockMax / 2, skip.epoch, &node)) return;
+    if (skip.blockCount > 1) skip.blocks[skip.blockCount - 2].next = skip.blockCount - 1;
   }
   skip.refused = false;
   skip.active = true;
@@ -187,7 +195,10 @@ void StopSkipping() {
   EdgeDictNode *after;
   if (!MakeBlock(node, upper, block->epoch, &after) || skip.blocks[skip.blockCount - 1].last != last) {
     StopSkipping();
+    return;
   }
+  skip.blocks[skip.blockCount - 1].next = block->next;
+  block->next = skip.blockCount - 1;
 }
 
 [[gnu::noinline]] void RemoveFromBlocks(EdgeDictNode *node) {
@@ -197,8 +208,18 @@ void StopSkipping() {
   if (block->last == node) block->last = node->prev;
 }
 
+/// The lowest node above `block` and its block: the next block in the chain that holds nodes, whose
+/// first node that is, without reading the nodes passed. Null at the chain's end.
+inline DictBlock *BlockAbove(const DictBlock *block) {
+  DictSkip &skip = gDictSkip;
+  uint32_t next = block->next;
+  while (next != kNoBlock && skip.blocks[next].count == 0) next = skip.blocks[next].next;
+  return next == kNoBlock ? nullptr : &skip.blocks[next];
+}
+
 /// EdgeDictFind over the blocks, for a key whose upper edge ends at the event. A block that is
-/// not passed over is walked node by node, and its bounds are taken afresh on the way.
+/// not passed over is walked node by node, and its bounds are taken afresh on the way. A block
+/// passed over leads through the chain to the next one's first node.
 [[gnu::noinline]] EdgeDictNode *FindBySkipping(EdgeDict *dict, ActiveRegion *key) {
   DictSkip &skip = gDictSkip;
   Tessellator *tess = dict->context;
@@ -209,16 +230,24 @@ void StopSkipping() {
     while (node->key != nullptr && !SweepRegionLeq(tess, key, node->key)) node = node->next;
     return node;
   }
+  DictBlock *block = node->key != nullptr ? BlockOf(node) : nullptr;
   while (node->key != nullptr) {
-    DictBlock *block = BlockOf(node);
     if (block->first != node) {
       // Not at a block's start (never expected): decide on this node alone.
       if (SweepRegionLeq(tess, key, node->key)) return node;
       node = node->next;
+      if (node->key != nullptr) block = BlockOf(node);
       continue;
     }
     if (block->epoch == skip.epoch && CertainlyBelow(block->bounds, v)) {
+      DictBlock *above = BlockAbove(block);
+      if (above != nullptr) {
+        block = above;
+        node = above->first;
+        continue;
+      }
       node = block->last->next;
+      if (node->key != nullptr) block = BlockOf(node);
       continue;
     }
     EdgeBounds bounds = kNoBounds;
@@ -231,6 +260,7 @@ void StopSkipping() {
     block->bounds = bounds;
     block->epoch = skip.epoch;
     node = node->next;
+    if (node->key != nullptr) block = BlockOf(node);
   }
   return node;
 }
