@@ -1364,10 +1364,12 @@ uint32_t MarkMembers(uint32_t n, uint32_t line, double tie, double magnitude) {
   double low = HUGE_VAL;
   double high = -HUGE_VAL;
   uint32_t nearEdges = 0;
+  // The offsets are tested first: most edges fail them, and their records are not read.
   for (uint32_t f = 0; f < n; ++f) {
-    const CheckEdge &edge = edges[f];
     const uint32_t next = f + 1 == n ? 0 : f + 1;
-    if (edge.low < edge.high && gCornerOffsets[f] <= quarter && gCornerOffsets[next] <= quarter) {
+    if (!(gCornerOffsets[f] <= quarter && gCornerOffsets[next] <= quarter)) continue;
+    const CheckEdge &edge = edges[f];
+    if (edge.low < edge.high) {
       low = edge.low < low ? edge.low : low;
       high = edge.high > high ? edge.high : high;
       ++nearEdges;
@@ -1377,11 +1379,10 @@ uint32_t MarkMembers(uint32_t n, uint32_t line, double tie, double magnitude) {
   if (nearEdges < kClusterEdges) return 0;
   // Those whose line stays near it over that stretch.
   for (uint32_t f = 0; f < n; ++f) {
-    const CheckEdge &edge = edges[f];
     const uint32_t next = f + 1 == n ? 0 : f + 1;
-    if (!(edge.low < edge.high) || gCornerOffsets[f] > quarter || gCornerOffsets[next] > quarter) {
-      continue;
-    }
+    if (gCornerOffsets[f] > quarter || gCornerOffsets[next] > quarter) continue;
+    const CheckEdge &edge = edges[f];
+    if (!(edge.low < edge.high)) continue;
     const double own = edge.ds / edge.dt;
     if (!(own <= 16 && own >= -16)) continue;
     const double apart = (own < slope ? slope - own : own - slope) +
@@ -1684,44 +1685,121 @@ double gEdgeSlopes[kTessCornerLimit];
 
 PlanePoint gPlaceKeys[2 * kTessCornerLimit];  ///< a table of the corners' places
 uint32_t gPlaceCounts[2 * kTessCornerLimit];  ///< and how many corners lie at each, 0 for a free slot
+uint32_t gPlaceLast[2 * kTessCornerLimit];    ///< and the last of them by index
 
 uint32_t gHubOrder[kTessCornerLimit];
 
+/// The corners by ordered t value (gCornerRanks), by index within one, and where each value's run
+/// starts.
+uint32_t gCornersByT[kTessCornerLimit];
+uint32_t gTRunStart[kTessCornerLimit + 1];
+
+/// Up to this many corners sharing a t are grouped by s pair by pair; more go through a table.
+constexpr uint32_t kFewSharingT = 16;
+
+/// Takes in a place of `count` corners whose last by index is `last`: the place most corners
+/// share wins, and of those the one whose last corner comes first, which is the corner at which
+/// a count taken corner by corner in index order first reached the most.
+inline void TakePlace(uint32_t count, uint32_t last, uint32_t *bestCount, uint32_t *best) {
+  if (count > *bestCount || (count == *bestCount && last < *best)) {
+    *bestCount = count;
+    *best = last;
+  }
+}
+
+/// TakePlace for every place of the `count` corners at `run`, which share their t and stand by
+/// index.
+void TakePlacesSharingT(const uint32_t *run, uint32_t count, uint32_t *bestCount, uint32_t *best) {
+  const PlanePoint *points = gPlanePoints;
+  const double s0 = points[run[0]].s;
+  uint32_t same = 1;
+  while (same < count && points[run[same]].s == s0) ++same;
+  if (same == count) {
+    // Mostly one place, as at a hub.
+    TakePlace(count, run[count - 1], bestCount, best);
+    return;
+  }
+  if (count <= kFewSharingT) {
+    for (uint32_t i = 0; i < count; ++i) {
+      const double s = points[run[i]].s;
+      bool seen = false;
+      for (uint32_t k = 0; k < i && !seen; ++k) seen = points[run[k]].s == s;
+      if (seen) continue;
+      uint32_t members = 0;
+      uint32_t last = run[i];
+      for (uint32_t k = i; k < count; ++k) {
+        if (points[run[k]].s != s) continue;
+        ++members;
+        last = run[k];
+      }
+      TakePlace(members, last, bestCount, best);
+    }
+    return;
+  }
+  // By a table of twice their number or more, probed in turn.
+  uint32_t size = 1;
+  while (size < 2 * count) size *= 2;
+  for (uint32_t i = 0; i < size; ++i) gPlaceCounts[i] = 0;
+  for (uint32_t i = 0; i < count; ++i) {
+    const PlanePoint p = points[run[i]];
+    uint32_t slot = PlaceHash(p) & (size - 1);
+    while (gPlaceCounts[slot] != 0 && !(gPlaceKeys[slot].s == p.s)) slot = (slot + 1) & (size - 1);
+    gPlaceKeys[slot] = p;
+    ++gPlaceCounts[slot];
+    gPlaceLast[slot] = run[i];
+  }
+  for (uint32_t i = 0; i < size; ++i) {
+    if (gPlaceCounts[i] != 0) TakePlace(gPlaceCounts[i], gPlaceLast[i], bestCount, best);
+  }
+}
+
+/// The place most of the n corners share, both s and t comparing equal: its corner count and the
+/// corner at which a count taken corner by corner in index order first reached it. Corners that
+/// share t share an ordered corner t value (gCornerRanks), so only those are compared.
+void MostSharedPlace(uint32_t n, uint32_t *bestCount, uint32_t *best) {
+  const uint32_t values = gCornerTCount;
+  for (uint32_t r = 0; r <= values; ++r) gTRunStart[r] = 0;
+  for (uint32_t i = 0; i < n; ++i) ++gTRunStart[gCornerRanks[i] + 1];
+  for (uint32_t r = 0; r < values; ++r) gTRunStart[r + 1] += gTRunStart[r];
+  for (uint32_t i = 0; i < n; ++i) gCornersByT[gTRunStart[gCornerRanks[i]]++] = i;
+  // Each run's start moved to the next one's.
+  *bestCount = 0;
+  *best = 0;
+  uint32_t start = 0;
+  for (uint32_t r = 0; r < values; ++r) {
+    const uint32_t end = gTRunStart[r];
+    if (end - start == 1) {
+      TakePlace(1, gCornersByT[start], bestCount, best);
+    } else {
+      TakePlacesSharingT(gCornersByT + start, end - start, bestCount, best);
+    }
+    start = end;
+  }
+}
+
 /// Finds the corner that the most edges of the n end at and, when enough do, its members: the
 /// edges from it with a slope of at most kHubSlopeCap, by side and slope; they are marked in
-/// `special`. gCornerTs and gTPlaces are set. Returns the number of members.
+/// `special`. gCornerTs, gCornerRanks and gTPlaces are set. Returns the number of members.
 uint32_t FindHub(uint32_t n, unsigned char *special) {
   const CheckEdge *edges = gCheckEdges;
   for (uint32_t f = 0; f < n; ++f) gHubSide[f] = 0;
   gHubUp.count = 0;
   gHubDown.count = 0;
-  // The corners counted by place in a table of twice their number or more, probed in turn.
-  uint32_t size = 1;
-  while (size < 2 * n) size *= 2;
-  for (uint32_t i = 0; i < size; ++i) gPlaceCounts[i] = 0;
   uint32_t best = 0;
   uint32_t bestCount = 0;
-  for (uint32_t i = 0; i < n; ++i) {
-    const PlanePoint p = gPlanePoints[i];
-    uint32_t slot = PlaceHash(p) & (size - 1);
-    while (gPlaceCounts[slot] != 0 &&
-           !(gPlaceKeys[slot].s == p.s && gPlaceKeys[slot].t == p.t)) {
-      slot = (slot + 1) & (size - 1);
-    }
-    gPlaceKeys[slot] = p;
-    if (++gPlaceCounts[slot] > bestCount) {
-      bestCount = gPlaceCounts[slot];
-      best = i;
-    }
-  }
+  MostSharedPlace(n, &bestCount, &best);
   if (2 * bestCount < kHubEdges) return 0;
   const double hubS = gPlanePoints[best].s;
   const double hubT = gPlanePoints[best].t;
   gHubS = hubS;
   gHubT = hubT;
   uint32_t members = 0;
-  for (uint32_t corner = 0; corner < n; ++corner) {
-    if (!(gPlanePoints[corner].s == hubS && gPlanePoints[corner].t == hubT)) continue;
+  // The corners at the hub, by index, are among those sharing its t.
+  const uint32_t rank = gCornerRanks[best];
+  const uint32_t runEnd = gTRunStart[rank];
+  for (uint32_t k = rank == 0 ? 0 : gTRunStart[rank - 1]; k < runEnd; ++k) {
+    const uint32_t corner = gCornersByT[k];
+    if (!(gPlanePoints[corner].s == hubS)) continue;
     const uint32_t around[2] = {corner == 0 ? n - 1 : corner - 1, corner};
     for (const uint32_t f : around) {
       const CheckEdge &edge = edges[f];
