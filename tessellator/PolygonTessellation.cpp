@@ -2079,6 +2079,8 @@ struct HubPoints {
   uint32_t side;
   uint32_t cellStart[4 * kGridSide * kGridSide + 1];
   uint32_t entries[kTessCornerLimit];  ///< the first members of the hub's bundles, by cell
+  /// Per entry: its bundle's stretch of s and widest span, so that a query reads them in order.
+  BundleReach reach[kTessCornerLimit];
   double box[4][4];  ///< per part: the least and greatest s, the least and greatest span end
   bool usable;
 
@@ -2101,8 +2103,8 @@ PlanePoint HubPoint(uint32_t first, uint32_t part) {
                     (part & 2) == 0 ? gBundleHigh[first] : gBundleLow[first]};
 }
 
-/// Fills gHubPoints from the hub's bundles among the `count` of gBySLow. Leaves it unusable when
-/// their extent gives no finite scale.
+/// Fills gHubPoints from the hub's bundles among the `count` of gBySLow, with gBySLowReach. Leaves
+/// it unusable when their extent gives no finite scale.
 void BuildHubPoints(uint32_t count) {
   HubPoints &grid = gHubPoints;
   grid.usable = false;
@@ -2149,7 +2151,10 @@ void BuildHubPoints(uint32_t count) {
   for (uint32_t c = 0; c < kCells; ++c) grid.cellStart[c + 1] += grid.cellStart[c];
   for (uint32_t i = 0; i < count; ++i) {
     const uint32_t first = gBySLow[i];
-    if (gHubSide[first] != 0) grid.entries[grid.cellStart[cellOf(first)]++] = first;
+    if (gHubSide[first] == 0) continue;
+    const uint32_t at = grid.cellStart[cellOf(first)]++;
+    grid.entries[at] = first;
+    grid.reach[at] = gBySLowReach[i];
   }
   // Each cell's start moved to the next one's: moved back.
   for (uint32_t c = kCells; c > 0; --c) grid.cellStart[c] = grid.cellStart[c - 1];
@@ -2198,10 +2203,9 @@ void VisitHubSplitMeeting(double windowLow, double windowHigh, double low, doubl
   uint32_t found = 0;
   ForHubPointRows(windowLow, windowHigh, low, high, [&](uint32_t begin, uint32_t end) {
     for (uint32_t k = begin; k < end; ++k) {
-      const uint32_t first = gHubPoints.entries[k];
-      gFoundBundles[found] = first;
-      found += MeetsSpan(gSLow[first], gSHigh[first], windowLow, windowHigh) &
-               MeetsSpan(gBundleLow[first], gBundleHigh[first], low, high);
+      const BundleReach &r = gHubPoints.reach[k];
+      gFoundBundles[found] = gHubPoints.entries[k];
+      found += MeetsSpan(r.sLow, r.sHigh, windowLow, windowHigh) & MeetsSpan(r.low, r.high, low, high);
     }
   });
   for (uint32_t k = 0; k < found; ++k) take(gFoundBundles[k]);
