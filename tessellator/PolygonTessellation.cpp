@@ -2090,6 +2090,7 @@ struct HubPoints {
 
 HubPoints gHubPoints;
 bool gHubPointsBuilt = false;
+uint32_t gHubPointCells[kTessCornerLimit];  ///< per place of gBySLow: a hub bundle's cell
 
 /// The part of the hub's bundle with first member `first`: bit 0 set when its far corner lies left
 /// of the hub, bit 1 when below it.
@@ -2146,19 +2147,19 @@ void BuildHubPoints(uint32_t count) {
            gHubPoints.CellS(p.s);
   };
   for (uint32_t i = 0; i < count; ++i) {
-    if (gHubSide[gBySLow[i]] != 0) ++grid.cellStart[cellOf(gBySLow[i]) + 1];
+    if (gHubSide[gBySLow[i]] == 0) continue;
+    gHubPointCells[i] = cellOf(gBySLow[i]);
+    ++grid.cellStart[gHubPointCells[i]];
   }
+  // Each cell's count summed up to its end; the entries then placed backwards from the ends,
+  // which leaves each cell's start, with its entries in the order of gBySLow.
   for (uint32_t c = 0; c < kCells; ++c) grid.cellStart[c + 1] += grid.cellStart[c];
-  for (uint32_t i = 0; i < count; ++i) {
-    const uint32_t first = gBySLow[i];
-    if (gHubSide[first] == 0) continue;
-    const uint32_t at = grid.cellStart[cellOf(first)]++;
-    grid.entries[at] = first;
+  for (uint32_t i = count; i-- > 0;) {
+    if (gHubSide[gBySLow[i]] == 0) continue;
+    const uint32_t at = --grid.cellStart[gHubPointCells[i]];
+    grid.entries[at] = gBySLow[i];
     grid.reach[at] = gBySLowReach[i];
   }
-  // Each cell's start moved to the next one's: moved back.
-  for (uint32_t c = kCells; c > 0; --c) grid.cellStart[c] = grid.cellStart[c - 1];
-  grid.cellStart[0] = 0;
   grid.usable = true;
 }
 
