@@ -1755,11 +1755,15 @@ void TakePlacesSharingT(const uint32_t *run, uint32_t count, uint32_t *bestCount
 
 /// The place most of the n corners share, both s and t comparing equal: its corner count and the
 /// corner at which a count taken corner by corner in index order first reached it. Corners that
-/// share t share an ordered corner t value (gCornerRanks), so only those are compared.
-void MostSharedPlace(uint32_t n, uint32_t *bestCount, uint32_t *best) {
+/// share t share an ordered corner t value (gCornerRanks), so only those are compared. False, with
+/// nothing found, when no t value is shared by `least` corners: no place is then shared by more.
+bool MostSharedPlace(uint32_t n, uint32_t least, uint32_t *bestCount, uint32_t *best) {
   const uint32_t values = gCornerTCount;
   for (uint32_t r = 0; r <= values; ++r) gTRunStart[r] = 0;
   for (uint32_t i = 0; i < n; ++i) ++gTRunStart[gCornerRanks[i] + 1];
+  uint32_t longest = 0;
+  for (uint32_t r = 1; r <= values; ++r) longest = gTRunStart[r] > longest ? gTRunStart[r] : longest;
+  if (longest < least) return false;
   for (uint32_t r = 0; r < values; ++r) gTRunStart[r + 1] += gTRunStart[r];
   for (uint32_t i = 0; i < n; ++i) gCornersByT[gTRunStart[gCornerRanks[i]]++] = i;
   // Each run's start moved to the next one's.
@@ -1775,6 +1779,7 @@ void MostSharedPlace(uint32_t n, uint32_t *bestCount, uint32_t *best) {
     }
     start = end;
   }
+  return true;
 }
 
 /// Finds the corner that the most edges of the n end at and, when enough do, its members: the
@@ -1787,8 +1792,9 @@ uint32_t FindHub(uint32_t n, unsigned char *special) {
   gHubDown.count = 0;
   uint32_t best = 0;
   uint32_t bestCount = 0;
-  MostSharedPlace(n, &bestCount, &best);
-  if (2 * bestCount < kHubEdges) return 0;
+  // A hub has at least half as many corners as edges.
+  const uint32_t least = (kHubEdges + 1) / 2;
+  if (!MostSharedPlace(n, least, &bestCount, &best) || 2 * bestCount < kHubEdges) return 0;
   const double hubS = gPlanePoints[best].s;
   const double hubT = gPlanePoints[best].t;
   gHubS = hubS;
