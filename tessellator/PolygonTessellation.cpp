@@ -521,7 +521,9 @@ template <class ForEachNear, class ManyPlaces, class FarLeft>
 // their two ends in the ordered corner t values, so that the parity of the bits up to t is the
 // parity of those reaching t (lower end included, upper end not).
 
-double gCornerTs[kTessCornerLimit];  ///< the corners' t values, ascending, each once
+/// The corners' t values, ascending, each once, and after them a NaN, which is above no t: a walk
+/// along them stops there without a count.
+double gCornerTs[kTessCornerLimit + 1];
 /// Per edge, the places of its low and high t in gCornerTs.
 uint32_t gTPlaces[2][kTessCornerLimit];
 uint32_t gCornerTCount = 0;
@@ -595,8 +597,23 @@ struct EdgePieces {
   unsigned char *flips;
   uint32_t count;
   double tie;
-  double LeftOf(uint32_t k) const { return s[k] - tie; }
-  double TiedUpTo(uint32_t k) const { return s[k] + tie; }
+  double Middle(uint32_t k) const { return middle[k]; }
+  double S(uint32_t k) const { return s[k]; }
+};
+
+/// Pieces of one edge known by their bounds alone: a middle and its s are worked out when asked,
+/// as EdgeArea computes them, so that an edge whose pieces are mostly summed and seldom compared
+/// does not store them.
+struct BoundPieces {
+  const double *from;  ///< count + 1 bounds: the low end, the distinct places, the high end
+  const CheckEdge *edge;
+  unsigned char *flips;
+  uint32_t count;
+  double tie;
+  double Middle(uint32_t k) const { return (from[k] + from[k + 1]) * 0.5; }
+  double S(uint32_t k) const {
+    return edge->from.s + (Middle(k) - edge->from.t) * edge->ds / edge->dt;
+  }
 };
 
 double gPieceBounds[3 * kTessCornerLimit + 2];
@@ -615,12 +632,15 @@ inline double SAt(const CheckEdge &other, double tm) {
 
 /// Whether edge `other` counts as left of the edge at piece k, as EdgeArea decides it; `lower`
 /// tells that its index is below the edge's.
-inline bool LeftAtPiece(const CheckEdge &other, bool lower, const EdgePieces &pieces, uint32_t k) {
-  const double sf = SAt(other, pieces.middle[k]);
-  return sf < pieces.LeftOf(k) || (lower && sf <= pieces.TiedUpTo(k));
+template <class Pieces>
+inline bool LeftAtPiece(const CheckEdge &other, bool lower, const Pieces &pieces, uint32_t k) {
+  const double sf = SAt(other, pieces.Middle(k));
+  const double sm = pieces.S(k);
+  return sf < sm - pieces.tie || (lower && sf <= sm + pieces.tie);
 }
 
-inline void FlipPieces(EdgePieces *pieces, uint32_t first, uint32_t end) {
+template <class Pieces>
+inline void FlipPieces(Pieces *pieces, uint32_t first, uint32_t end) {
   pieces->flips[first] ^= 1;
   pieces->flips[end] ^= 1;
 }
@@ -633,13 +653,14 @@ inline void FlipPieces(EdgePieces *pieces, uint32_t first, uint32_t end) {
 /// margin on one side, every middle between is on that side too and the range is decided whole.
 /// Other ranges are halved, and a few pieces are measured one by one: only the pieces near where
 /// `other` meets the bound cost a measure each.
-void AddLeftPieces(const CheckEdge &other, bool lower, EdgePieces *pieces, uint32_t first,
-                   uint32_t end, double margin) {
+template <class Pieces>
+void AddLeftPieces(const CheckEdge &other, bool lower, Pieces *pieces, uint32_t first, uint32_t end,
+                   double margin) {
   const double tie = lower ? pieces->tie : -pieces->tie;
   while (end - first > 4) {
     const uint32_t last = end - 1;
-    const double d0 = SAt(other, pieces->middle[first]) - (pieces->s[first] + tie);
-    const double d1 = SAt(other, pieces->middle[last]) - (pieces->s[last] + tie);
+    const double d0 = SAt(other, pieces->Middle(first)) - (pieces->S(first) + tie);
+    const double d1 = SAt(other, pieces->Middle(last)) - (pieces->S(last) + tie);
     if (d0 < -margin && d1 < -margin) {
       FlipPieces(pieces, first, end);
       return;
@@ -695,9 +716,9 @@ template <class Below>
 /// The first piece whose middle is not below `t`, or pieces.count; the middles never decrease.
 /// Searched from piece `hint`: the near edges come in the order of their lower ends, so
 /// consecutive answers lie close together on most contours.
-uint32_t FirstPieceFrom(const EdgePieces &pieces, double t, uint32_t hint) {
-  const double *middle = pieces.middle;
-  auto below = [middle, t](uint32_t k) { return middle[k] < t; };
+template <class Pieces>
+uint32_t FirstPieceFrom(const Pieces &pieces, double t, uint32_t hint) {
+  auto below = [&pieces, t](uint32_t k) { return pieces.Middle(k) < t; };
   return GallopFirstFailing(0, pieces.count, hint, below);
 }
 
@@ -736,6 +757,11 @@ struct ReachingMembers {
   /// walk along a row reads them in order.
   uint32_t lowPlaces[kTessCornerLimit];
   uint32_t highPlaces[kTessCornerLimit];
+  /// Per ordered corner t value: the places of the members with an end there when one or two
+  /// have, the lower first, and kNoPlace for a missing one; both 0 for none; {kNoPlace, 0} for
+  /// more.
+  uint32_t endPairs[kTessCornerLimit][2];
+  static constexpr uint32_t kNoPlace = ~0u;
 
   void Add(uint32_t f) {
     places[f] = count;
@@ -761,6 +787,7 @@ struct ReachingMembers {
     }
     for (uint32_t r = values; r > 0; --r) endStart[r] = endStart[r - 1];
     endStart[0] = 0;
+    for (uint32_t r = 0; r < values; ++r) PairEnds(r);
     // A member reaches where between its places j in (low, high] corner t values are at most t:
     // flips at both ends, added up along each row.
     const uint32_t words = values / 64 + 1;
@@ -803,12 +830,37 @@ struct ReachingMembers {
     return parity;
   }
 
-  /// The parity of the members before place `key` with an end at ordered corner t value r.
-  uint32_t EndsBefore(uint32_t key, uint32_t r) const {
+  /// Fills endPairs[r] from the ends.
+  void PairEnds(uint32_t r) {
     const uint32_t start = endStart[r];
     const uint32_t end = endStart[r + 1];
-    // Mostly a corner between two members.
-    if (end - start == 2) return (ends[start] < key) ^ (ends[start + 1] < key);
+    uint32_t *pair = endPairs[r];
+    if (end - start > 2) {
+      pair[0] = kNoPlace;
+      pair[1] = 0;
+    } else if (end - start == 2) {
+      const bool ordered = ends[start] < ends[start + 1];
+      pair[0] = ordered ? ends[start] : ends[start + 1];
+      pair[1] = ordered ? ends[start + 1] : ends[start];
+    } else {
+      pair[0] = end - start == 1 ? ends[start] : 0;
+      pair[1] = end - start == 1 ? kNoPlace : 0;
+    }
+  }
+
+  /// The parity of the members before place `key` with an end at ordered corner t value r.
+  uint32_t EndsBefore(uint32_t key, uint32_t r) const {
+    // Mostly a corner between two members, or one member and an edge of another kind: one end
+    // before `key` flips the parity.
+    const uint32_t *pair = endPairs[r];
+    if (pair[0] <= pair[1]) [[likely]] return (pair[0] < key) ^ (pair[1] < key);
+    return ManyEndsBefore(key, r);
+  }
+
+  /// EndsBefore from the ends themselves.
+  uint32_t ManyEndsBefore(uint32_t key, uint32_t r) const {
+    const uint32_t start = endStart[r];
+    const uint32_t end = endStart[r + 1];
     uint32_t parity = 0;
     for (uint32_t i = start; i < end; ++i) parity ^= ends[i] < key;
     return parity;
@@ -836,6 +888,33 @@ ReachingMembers gCluster;                    ///< the members by index
 double gClusterTs[kTessCornerLimit];  ///< the members' corner t values, ascending, each once
 uint32_t gClusterTCount = 0;
 
+/// Flips the parity of the pieces of edge e at which an edge listed in `near` counts as left of e
+/// (LeftAtPiece), with `magnitude` at least every |s| and |t| of the contour.
+template <class Pieces>
+void AddNearLeft(uint32_t e, const uint32_t *near, uint32_t nearCount, Pieces *pieces,
+                 double magnitude) {
+  const CheckEdge *edges = gCheckEdges;
+  // Every s and bound computed lies within a few times `magnitude`, and rounds by a few units of
+  // its last place; the margin is hundreds of them.
+  const double margin = 1e-13 * magnitude + 1e-300;
+  const double lowest = pieces->Middle(0);
+  const double highest = pieces->Middle(pieces->count - 1);
+  uint32_t firstHint = 0;
+  uint32_t endHint = pieces->count;
+  for (uint32_t k = 0; k < nearCount; ++k) {
+    const uint32_t f = near[k];
+    if (f == e) continue;
+    const CheckEdge &other = edges[f];
+    // Half-open in t: the pieces whose middle lies in [other.low, other.high).
+    const uint32_t first = other.low <= lowest ? 0 : FirstPieceFrom(*pieces, other.low, firstHint);
+    const uint32_t end =
+        other.high > highest ? pieces->count : FirstPieceFrom(*pieces, other.high, endHint);
+    firstHint = first;
+    endHint = end;
+    if (first < end) AddLeftPieces(other, f < e, pieces, first, end, margin);
+  }
+}
+
 /// EdgeArea of edge e from its pieces, whose bounds are in pieces->from, and the edges listed in
 /// `near`, with `magnitude` at least every |s| and |t| of the contour. With `windowed`, the edges
 /// kept in gFarLeftBits count as left wherever they reach, and either the lower members of its own
@@ -854,25 +933,7 @@ double AreaOfPieces(uint32_t e, const uint32_t *near, uint32_t nearCount, EdgePi
   }
   pieces->tie = tie;
   pieces->flips[pieces->count] = 0;
-  // Every s and bound computed lies within a few times `magnitude`, and rounds by a few units of
-  // its last place; the margin is hundreds of them.
-  const double margin = 1e-13 * magnitude + 1e-300;
-  uint32_t firstHint = 0;
-  uint32_t endHint = pieces->count;
-  for (uint32_t k = 0; k < nearCount; ++k) {
-    const uint32_t f = near[k];
-    if (f == e) continue;
-    const CheckEdge &other = edges[f];
-    // Half-open in t: the pieces whose middle lies in [other.low, other.high).
-    const double lowest = pieces->middle[0];
-    const double highest = pieces->middle[pieces->count - 1];
-    const uint32_t first = other.low <= lowest ? 0 : FirstPieceFrom(*pieces, other.low, firstHint);
-    const uint32_t end =
-        other.high > highest ? pieces->count : FirstPieceFrom(*pieces, other.high, endHint);
-    firstHint = first;
-    endHint = end;
-    if (first < end) AddLeftPieces(other, f < e, pieces, first, end, margin);
-  }
+  AddNearLeft(e, near, nearCount, pieces, magnitude);
   double area = 0;
   unsigned char odd = 0;
   // With windows, the far left parity (and the cluster's) is taken once and then carried along
@@ -895,6 +956,39 @@ double AreaOfPieces(uint32_t e, const uint32_t *near, uint32_t nearCount, EdgePi
     const double sm = pieces->s[k];
     const double length = pieces->from[k + 1] - pieces->from[k];
     area += ((odd ^ far) != 0 ? sm - origin : origin - sm) * length;
+  }
+  return area;
+}
+
+/// AreaOfPieces, windowed with the cluster's lower members as left, for member e from the `count`
+/// pieces bounded by `from`: the same pieces, parities and sum, bit for bit. A member has about as
+/// many pieces as member corners lie within its stretch, and few near edges: its middles and s are
+/// worked out once, in the pass that sums them, instead of stored for the near edges.
+double ClusterPiecesArea(uint32_t e, const uint32_t *near, uint32_t nearCount, const double *from,
+                         uint32_t count, double origin, double tie, double magnitude) {
+  const CheckEdge &edge = gCheckEdges[e];
+  BoundPieces pieces{from, &edge, gPieceFlips, count, tie};
+  memset(gPieceFlips, 0, count + 1);
+  AddNearLeft(e, near, nearCount, &pieces, magnitude);
+  const ReachingMembers &cluster = gCluster;
+  const uint32_t key = cluster.places[e];
+  const unsigned char *flips = gPieceFlips;
+  // The parities of the near edges, the far left ones and the lower members, carried along the
+  // corner t values passed as the middles never decrease.
+  uint32_t passed = EdgeCornerTsUpTo(e, pieces.Middle(0));
+  uint32_t odd = (gFarLeftCount != 0 ? FarLeftParityUpTo(passed) : 0) ^
+                 cluster.ReachingBefore(key, passed);
+  double area = 0;
+  for (uint32_t k = 0; k < count; ++k) {
+    const double low = from[k];
+    const double high = from[k + 1];
+    const double tm = (low + high) * 0.5;
+    const double sm = edge.from.s + (tm - edge.from.t) * edge.ds / edge.dt;
+    odd ^= flips[k];
+    for (; gCornerTs[passed] <= tm; ++passed) {
+      odd ^= gFarLeftFlips[passed] ^ cluster.EndsBefore(key, passed);
+    }
+    area += ((odd & 1) != 0 ? sm - origin : origin - sm) * (high - low);
   }
   return area;
 }
@@ -953,22 +1047,30 @@ EdgePieces PieceArrays() {
     pieces.count = static_cast<uint32_t>(memberEnd - member) + 1;
   } else {
     // The members' values are distinct and above e's low end: between the other places they are
-    // taken as they come.
+    // taken as they come, a run at a time, as the places are mostly far fewer.
     double *bounds = gPieceBounds;
     bounds[0] = edge.low;
     uint32_t count = 0;
+    auto copyMembers = [&](const double *runEnd) {
+      const size_t size = static_cast<size_t>(runEnd - member);
+      memcpy(bounds + count + 1, member, size * sizeof(double));
+      count += static_cast<uint32_t>(size);
+      member = runEnd;
+    };
     for (uint32_t k = 0; k < placeCount; ++k) {
-      for (; member < memberEnd && *member < places[k]; ++member) bounds[++count] = *member;
-      if (places[k] > bounds[count]) bounds[++count] = places[k];
+      const double place = places[k];
+      const double *run = member;
+      auto below = [run, place](uint32_t i) { return run[i] < place; };
+      copyMembers(run + GallopFirstFailing(0, static_cast<uint32_t>(memberEnd - run), 0, below));
+      if (place > bounds[count]) bounds[++count] = place;
       for (; member < memberEnd && *member <= bounds[count]; ++member) {
       }
     }
-    for (; member < memberEnd; ++member) bounds[++count] = *member;
+    copyMembers(memberEnd);
     bounds[++count] = edge.high;
     pieces.count = count;
   }
-  const LeftMembers left{&gCluster, gCluster.places[e], false};
-  return AreaOfPieces(e, near, nearCount, &pieces, origin, tie, magnitude, true, &left);
+  return ClusterPiecesArea(e, near, nearCount, pieces.from, pieces.count, origin, tie, magnitude);
 }
 
 /// EdgeArea of edge e of the n edges, with the edges listed in `near` taken as near and, when
@@ -2123,6 +2225,7 @@ void OrderSpans(uint32_t n) {
       if (i == 0 || keys[i] != keys[i - 1]) gCornerTs[gCornerTCount++] = gPlanePoints[corners[i]].t;
       gCornerRanks[corners[i]] = gCornerTCount - 1;
     }
+    gCornerTs[gCornerTCount] = NAN;
   }
   for (uint32_t f = 0; f < n; ++f) {
     const uint32_t next = f + 1 == n ? 0 : f + 1;
