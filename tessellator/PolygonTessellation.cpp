@@ -542,8 +542,13 @@ uint32_t CornerTsUpTo(double t) {
 
 unsigned char gFarLeftFlips[kTessCornerLimit];  ///< the flips at each corner t value itself
 
+/// Per block of kFarLeftBlock corner t values, how many of their flips are set.
+constexpr uint32_t kFarLeftBlock = 64;
+uint32_t gFarLeftBlockFlips[kTessCornerLimit / kFarLeftBlock + 1];
+
 void FlipFarLeftBit(uint32_t position) {
   gFarLeftFlips[position] ^= 1;
+  gFarLeftBlockFlips[position / kFarLeftBlock] += gFarLeftFlips[position] != 0 ? 1 : ~0u;
   for (uint32_t i = position + 1; i <= gCornerTCount; i += i & (0u - i)) gFarLeftBits[i] ^= 1;
 }
 
@@ -623,6 +628,10 @@ unsigned char gPieceFlips[3 * kTessCornerLimit + 2];
 
 struct DoubleLess {
   bool operator()(double a, double b) const { return a < b; }
+};
+
+struct UintLess {
+  bool operator()(uint32_t a, uint32_t b) const { return a < b; }
 };
 
 /// The s of edge `other` at t = tm, as EdgeArea computes it.
@@ -738,6 +747,9 @@ constexpr uint32_t kReachWords = kTessCornerLimit / 64 + 1;
 constexpr uint32_t kReachRows = kTessCornerLimit / kReachRowStride + 1;
 uint64_t gReachFlips[kReachWords];  ///< the flips of the members up to a row, while rows are filled
 
+/// Ordered corner t values per block of the summaries that let a walk pass a block at once.
+constexpr uint32_t kSpanBlock = 64;
+
 /// Edges in a chosen order, with what tells fast the parity of those before a place in it that
 /// reach a given t: per corner t value the members with an end there, and every
 /// kReachRowStride members a row of the parities of those so far over all corner t values.
@@ -757,11 +769,17 @@ struct ReachingMembers {
   /// walk along a row reads them in order.
   uint32_t lowPlaces[kTessCornerLimit];
   uint32_t highPlaces[kTessCornerLimit];
-  /// Per ordered corner t value: the places of the members with an end there when one or two
-  /// have, the lower first, and kNoPlace for a missing one; both 0 for none; {kNoPlace, 0} for
-  /// more.
-  uint32_t endPairs[kTessCornerLimit][2];
-  static constexpr uint32_t kNoPlace = ~0u;
+  /// Per ordered corner t value with at most two member ends: the keys before which exactly one
+  /// of them lies, as {first, count}, so that it changes the parity for a key k exactly when
+  /// k - first < count; {0, 0} for none. With more ends: {kManyEnds, 0}, and the value is listed
+  /// in manyEnds.
+  uint32_t endSpans[kTessCornerLimit][2];
+  static constexpr uint32_t kManyEnds = ~0u;
+  uint32_t manyEnds[kTessCornerLimit];
+  uint32_t manyEndCount;
+  /// Per block of kSpanBlock ordered corner t values: the least and the greatest key that one of
+  /// their spans holds, or {kManyEnds, 0} for none.
+  uint32_t blockKeys[kTessCornerLimit / kSpanBlock + 1][2];
 
   void Add(uint32_t f) {
     places[f] = count;
@@ -787,7 +805,7 @@ struct ReachingMembers {
     }
     for (uint32_t r = values; r > 0; --r) endStart[r] = endStart[r - 1];
     endStart[0] = 0;
-    for (uint32_t r = 0; r < values; ++r) PairEnds(r);
+    SpanEnds(values);
     // A member reaches where between its places j in (low, high] corner t values are at most t:
     // flips at both ends, added up along each row.
     const uint32_t words = values / 64 + 1;
@@ -830,31 +848,48 @@ struct ReachingMembers {
     return parity;
   }
 
-  /// Fills endPairs[r] from the ends.
-  void PairEnds(uint32_t r) {
-    const uint32_t start = endStart[r];
-    const uint32_t end = endStart[r + 1];
-    uint32_t *pair = endPairs[r];
-    if (end - start > 2) {
-      pair[0] = kNoPlace;
-      pair[1] = 0;
-    } else if (end - start == 2) {
-      const bool ordered = ends[start] < ends[start + 1];
-      pair[0] = ordered ? ends[start] : ends[start + 1];
-      pair[1] = ordered ? ends[start + 1] : ends[start];
-    } else {
-      pair[0] = end - start == 1 ? ends[start] : 0;
-      pair[1] = end - start == 1 ? kNoPlace : 0;
+  /// Fills endSpans, manyEnds and blockKeys from the ends of the `values` ordered corner t
+  /// values.
+  void SpanEnds(uint32_t values) {
+    manyEndCount = 0;
+    for (uint32_t b = 0; b <= values / kSpanBlock; ++b) {
+      blockKeys[b][0] = kManyEnds;
+      blockKeys[b][1] = 0;
+    }
+    for (uint32_t r = 0; r < values; ++r) {
+      const uint32_t start = endStart[r];
+      const uint32_t end = endStart[r + 1];
+      uint32_t *span = endSpans[r];
+      span[0] = 0;
+      span[1] = 0;
+      if (end - start > 2) {
+        span[0] = kManyEnds;
+        manyEnds[manyEndCount++] = r;
+        continue;
+      }
+      if (end == start) continue;
+      // The keys after the lower end and up to the higher one, or all keys after a lone end.
+      uint32_t low = ends[start];
+      uint32_t high = kManyEnds - 1;
+      if (end - start == 2) {
+        const uint32_t other = ends[start + 1];
+        high = other > low ? other : low;
+        low = other > low ? low : other;
+      }
+      if (low == high) continue;
+      span[0] = low + 1;
+      span[1] = high - low;
+      uint32_t *keys = blockKeys[r / kSpanBlock];
+      keys[0] = low + 1 < keys[0] ? low + 1 : keys[0];
+      keys[1] = high > keys[1] ? high : keys[1];
     }
   }
 
   /// The parity of the members before place `key` with an end at ordered corner t value r.
   uint32_t EndsBefore(uint32_t key, uint32_t r) const {
-    // Mostly a corner between two members, or one member and an edge of another kind: one end
-    // before `key` flips the parity.
-    const uint32_t *pair = endPairs[r];
-    if (pair[0] <= pair[1]) [[likely]] return (pair[0] < key) ^ (pair[1] < key);
-    return ManyEndsBefore(key, r);
+    const uint32_t *span = endSpans[r];
+    if (span[0] == kManyEnds) [[unlikely]] return ManyEndsBefore(key, r);
+    return key - span[0] < span[1];
   }
 
   /// EndsBefore from the ends themselves.
@@ -960,35 +995,88 @@ double AreaOfPieces(uint32_t e, const uint32_t *near, uint32_t nearCount, EdgePi
   return area;
 }
 
+/// Flips, among the `count` pieces, the parity of each piece from the first at which the walk of
+/// AreaOfPieces passes a corner t value that changes the parity of the far left edges or of the
+/// cluster's members before place `key`: those with places [first, end) in gCornerTs.
+template <class Pieces>
+void AddCornerFlips(Pieces *pieces, uint32_t key, uint32_t first, uint32_t end) {
+  static_assert(kSpanBlock == kFarLeftBlock, "one block of corner t values for both summaries");
+  const ReachingMembers &cluster = gCluster;
+  uint32_t hint = 0;
+  // The walk passes corner t value r at the first piece whose middle is not below it.
+  auto flipAt = [&](uint32_t r) {
+    hint = FirstPieceFrom(*pieces, gCornerTs[r], hint);
+    if (hint < pieces->count) pieces->flips[hint] ^= 1;
+  };
+  for (uint32_t r = first; r < end;) {
+    const uint32_t block = r / kSpanBlock;
+    const uint32_t blockEnd = (block + 1) * kSpanBlock < end ? (block + 1) * kSpanBlock : end;
+    // Mostly no change in a whole block: its corners lie between two later members, or two
+    // earlier ones, and no far left edge ends there.
+    const uint32_t *keys = cluster.blockKeys[block];
+    if (gFarLeftBlockFlips[block] == 0 && (key < keys[0] || key > keys[1])) {
+      r = blockEnd;
+      continue;
+    }
+    for (; r < blockEnd; ++r) {
+      const uint32_t *span = cluster.endSpans[r];
+      if (((key - span[0] < span[1]) ^ gFarLeftFlips[r]) != 0) flipAt(r);
+    }
+  }
+  // The values with more member ends, apart: their spans hold no key.
+  const uint32_t *many = cluster.manyEnds;
+  const uint32_t *manyEnd = many + cluster.manyEndCount;
+  for (const uint32_t *r = LowerBound<const uint32_t, UintLess>(many, manyEnd, first);
+       r < manyEnd && *r < end; ++r) {
+    if (cluster.ManyEndsBefore(key, *r) != 0) flipAt(*r);
+  }
+}
+
+/// The first piece after k, and before `count`, whose flip is set, or `count`.
+uint32_t NextFlip(const unsigned char *flips, uint32_t k, uint32_t count) {
+  uint32_t j = k + 1;
+  // Flips are few: eight at a time are passed over while clear.
+  for (uint64_t word = 0; j + 8 <= count; j += 8) {
+    memcpy(&word, flips + j, sizeof word);
+    if (word != 0) break;
+  }
+  while (j < count && flips[j] == 0) ++j;
+  return j < count ? j : count;
+}
+
 /// AreaOfPieces, windowed with the cluster's lower members as left, for member e from the `count`
 /// pieces bounded by `from`: the same pieces, parities and sum, bit for bit. A member has about as
-/// many pieces as member corners lie within its stretch, and few near edges: its middles and s are
-/// worked out once, in the pass that sums them, instead of stored for the near edges.
+/// many pieces as member corners lie within its stretch, few near edges and few changes of
+/// parity: the changes at corner t values are marked as flips of the pieces where the walk would
+/// pass them, and the sum runs from one flip to the next with the parity fixed, working out each
+/// middle and s as it goes.
 double ClusterPiecesArea(uint32_t e, const uint32_t *near, uint32_t nearCount, const double *from,
                          uint32_t count, double origin, double tie, double magnitude) {
   const CheckEdge &edge = gCheckEdges[e];
   BoundPieces pieces{from, &edge, gPieceFlips, count, tie};
   memset(gPieceFlips, 0, count + 1);
   AddNearLeft(e, near, nearCount, &pieces, magnitude);
-  const ReachingMembers &cluster = gCluster;
-  const uint32_t key = cluster.places[e];
-  const unsigned char *flips = gPieceFlips;
-  // The parities of the near edges, the far left ones and the lower members, carried along the
-  // corner t values passed as the middles never decrease.
-  uint32_t passed = EdgeCornerTsUpTo(e, pieces.Middle(0));
+  const uint32_t key = gCluster.places[e];
+  // The walk starts from the corner t values up to the first middle, and passes those up to the
+  // last one.
+  const uint32_t passed = EdgeCornerTsUpTo(e, pieces.Middle(0));
+  const uint32_t passedEnd = EdgeCornerTsUpTo(e, pieces.Middle(count - 1));
+  AddCornerFlips(&pieces, key, passed, passedEnd);
   uint32_t odd = (gFarLeftCount != 0 ? FarLeftParityUpTo(passed) : 0) ^
-                 cluster.ReachingBefore(key, passed);
+                 gCluster.ReachingBefore(key, passed);
+  const unsigned char *flips = gPieceFlips;
   double area = 0;
-  for (uint32_t k = 0; k < count; ++k) {
-    const double low = from[k];
-    const double high = from[k + 1];
-    const double tm = (low + high) * 0.5;
-    const double sm = edge.from.s + (tm - edge.from.t) * edge.ds / edge.dt;
+  for (uint32_t k = 0; k < count;) {
     odd ^= flips[k];
-    for (; gCornerTs[passed] <= tm; ++passed) {
-      odd ^= gFarLeftFlips[passed] ^ cluster.EndsBefore(key, passed);
+    const uint32_t end = NextFlip(flips, k, count);
+    const bool left = (odd & 1) != 0;
+    for (; k < end; ++k) {
+      const double low = from[k];
+      const double high = from[k + 1];
+      const double tm = (low + high) * 0.5;
+      const double sm = edge.from.s + (tm - edge.from.t) * edge.ds / edge.dt;
+      area += (left ? sm - origin : origin - sm) * (high - low);
     }
-    area += ((odd & 1) != 0 ? sm - origin : origin - sm) * (high - low);
   }
   return area;
 }
@@ -2235,6 +2323,7 @@ void OrderSpans(uint32_t n) {
   }
   for (uint32_t i = 0; i <= gCornerTCount; ++i) gFarLeftBits[i] = 0;
   for (uint32_t i = 0; i < gCornerTCount; ++i) gFarLeftFlips[i] = 0;
+  for (uint32_t i = 0; i <= gCornerTCount / kFarLeftBlock; ++i) gFarLeftBlockFlips[i] = 0;
   gFarLeftCount = 0;
   for (uint32_t i = 0; i < bundles; ++i) {
     const uint32_t first = gBySLow[i];
