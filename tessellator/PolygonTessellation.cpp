@@ -1044,12 +1044,16 @@ uint32_t NextFlip(const unsigned char *flips, uint32_t k, uint32_t count) {
   return j < count ? j : count;
 }
 
+/// Up to this many pieces, a member's walk along the corner t values goes with its sum: marking
+/// the flips first costs more than it saves.
+constexpr uint32_t kFewClusterPieces = 32;
+
 /// AreaOfPieces, windowed with the cluster's lower members as left, for member e from the `count`
 /// pieces bounded by `from`: the same pieces, parities and sum, bit for bit. A member has about as
 /// many pieces as member corners lie within its stretch, few near edges and few changes of
-/// parity: the changes at corner t values are marked as flips of the pieces where the walk would
-/// pass them, and the sum runs from one flip to the next with the parity fixed, working out each
-/// middle and s as it goes.
+/// parity: past a few pieces, the changes at corner t values are marked as flips of the pieces
+/// where the walk would pass them, and the sum runs from one flip to the next with the parity
+/// fixed. Each middle and s is worked out in the pass that sums it.
 double ClusterPiecesArea(uint32_t e, const uint32_t *near, uint32_t nearCount, const double *from,
                          uint32_t count, double origin, double tie, double magnitude) {
   const CheckEdge &edge = gCheckEdges[e];
@@ -1057,15 +1061,27 @@ double ClusterPiecesArea(uint32_t e, const uint32_t *near, uint32_t nearCount, c
   memset(gPieceFlips, 0, count + 1);
   AddNearLeft(e, near, nearCount, &pieces, magnitude);
   const uint32_t key = gCluster.places[e];
-  // The walk starts from the corner t values up to the first middle, and passes those up to the
-  // last one.
-  const uint32_t passed = EdgeCornerTsUpTo(e, pieces.Middle(0));
-  const uint32_t passedEnd = EdgeCornerTsUpTo(e, pieces.Middle(count - 1));
-  AddCornerFlips(&pieces, key, passed, passedEnd);
+  // The walk starts from the corner t values up to the first middle.
+  uint32_t passed = EdgeCornerTsUpTo(e, pieces.Middle(0));
   uint32_t odd = (gFarLeftCount != 0 ? FarLeftParityUpTo(passed) : 0) ^
                  gCluster.ReachingBefore(key, passed);
   const unsigned char *flips = gPieceFlips;
   double area = 0;
+  if (count <= kFewClusterPieces) {
+    for (uint32_t k = 0; k < count; ++k) {
+      const double low = from[k];
+      const double high = from[k + 1];
+      const double tm = (low + high) * 0.5;
+      const double sm = edge.from.s + (tm - edge.from.t) * edge.ds / edge.dt;
+      odd ^= flips[k];
+      for (; gCornerTs[passed] <= tm; ++passed) {
+        odd ^= gFarLeftFlips[passed] ^ gCluster.EndsBefore(key, passed);
+      }
+      area += ((odd & 1) != 0 ? sm - origin : origin - sm) * (high - low);
+    }
+    return area;
+  }
+  AddCornerFlips(&pieces, key, passed, EdgeCornerTsUpTo(e, pieces.Middle(count - 1)));
   for (uint32_t k = 0; k < count;) {
     odd ^= flips[k];
     const uint32_t end = NextFlip(flips, k, count);
