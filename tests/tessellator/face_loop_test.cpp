@@ -56,13 +56,14 @@ std::vector<TessHalfEdge *> LoopBetweenFaces(TessMesh *mesh, int count) {
 // A diagonal from loop[0]'s end to loop[cut]'s start leaves the old face's loop of `cut` half-edges
 // (through the diagonal's twin) and a new loop of 26 - cut (through the diagonal), so the cuts
 // cover the old side much shorter, a little shorter, a tie, a little longer and longer; removing
-// the diagonal joins the two again. Each cut also follows a split and a join of another long loop in which the old
-// and the kept side were the shorter ones, which the next long split and join first walk.
+// the diagonal joins the two again. Each cut also follows a split and a join of another long loop
+// in which the old and the kept side were the shorter ones, which the next long split and join
+// then walk first.
 TEST(FaceLoops, SplitAndJoinKeepPlacesAndFieldsOnEitherShorterSide) {
   tess_test::StartTessellation();
   for (bool afterShorterOld : {false, true}) {
     for (int cut : {2, 5, 8, 9, 13, 15, 20}) {
-      SCOPED_TRACE(testing::Message() << cut << (afterShorterOld ? " after shorter old sides" : ""));
+      SCOPED_TRACE(testing::Message() << cut << (afterShorterOld ? " after shorter old" : ""));
       TessMesh *mesh = MeshCreate();
       std::vector<TessHalfEdge *> loop = LoopBetweenFaces(mesh, 24);
       if (afterShorterOld) {
