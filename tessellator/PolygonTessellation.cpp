@@ -521,7 +521,9 @@ template <class ForEachNear, class ManyPlaces, class FarLeft>
 // their two ends in the ordered corner t values, so that the parity of the bits up to t is the
 // parity of those reaching t (lower end included, upper end not).
 
-double gCornerTs[kTessCornerLimit];  ///< the corners' t values, ascending, each once
+/// The corners' t values, ascending, each once, and after them a NaN, which is above no t: a walk
+/// along them stops there without a count.
+double gCornerTs[kTessCornerLimit + 1];
 /// Per edge, the places of its low and high t in gCornerTs.
 uint32_t gTPlaces[2][kTessCornerLimit];
 uint32_t gCornerTCount = 0;
@@ -540,8 +542,13 @@ uint32_t CornerTsUpTo(double t) {
 
 unsigned char gFarLeftFlips[kTessCornerLimit];  ///< the flips at each corner t value itself
 
+/// Per block of kFarLeftBlock corner t values, how many of their flips are set.
+constexpr uint32_t kFarLeftBlock = 64;
+uint32_t gFarLeftBlockFlips[kTessCornerLimit / kFarLeftBlock + 1];
+
 void FlipFarLeftBit(uint32_t position) {
   gFarLeftFlips[position] ^= 1;
+  gFarLeftBlockFlips[position / kFarLeftBlock] += gFarLeftFlips[position] != 0 ? 1 : ~0u;
   for (uint32_t i = position + 1; i <= gCornerTCount; i += i & (0u - i)) gFarLeftBits[i] ^= 1;
 }
 
@@ -595,8 +602,23 @@ struct EdgePieces {
   unsigned char *flips;
   uint32_t count;
   double tie;
-  double LeftOf(uint32_t k) const { return s[k] - tie; }
-  double TiedUpTo(uint32_t k) const { return s[k] + tie; }
+  double Middle(uint32_t k) const { return middle[k]; }
+  double S(uint32_t k) const { return s[k]; }
+};
+
+/// Pieces of one edge known by their bounds alone: a middle and its s are worked out when asked,
+/// as EdgeArea computes them, so that an edge whose pieces are mostly summed and seldom compared
+/// does not store them.
+struct BoundPieces {
+  const double *from;  ///< count + 1 bounds: the low end, the distinct places, the high end
+  const CheckEdge *edge;
+  unsigned char *flips;
+  uint32_t count;
+  double tie;
+  double Middle(uint32_t k) const { return (from[k] + from[k + 1]) * 0.5; }
+  double S(uint32_t k) const {
+    return edge->from.s + (Middle(k) - edge->from.t) * edge->ds / edge->dt;
+  }
 };
 
 double gPieceBounds[3 * kTessCornerLimit + 2];
@@ -608,6 +630,10 @@ struct DoubleLess {
   bool operator()(double a, double b) const { return a < b; }
 };
 
+struct UintLess {
+  bool operator()(uint32_t a, uint32_t b) const { return a < b; }
+};
+
 /// The s of edge `other` at t = tm, as EdgeArea computes it.
 inline double SAt(const CheckEdge &other, double tm) {
   return other.from.s + (tm - other.from.t) * other.ds / other.dt;
@@ -615,12 +641,15 @@ inline double SAt(const CheckEdge &other, double tm) {
 
 /// Whether edge `other` counts as left of the edge at piece k, as EdgeArea decides it; `lower`
 /// tells that its index is below the edge's.
-inline bool LeftAtPiece(const CheckEdge &other, bool lower, const EdgePieces &pieces, uint32_t k) {
-  const double sf = SAt(other, pieces.middle[k]);
-  return sf < pieces.LeftOf(k) || (lower && sf <= pieces.TiedUpTo(k));
+template <class Pieces>
+inline bool LeftAtPiece(const CheckEdge &other, bool lower, const Pieces &pieces, uint32_t k) {
+  const double sf = SAt(other, pieces.Middle(k));
+  const double sm = pieces.S(k);
+  return sf < sm - pieces.tie || (lower && sf <= sm + pieces.tie);
 }
 
-inline void FlipPieces(EdgePieces *pieces, uint32_t first, uint32_t end) {
+template <class Pieces>
+inline void FlipPieces(Pieces *pieces, uint32_t first, uint32_t end) {
   pieces->flips[first] ^= 1;
   pieces->flips[end] ^= 1;
 }
@@ -633,13 +662,14 @@ inline void FlipPieces(EdgePieces *pieces, uint32_t first, uint32_t end) {
 /// margin on one side, every middle between is on that side too and the range is decided whole.
 /// Other ranges are halved, and a few pieces are measured one by one: only the pieces near where
 /// `other` meets the bound cost a measure each.
-void AddLeftPieces(const CheckEdge &other, bool lower, EdgePieces *pieces, uint32_t first,
-                   uint32_t end, double margin) {
+template <class Pieces>
+void AddLeftPieces(const CheckEdge &other, bool lower, Pieces *pieces, uint32_t first, uint32_t end,
+                   double margin) {
   const double tie = lower ? pieces->tie : -pieces->tie;
   while (end - first > 4) {
     const uint32_t last = end - 1;
-    const double d0 = SAt(other, pieces->middle[first]) - (pieces->s[first] + tie);
-    const double d1 = SAt(other, pieces->middle[last]) - (pieces->s[last] + tie);
+    const double d0 = SAt(other, pieces->Middle(first)) - (pieces->S(first) + tie);
+    const double d1 = SAt(other, pieces->Middle(last)) - (pieces->S(last) + tie);
     if (d0 < -margin && d1 < -margin) {
       FlipPieces(pieces, first, end);
       return;
@@ -695,9 +725,9 @@ template <class Below>
 /// The first piece whose middle is not below `t`, or pieces.count; the middles never decrease.
 /// Searched from piece `hint`: the near edges come in the order of their lower ends, so
 /// consecutive answers lie close together on most contours.
-uint32_t FirstPieceFrom(const EdgePieces &pieces, double t, uint32_t hint) {
-  const double *middle = pieces.middle;
-  auto below = [middle, t](uint32_t k) { return middle[k] < t; };
+template <class Pieces>
+uint32_t FirstPieceFrom(const Pieces &pieces, double t, uint32_t hint) {
+  auto below = [&pieces, t](uint32_t k) { return pieces.Middle(k) < t; };
   return GallopFirstFailing(0, pieces.count, hint, below);
 }
 
@@ -716,6 +746,9 @@ constexpr uint32_t kReachRowStride = 16;
 constexpr uint32_t kReachWords = kTessCornerLimit / 64 + 1;
 constexpr uint32_t kReachRows = kTessCornerLimit / kReachRowStride + 1;
 uint64_t gReachFlips[kReachWords];  ///< the flips of the members up to a row, while rows are filled
+
+/// Ordered corner t values per block of the summaries that let a walk pass a block at once.
+constexpr uint32_t kSpanBlock = 64;
 
 /// Edges in a chosen order, with what tells fast the parity of those before a place in it that
 /// reach a given t: per corner t value the members with an end there, and every
@@ -736,6 +769,17 @@ struct ReachingMembers {
   /// walk along a row reads them in order.
   uint32_t lowPlaces[kTessCornerLimit];
   uint32_t highPlaces[kTessCornerLimit];
+  /// Per ordered corner t value with at most two member ends: the keys before which exactly one
+  /// of them lies, as {first, count}, so that it changes the parity for a key k exactly when
+  /// k - first < count; {0, 0} for none. With more ends: {kManyEnds, 0}, and the value is listed
+  /// in manyEnds.
+  uint32_t endSpans[kTessCornerLimit][2];
+  static constexpr uint32_t kManyEnds = ~0u;
+  uint32_t manyEnds[kTessCornerLimit];
+  uint32_t manyEndCount;
+  /// Per block of kSpanBlock ordered corner t values: the least and the greatest key that one of
+  /// their spans holds, or {kManyEnds, 0} for none.
+  uint32_t blockKeys[kTessCornerLimit / kSpanBlock + 1][2];
 
   void Add(uint32_t f) {
     places[f] = count;
@@ -761,6 +805,7 @@ struct ReachingMembers {
     }
     for (uint32_t r = values; r > 0; --r) endStart[r] = endStart[r - 1];
     endStart[0] = 0;
+    SpanEnds(values);
     // A member reaches where between its places j in (low, high] corner t values are at most t:
     // flips at both ends, added up along each row.
     const uint32_t words = values / 64 + 1;
@@ -803,12 +848,54 @@ struct ReachingMembers {
     return parity;
   }
 
+  /// Fills endSpans, manyEnds and blockKeys from the ends of the `values` ordered corner t
+  /// values.
+  void SpanEnds(uint32_t values) {
+    manyEndCount = 0;
+    for (uint32_t b = 0; b <= values / kSpanBlock; ++b) {
+      blockKeys[b][0] = kManyEnds;
+      blockKeys[b][1] = 0;
+    }
+    for (uint32_t r = 0; r < values; ++r) {
+      const uint32_t start = endStart[r];
+      const uint32_t end = endStart[r + 1];
+      uint32_t *span = endSpans[r];
+      span[0] = 0;
+      span[1] = 0;
+      if (end - start > 2) {
+        span[0] = kManyEnds;
+        manyEnds[manyEndCount++] = r;
+        continue;
+      }
+      if (end == start) continue;
+      // The keys after the lower end and up to the higher one, or all keys after a lone end.
+      uint32_t low = ends[start];
+      uint32_t high = kManyEnds - 1;
+      if (end - start == 2) {
+        const uint32_t other = ends[start + 1];
+        high = other > low ? other : low;
+        low = other > low ? low : other;
+      }
+      if (low == high) continue;
+      span[0] = low + 1;
+      span[1] = high - low;
+      uint32_t *keys = blockKeys[r / kSpanBlock];
+      keys[0] = low + 1 < keys[0] ? low + 1 : keys[0];
+      keys[1] = high > keys[1] ? high : keys[1];
+    }
+  }
+
   /// The parity of the members before place `key` with an end at ordered corner t value r.
   uint32_t EndsBefore(uint32_t key, uint32_t r) const {
+    const uint32_t *span = endSpans[r];
+    if (span[0] == kManyEnds) [[unlikely]] return ManyEndsBefore(key, r);
+    return key - span[0] < span[1];
+  }
+
+  /// EndsBefore from the ends themselves.
+  uint32_t ManyEndsBefore(uint32_t key, uint32_t r) const {
     const uint32_t start = endStart[r];
     const uint32_t end = endStart[r + 1];
-    // Mostly a corner between two members.
-    if (end - start == 2) return (ends[start] < key) ^ (ends[start + 1] < key);
     uint32_t parity = 0;
     for (uint32_t i = start; i < end; ++i) parity ^= ends[i] < key;
     return parity;
@@ -836,6 +923,33 @@ ReachingMembers gCluster;                    ///< the members by index
 double gClusterTs[kTessCornerLimit];  ///< the members' corner t values, ascending, each once
 uint32_t gClusterTCount = 0;
 
+/// Flips the parity of the pieces of edge e at which an edge listed in `near` counts as left of e
+/// (LeftAtPiece), with `magnitude` at least every |s| and |t| of the contour.
+template <class Pieces>
+void AddNearLeft(uint32_t e, const uint32_t *near, uint32_t nearCount, Pieces *pieces,
+                 double magnitude) {
+  const CheckEdge *edges = gCheckEdges;
+  // Every s and bound computed lies within a few times `magnitude`, and rounds by a few units of
+  // its last place; the margin is hundreds of them.
+  const double margin = 1e-13 * magnitude + 1e-300;
+  const double lowest = pieces->Middle(0);
+  const double highest = pieces->Middle(pieces->count - 1);
+  uint32_t firstHint = 0;
+  uint32_t endHint = pieces->count;
+  for (uint32_t k = 0; k < nearCount; ++k) {
+    const uint32_t f = near[k];
+    if (f == e) continue;
+    const CheckEdge &other = edges[f];
+    // Half-open in t: the pieces whose middle lies in [other.low, other.high).
+    const uint32_t first = other.low <= lowest ? 0 : FirstPieceFrom(*pieces, other.low, firstHint);
+    const uint32_t end =
+        other.high > highest ? pieces->count : FirstPieceFrom(*pieces, other.high, endHint);
+    firstHint = first;
+    endHint = end;
+    if (first < end) AddLeftPieces(other, f < e, pieces, first, end, margin);
+  }
+}
+
 /// EdgeArea of edge e from its pieces, whose bounds are in pieces->from, and the edges listed in
 /// `near`, with `magnitude` at least every |s| and |t| of the contour. With `windowed`, the edges
 /// kept in gFarLeftBits count as left wherever they reach, and either the lower members of its own
@@ -854,25 +968,7 @@ double AreaOfPieces(uint32_t e, const uint32_t *near, uint32_t nearCount, EdgePi
   }
   pieces->tie = tie;
   pieces->flips[pieces->count] = 0;
-  // Every s and bound computed lies within a few times `magnitude`, and rounds by a few units of
-  // its last place; the margin is hundreds of them.
-  const double margin = 1e-13 * magnitude + 1e-300;
-  uint32_t firstHint = 0;
-  uint32_t endHint = pieces->count;
-  for (uint32_t k = 0; k < nearCount; ++k) {
-    const uint32_t f = near[k];
-    if (f == e) continue;
-    const CheckEdge &other = edges[f];
-    // Half-open in t: the pieces whose middle lies in [other.low, other.high).
-    const double lowest = pieces->middle[0];
-    const double highest = pieces->middle[pieces->count - 1];
-    const uint32_t first = other.low <= lowest ? 0 : FirstPieceFrom(*pieces, other.low, firstHint);
-    const uint32_t end =
-        other.high > highest ? pieces->count : FirstPieceFrom(*pieces, other.high, endHint);
-    firstHint = first;
-    endHint = end;
-    if (first < end) AddLeftPieces(other, f < e, pieces, first, end, margin);
-  }
+  AddNearLeft(e, near, nearCount, pieces, magnitude);
   double area = 0;
   unsigned char odd = 0;
   // With windows, the far left parity (and the cluster's) is taken once and then carried along
@@ -895,6 +991,108 @@ double AreaOfPieces(uint32_t e, const uint32_t *near, uint32_t nearCount, EdgePi
     const double sm = pieces->s[k];
     const double length = pieces->from[k + 1] - pieces->from[k];
     area += ((odd ^ far) != 0 ? sm - origin : origin - sm) * length;
+  }
+  return area;
+}
+
+/// Flips, among the `count` pieces, the parity of each piece from the first at which the walk of
+/// AreaOfPieces passes a corner t value that changes the parity of the far left edges or of the
+/// cluster's members before place `key`: those with places [first, end) in gCornerTs.
+template <class Pieces>
+void AddCornerFlips(Pieces *pieces, uint32_t key, uint32_t first, uint32_t end) {
+  static_assert(kSpanBlock == kFarLeftBlock, "one block of corner t values for both summaries");
+  const ReachingMembers &cluster = gCluster;
+  uint32_t hint = 0;
+  // The walk passes corner t value r at the first piece whose middle is not below it.
+  auto flipAt = [&](uint32_t r) {
+    hint = FirstPieceFrom(*pieces, gCornerTs[r], hint);
+    if (hint < pieces->count) pieces->flips[hint] ^= 1;
+  };
+  for (uint32_t r = first; r < end;) {
+    const uint32_t block = r / kSpanBlock;
+    const uint32_t blockEnd = (block + 1) * kSpanBlock < end ? (block + 1) * kSpanBlock : end;
+    // Mostly no change in a whole block: its corners lie between two later members, or two
+    // earlier ones, and no far left edge ends there.
+    const uint32_t *keys = cluster.blockKeys[block];
+    if (gFarLeftBlockFlips[block] == 0 && (key < keys[0] || key > keys[1])) {
+      r = blockEnd;
+      continue;
+    }
+    for (; r < blockEnd; ++r) {
+      const uint32_t *span = cluster.endSpans[r];
+      if (((key - span[0] < span[1]) ^ gFarLeftFlips[r]) != 0) flipAt(r);
+    }
+  }
+  // The values with more member ends, apart: their spans hold no key.
+  const uint32_t *many = cluster.manyEnds;
+  const uint32_t *manyEnd = many + cluster.manyEndCount;
+  for (const uint32_t *r = LowerBound<const uint32_t, UintLess>(many, manyEnd, first);
+       r < manyEnd && *r < end; ++r) {
+    if (cluster.ManyEndsBefore(key, *r) != 0) flipAt(*r);
+  }
+}
+
+/// The first piece after k, and before `count`, whose flip is set, or `count`.
+uint32_t NextFlip(const unsigned char *flips, uint32_t k, uint32_t count) {
+  uint32_t j = k + 1;
+  // Flips are few: eight at a time are passed over while clear.
+  for (uint64_t word = 0; j + 8 <= count; j += 8) {
+    memcpy(&word, flips + j, sizeof word);
+    if (word != 0) break;
+  }
+  while (j < count && flips[j] == 0) ++j;
+  return j < count ? j : count;
+}
+
+/// Up to this many pieces, a member's walk along the corner t values goes with its sum: marking
+/// the flips first costs more than it saves.
+constexpr uint32_t kFewClusterPieces = 32;
+
+/// AreaOfPieces, windowed with the cluster's lower members as left, for member e from the `count`
+/// pieces bounded by `from`: the same pieces, parities and sum, bit for bit. A member has about as
+/// many pieces as member corners lie within its stretch, few near edges and few changes of
+/// parity: past a few pieces, the changes at corner t values are marked as flips of the pieces
+/// where the walk would pass them, and the sum runs from one flip to the next with the parity
+/// fixed. Each middle and s is worked out in the pass that sums it.
+double ClusterPiecesArea(uint32_t e, const uint32_t *near, uint32_t nearCount, const double *from,
+                         uint32_t count, double origin, double tie, double magnitude) {
+  const CheckEdge &edge = gCheckEdges[e];
+  BoundPieces pieces{from, &edge, gPieceFlips, count, tie};
+  memset(gPieceFlips, 0, count + 1);
+  AddNearLeft(e, near, nearCount, &pieces, magnitude);
+  const uint32_t key = gCluster.places[e];
+  // The walk starts from the corner t values up to the first middle.
+  uint32_t passed = EdgeCornerTsUpTo(e, pieces.Middle(0));
+  uint32_t odd = (gFarLeftCount != 0 ? FarLeftParityUpTo(passed) : 0) ^
+                 gCluster.ReachingBefore(key, passed);
+  const unsigned char *flips = gPieceFlips;
+  double area = 0;
+  if (count <= kFewClusterPieces) {
+    for (uint32_t k = 0; k < count; ++k) {
+      const double low = from[k];
+      const double high = from[k + 1];
+      const double tm = (low + high) * 0.5;
+      const double sm = edge.from.s + (tm - edge.from.t) * edge.ds / edge.dt;
+      odd ^= flips[k];
+      for (; gCornerTs[passed] <= tm; ++passed) {
+        odd ^= gFarLeftFlips[passed] ^ gCluster.EndsBefore(key, passed);
+      }
+      area += ((odd & 1) != 0 ? sm - origin : origin - sm) * (high - low);
+    }
+    return area;
+  }
+  AddCornerFlips(&pieces, key, passed, EdgeCornerTsUpTo(e, pieces.Middle(count - 1)));
+  for (uint32_t k = 0; k < count;) {
+    odd ^= flips[k];
+    const uint32_t end = NextFlip(flips, k, count);
+    const bool left = (odd & 1) != 0;
+    for (; k < end; ++k) {
+      const double low = from[k];
+      const double high = from[k + 1];
+      const double tm = (low + high) * 0.5;
+      const double sm = edge.from.s + (tm - edge.from.t) * edge.ds / edge.dt;
+      area += (left ? sm - origin : origin - sm) * (high - low);
+    }
   }
   return area;
 }
@@ -953,22 +1151,30 @@ EdgePieces PieceArrays() {
     pieces.count = static_cast<uint32_t>(memberEnd - member) + 1;
   } else {
     // The members' values are distinct and above e's low end: between the other places they are
-    // taken as they come.
+    // taken as they come, a run at a time, as the places are mostly far fewer.
     double *bounds = gPieceBounds;
     bounds[0] = edge.low;
     uint32_t count = 0;
+    auto copyMembers = [&](const double *runEnd) {
+      const size_t size = static_cast<size_t>(runEnd - member);
+      memcpy(bounds + count + 1, member, size * sizeof(double));
+      count += static_cast<uint32_t>(size);
+      member = runEnd;
+    };
     for (uint32_t k = 0; k < placeCount; ++k) {
-      for (; member < memberEnd && *member < places[k]; ++member) bounds[++count] = *member;
-      if (places[k] > bounds[count]) bounds[++count] = places[k];
+      const double place = places[k];
+      const double *run = member;
+      auto below = [run, place](uint32_t i) { return run[i] < place; };
+      copyMembers(run + GallopFirstFailing(0, static_cast<uint32_t>(memberEnd - run), 0, below));
+      if (place > bounds[count]) bounds[++count] = place;
       for (; member < memberEnd && *member <= bounds[count]; ++member) {
       }
     }
-    for (; member < memberEnd; ++member) bounds[++count] = *member;
+    copyMembers(memberEnd);
     bounds[++count] = edge.high;
     pieces.count = count;
   }
-  const LeftMembers left{&gCluster, gCluster.places[e], false};
-  return AreaOfPieces(e, near, nearCount, &pieces, origin, tie, magnitude, true, &left);
+  return ClusterPiecesArea(e, near, nearCount, pieces.from, pieces.count, origin, tie, magnitude);
 }
 
 /// EdgeArea of edge e of the n edges, with the edges listed in `near` taken as near and, when
@@ -2312,6 +2518,7 @@ void OrderSpans(uint32_t n) {
       if (i == 0 || keys[i] != keys[i - 1]) gCornerTs[gCornerTCount++] = gPlanePoints[corners[i]].t;
       gCornerRanks[corners[i]] = gCornerTCount - 1;
     }
+    gCornerTs[gCornerTCount] = NAN;
   }
   for (uint32_t f = 0; f < n; ++f) {
     const uint32_t next = f + 1 == n ? 0 : f + 1;
@@ -2321,6 +2528,7 @@ void OrderSpans(uint32_t n) {
   }
   for (uint32_t i = 0; i <= gCornerTCount; ++i) gFarLeftBits[i] = 0;
   for (uint32_t i = 0; i < gCornerTCount; ++i) gFarLeftFlips[i] = 0;
+  for (uint32_t i = 0; i <= gCornerTCount / kFarLeftBlock; ++i) gFarLeftBlockFlips[i] = 0;
   gFarLeftCount = 0;
   for (uint32_t i = 0; i < bundles; ++i) {
     const uint32_t first = gBySLow[i];

@@ -139,6 +139,25 @@ static void RelabelLoop(TessHalfEdge *first, TessHalfEdge *last, TessFace *face)
   } while (e != last);
 }
 
+/// RelabelLoop of the half-edges from `a` up to `aLast` with `aFace` and of those from `b` up to
+/// `bLast` with `bFace`, in two loops that share no half-edge: the two walks go in step, so that
+/// each step waits for one load instead of two.
+static void RelabelTwoLoops(TessHalfEdge *a, TessHalfEdge *aLast, TessFace *aFace, TessHalfEdge *b,
+                            TessHalfEdge *bLast, TessFace *bFace) {
+  for (;;) {
+    a->leftFace = aFace;
+    a = a->leftNext;
+    b->leftFace = bFace;
+    b = b->leftNext;
+    if (a == aLast) break;
+    if (b == bLast) {
+      RelabelLoop(a, aLast, aFace);
+      return;
+    }
+  }
+  for (; b != bLast; b = b->leftNext) b->leftFace = bFace;
+}
+
 // Labels held back. Where one event splits and joins the same long loops again and again (many
 // edges on one line, all meeting at one vertex), even the shorter sides are long, and their labels
 // move back and forth. Within a stretch that the sweep marks with MeshDeferLabels and
@@ -232,29 +251,37 @@ static TessHalfEdge *RelabelInStep(TessFace *face, TessHalfEdge *edge, TessHalfE
 // kShortLoop half-edges the other loop is walked in step, and when it ends first, the labels are
 // taken back and the two face records trade roles: each then holds the list place, fields and
 // loop that the other would hold under the plain rule, so the face list, the faces' fields and
-// the loops are those of the plain rule. Only which pool record names which face differs, and
-// nothing reads a face record's pool place. No caller keeps a face pointer across a split or
-// join, except the face walks that take the next face first: a split only adds a face before the
-// one being cut, and a join that drops a face of two half-edges (the two-edge face sweep)
-// relabels that face itself, as it is shorter than kShortLoop.
+// the loops are those of the plain rule. Where the other loop was the shorter one last time, it
+// is labelled first instead, for the trade, and the labels are taken back when it is the longer
+// one. Only which pool record names which face differs, and nothing reads a face record's pool
+// place. No caller keeps a face pointer across a split or join, except the face walks that take
+// the next face first: a split only adds a face before the one being cut, and a join that drops
+// a face of two half-edges (the two-edge face sweep) relabels that face itself, as it is shorter
+// than kShortLoop.
 
 /// Loops of up to this many half-edges are relabelled without measuring the other side, so that
 /// the small faces of ordinary polygons pay nothing for the measuring.
 constexpr uint32_t kShortLoop = 8;
 static_assert(kShortLoop >= 2, "a two-edge face that joins another is relabelled itself");
 
-/// MeshSplitFace past the first kShortLoop half-edges of edge's loop, which already name `face`;
-/// `e` is the next one. When other's loop is the shorter one, the labels are taken back, the new
-/// record takes the old face's place and fields after it, and the old record, which edge's
-/// half-edges then name again, becomes the new face.
-[[gnu::noinline]] static void SplitLongLoop(TessFace *face, TessHalfEdge *edge, TessHalfEdge *e,
-                                            TessFace *oldFace, TessHalfEdge *other) {
-  e = RelabelInStep(face, edge, e, other);
-  if (e == edge) {
-    InsertFace(face, edge, oldFace);
-    return;
-  }
-  RelabelLoop(edge, e, oldFace);
+/// Which loop of a long split or join was the shorter one last time, outside a stretch: the loop
+/// walked first is that one's, so that a sweep that cuts and joins the same long loops on every
+/// event, where the shorter side keeps to one role, walks each shorter loop once.
+struct LongLoopGuess {
+  bool splitTrades;  ///< other's loop was shorter
+  bool joinTrades;   ///< kept's loop was shorter
+};
+LongLoopGuess gLongLoopGuess;
+
+/// Whether a long split or join outside a stretch starts on the loop that it keeps as it is under
+/// the plain rule: the count of a watched stretch is taken over the plain walk.
+static bool GuessTrade(bool trades) {
+  return trades && gMeshLabelStretch.mode == kLabelsExact;
+}
+
+/// The trading split: the old record, which edge's half-edges name, becomes the new face, and
+/// the new record, which other's half-edges name, takes the old face's place and fields after it.
+static void TradeSplitFaces(TessFace *face, TessHalfEdge *edge, TessFace *oldFace) {
   *face = *oldFace;
   face->prev = oldFace;
   face->next->prev = face;
@@ -263,7 +290,41 @@ static_assert(kShortLoop >= 2, "a two-edge face that joins another is relabelled
   oldFace->data = nullptr;
   oldFace->trail = nullptr;
   oldFace->marked = 0;
-  RelabelLoop(other, other, face);
+}
+
+/// SplitLongLoop guessing that other's loop is the shorter: it is labelled `face` first, in step
+/// with edge's loop from `e`.
+static void SplitLongLoopFromOther(TessFace *face, TessHalfEdge *edge, TessHalfEdge *e,
+                                   TessFace *oldFace, TessHalfEdge *other) {
+  TessHalfEdge *o = RelabelInStep(face, other, other, e);
+  if (o == other) {
+    RelabelLoop(edge, e, oldFace);
+    TradeSplitFaces(face, edge, oldFace);
+    return;
+  }
+  gLongLoopGuess.splitTrades = false;
+  RelabelTwoLoops(other, o, oldFace, e, edge, face);
+  InsertFace(face, edge, oldFace);
+}
+
+/// MeshSplitFace past the first kShortLoop half-edges of edge's loop, which already name `face`;
+/// `e` is the next one. When other's loop is the shorter one, edge's half-edges name the old
+/// record again, the new record takes the old face's place and fields after it, and the old
+/// record becomes the new face.
+[[gnu::noinline]] static void SplitLongLoop(TessFace *face, TessHalfEdge *edge, TessHalfEdge *e,
+                                            TessFace *oldFace, TessHalfEdge *other) {
+  if (GuessTrade(gLongLoopGuess.splitTrades)) {
+    SplitLongLoopFromOther(face, edge, e, oldFace, other);
+    return;
+  }
+  e = RelabelInStep(face, edge, e, other);
+  if (e == edge) {
+    InsertFace(face, edge, oldFace);
+    return;
+  }
+  gLongLoopGuess.splitTrades = true;
+  RelabelTwoLoops(edge, e, oldFace, other, other, face);
+  TradeSplitFaces(face, edge, oldFace);
 }
 
 /// One loop has become two: `face` (new) becomes the left face of edge's loop, just before
@@ -290,26 +351,51 @@ static void RemoveFace(TessFace *face) {
   face->next->prev = face->prev;
 }
 
-/// MeshJoinFaces past the first kShortLoop half-edges of gone's loop, which already name kept's
-/// face; `e` is the next one. When kept's loop is the shorter one, the labels are taken back, the
-/// gone record takes the kept face's place and fields, and the kept record is unlinked.
-[[gnu::noinline]] static void JoinLongLoop(TessHalfEdge *goneEdge, TessHalfEdge *e,
-                                           TessHalfEdge *keptEdge) {
-  TessFace *kept = keptEdge->leftFace;
-  TessFace *gone = e->leftFace;
-  e = RelabelInStep(kept, goneEdge, e, keptEdge);
-  if (e == goneEdge) {
-    RemoveFace(gone);
-    return;
-  }
-  RelabelLoop(goneEdge, e, gone);
-  RelabelLoop(keptEdge, keptEdge, gone);
+/// The trading join: the gone record, which both loops' half-edges name, takes the kept face's
+/// place and fields, and the kept record is unlinked.
+static void TradeJoinFaces(TessFace *kept, TessFace *gone) {
   RemoveFace(gone);
   TessFace *prevFace = kept->prev;
   TessFace *nextFace = kept->next;
   *gone = *kept;
   prevFace->next = gone;
   nextFace->prev = gone;
+}
+
+/// JoinLongLoop guessing that kept's loop is the shorter: it is labelled `gone` first, in step
+/// with gone's loop from `e`.
+static void JoinLongLoopFromKept(TessHalfEdge *goneEdge, TessHalfEdge *e, TessHalfEdge *keptEdge,
+                                 TessFace *kept, TessFace *gone) {
+  TessHalfEdge *k = RelabelInStep(gone, keptEdge, keptEdge, e);
+  if (k == keptEdge) {
+    RelabelLoop(goneEdge, e, gone);
+    TradeJoinFaces(kept, gone);
+    return;
+  }
+  gLongLoopGuess.joinTrades = false;
+  RelabelTwoLoops(keptEdge, k, kept, e, goneEdge, kept);
+  RemoveFace(gone);
+}
+
+/// MeshJoinFaces past the first kShortLoop half-edges of gone's loop, which already name kept's
+/// face; `e` is the next one. When kept's loop is the shorter one, the half-edges of both loops
+/// name the gone record, which TradeJoinFaces puts in kept's place.
+[[gnu::noinline]] static void JoinLongLoop(TessHalfEdge *goneEdge, TessHalfEdge *e,
+                                           TessHalfEdge *keptEdge) {
+  TessFace *kept = keptEdge->leftFace;
+  TessFace *gone = e->leftFace;
+  if (GuessTrade(gLongLoopGuess.joinTrades)) {
+    JoinLongLoopFromKept(goneEdge, e, keptEdge, kept, gone);
+    return;
+  }
+  e = RelabelInStep(kept, goneEdge, e, keptEdge);
+  if (e == goneEdge) {
+    RemoveFace(gone);
+    return;
+  }
+  gLongLoopGuess.joinTrades = true;
+  RelabelTwoLoops(goneEdge, e, gone, keptEdge, keptEdge, gone);
+  TradeJoinFaces(kept, gone);
 }
 
 /// Two loops have become one: the face of gone's loop is unlinked and its half-edges take the
@@ -719,6 +805,7 @@ static bool RemoveLooseEdgeDeferred(TessHalfEdge *e) {
 TessMesh *MeshCreate() {
   // A polygon given up within a stretch leaves it open; its trees go with its mesh.
   gMeshLabelStretch.mode = kLabelsExact;
+  gLongLoopGuess = LongLoopGuess{};
   DropTrees();
   TessMesh *mesh = AllocTessMeshToFill();
   if (mesh == nullptr) return nullptr;

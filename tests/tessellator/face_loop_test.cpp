@@ -55,53 +55,64 @@ std::vector<TessHalfEdge *> LoopBetweenFaces(TessMesh *mesh, int count) {
 
 // A diagonal from loop[0]'s end to loop[cut]'s start leaves the old face's loop of `cut` half-edges
 // (through the diagonal's twin) and a new loop of 26 - cut (through the diagonal), so the cuts
-// cover the old side much shorter, a little shorter, a tie and longer; removing the diagonal joins
-// the two again.
+// cover the old side much shorter, a little shorter, a tie, a little longer and longer; removing
+// the diagonal joins the two again. Each cut also follows a split and a join of another long loop
+// in which the old and the kept side were the shorter ones, which the next long split and join
+// then walk first.
 TEST(FaceLoops, SplitAndJoinKeepPlacesAndFieldsOnEitherShorterSide) {
   tess_test::StartTessellation();
-  for (int cut : {2, 5, 8, 9, 13, 20}) {
-    SCOPED_TRACE(cut);
-    TessMesh *mesh = MeshCreate();
-    std::vector<TessHalfEdge *> loop = LoopBetweenFaces(mesh, 24);
-    TessFace *face = loop[0]->leftFace;
-    TessFace *before = face->prev;
-    TessFace *after = face->next;
-    face->inside = 1;
-    face->marked = 1;
+  for (bool afterShorterOld : {false, true}) {
+    for (int cut : {2, 5, 8, 9, 13, 15, 20}) {
+      SCOPED_TRACE(testing::Message() << cut << (afterShorterOld ? " after shorter old" : ""));
+      TessMesh *mesh = MeshCreate();
+      std::vector<TessHalfEdge *> loop = LoopBetweenFaces(mesh, 24);
+      if (afterShorterOld) {
+        std::vector<TessHalfEdge *> other = LoopBetweenFaces(mesh, 20);
+        TessHalfEdge *d = MeshAddDiagonal(other[0], other[5]);
+        ASSERT_NE(d, nullptr);
+        EXPECT_EQ(LoopSize(d->twin), 5);
+        ASSERT_TRUE(MeshRemoveEdge(d));
+      }
+      TessFace *face = loop[0]->leftFace;
+      TessFace *before = face->prev;
+      TessFace *after = face->next;
+      face->inside = 1;
+      face->marked = 1;
 
-    TessHalfEdge *diagonal = MeshAddDiagonal(loop[0], loop[cut]);
-    ASSERT_NE(diagonal, nullptr);
-    TessFace *cutOff = diagonal->leftFace;
-    TessFace *kept = diagonal->twin->leftFace;
-    EXPECT_EQ(LoopSize(diagonal), 26 - cut);
-    EXPECT_EQ(LoopSize(diagonal->twin), cut);
-    // The new face goes just before the old one and inherits its inside flag; the old one keeps
-    // its place, its fields and the diagonal's twin as its edge.
-    EXPECT_EQ(before->next, cutOff);
-    EXPECT_EQ(cutOff->next, kept);
-    EXPECT_EQ(kept->next, after);
-    EXPECT_EQ(after->prev, kept);
-    EXPECT_EQ(cutOff->inside, 1);
-    EXPECT_EQ(cutOff->marked, 0);
-    EXPECT_EQ(cutOff->trail, nullptr);
-    EXPECT_EQ(cutOff->anEdge, diagonal);
-    EXPECT_EQ(kept->marked, 1);
-    EXPECT_EQ(kept->anEdge, diagonal->twin);
-    EXPECT_TRUE(FacesAgree(mesh));
+      TessHalfEdge *diagonal = MeshAddDiagonal(loop[0], loop[cut]);
+      ASSERT_NE(diagonal, nullptr);
+      TessFace *cutOff = diagonal->leftFace;
+      TessFace *kept = diagonal->twin->leftFace;
+      EXPECT_EQ(LoopSize(diagonal), 26 - cut);
+      EXPECT_EQ(LoopSize(diagonal->twin), cut);
+      // The new face goes just before the old one and inherits its inside flag; the old one keeps
+      // its place, its fields and the diagonal's twin as its edge.
+      EXPECT_EQ(before->next, cutOff);
+      EXPECT_EQ(cutOff->next, kept);
+      EXPECT_EQ(kept->next, after);
+      EXPECT_EQ(after->prev, kept);
+      EXPECT_EQ(cutOff->inside, 1);
+      EXPECT_EQ(cutOff->marked, 0);
+      EXPECT_EQ(cutOff->trail, nullptr);
+      EXPECT_EQ(cutOff->anEdge, diagonal);
+      EXPECT_EQ(kept->marked, 1);
+      EXPECT_EQ(kept->anEdge, diagonal->twin);
+      EXPECT_TRUE(FacesAgree(mesh));
 
-    // The diagonal's face goes; the face on its right keeps its place and fields.
-    cutOff->inside = 0;
-    TessHalfEdge *rest = diagonal->twin->leftNext;
-    ASSERT_TRUE(MeshRemoveEdge(diagonal));
-    TessFace *joined = rest->leftFace;
-    EXPECT_EQ(LoopSize(rest), 24);
-    EXPECT_EQ(before->next, joined);
-    EXPECT_EQ(joined->next, after);
-    EXPECT_EQ(after->prev, joined);
-    EXPECT_EQ(joined->inside, 1);
-    EXPECT_EQ(joined->marked, 1);
-    EXPECT_EQ(joined->anEdge->leftFace, joined);
-    EXPECT_TRUE(FacesAgree(mesh));
+      // The diagonal's face goes; the face on its right keeps its place and fields.
+      cutOff->inside = 0;
+      TessHalfEdge *rest = diagonal->twin->leftNext;
+      ASSERT_TRUE(MeshRemoveEdge(diagonal));
+      TessFace *joined = rest->leftFace;
+      EXPECT_EQ(LoopSize(rest), 24);
+      EXPECT_EQ(before->next, joined);
+      EXPECT_EQ(joined->next, after);
+      EXPECT_EQ(after->prev, joined);
+      EXPECT_EQ(joined->inside, 1);
+      EXPECT_EQ(joined->marked, 1);
+      EXPECT_EQ(joined->anEdge->leftFace, joined);
+      EXPECT_TRUE(FacesAgree(mesh));
+    }
   }
 }
 
@@ -145,6 +156,8 @@ struct RandomRun {
 };
 
 RandomRun RunRandomSplices(bool stretch, int steps, bool detach) {
+  // A polygon empties the record pools first, so that each run has them all, whatever ran before.
+  EXPECT_TRUE(tess_test::Tessellate({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}).ok);
   PolygonTessellation *holder = tess_test::StartTessellation();
   const uint64_t faces0 = holder->meshFaces.Size();
   const uint64_t vertices0 = holder->meshVertices.Size();
