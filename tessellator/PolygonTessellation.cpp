@@ -1512,11 +1512,27 @@ BundleGrid gGrid;        ///< over gBySLow
 BundleGrid gOthersGrid;  ///< over gOtherBySLow, the bundles outside the cluster or hub
 bool gOthersGridBuilt = false;
 uint32_t gGridCounts[kGridSide * kGridSide];
+/// Per place, while a grid is filled: the first and last cells across s and t of its bundle's box,
+/// a byte each, or kWideBox for a bundle kept apart.
+uint32_t gGridBoxes[kTessCornerLimit];
+constexpr uint32_t kWideBox = ~0u;
+
+/// The cells a query's window and span meet: columns s0 to s1 and rows t0 to t1.
+struct GridQuery {
+  uint32_t s0, s1, t0, t1;
+};
+
+GridQuery QueryCells(const BundleGrid &grid, double windowLow, double windowHigh, double low,
+                     double high) {
+  return GridQuery{grid.CellS(windowLow), grid.CellS(windowHigh), grid.CellT(low),
+                   grid.CellT(high)};
+}
 
 /// Fills `grid` from the `count` bundles of `list`, whose values are `reach`. Leaves it unusable
 /// when their extent gives no finite scale.
-void BuildBundleGrid(BundleGrid *to, const BundleReach *reach, const uint32_t *list,
-                     uint32_t count) {
+/// Out of line: inlined into the windowed measure it costs the measure's loop its registers.
+[[gnu::noinline]] void BuildBundleGrid(BundleGrid *to, const BundleReach *reach,
+                                       const uint32_t *list, uint32_t count) {
   BundleGrid &grid = *to;
   grid.reach = reach;
   grid.list = list;
@@ -1553,35 +1569,39 @@ void BuildBundleGrid(BundleGrid *to, const BundleReach *reach, const uint32_t *l
   if (!(grid.sScale < HUGE_VAL && grid.tScale < HUGE_VAL)) return;
   const uint32_t cells = sideS * sideT;
   for (uint32_t c = 0; c < cells; ++c) gGridCounts[c] = 0;
-  for (uint32_t pass = 0; pass < 2; ++pass) {
-    for (uint32_t i = 0; i < count; ++i) {
-      const BundleReach &r = reach[i];
-      const uint32_t s0 = grid.CellS(r.sLow);
-      const uint32_t s1 = grid.CellS(r.sHigh);
-      const uint32_t t0 = grid.CellT(r.low);
-      const uint32_t t1 = grid.CellT(r.high);
-      if ((s1 - s0 + 1) * (t1 - t0 + 1) > kGridCellsPerBundle) {
-        if (pass == 0) grid.wide[grid.wideCount++] = i;
-        continue;
-      }
-      for (uint32_t t = t0; t <= t1; ++t) {
-        for (uint32_t c = t * sideS + s0; c <= t * sideS + s1; ++c) {
-          if (pass == 0) {
-            ++gGridCounts[c];
-          } else {
-            grid.entries[grid.cellStart[c] + gGridCounts[c]++] = i;
-          }
-        }
-      }
+  for (uint32_t i = 0; i < count; ++i) {
+    const BundleReach &r = reach[i];
+    const uint32_t s0 = grid.CellS(r.sLow);
+    const uint32_t s1 = grid.CellS(r.sHigh);
+    const uint32_t t0 = grid.CellT(r.low);
+    const uint32_t t1 = grid.CellT(r.high);
+    if ((s1 - s0 + 1) * (t1 - t0 + 1) > kGridCellsPerBundle) {
+      grid.wide[grid.wideCount++] = i;
+      gGridBoxes[i] = kWideBox;
+      continue;
     }
-    if (pass == 0) {
-      uint32_t sum = 0;
-      for (uint32_t c = 0; c < cells; ++c) {
-        grid.cellStart[c] = sum;
-        sum += gGridCounts[c];
-        gGridCounts[c] = 0;
+    gGridBoxes[i] = s0 | s1 << 8 | t0 << 16 | t1 << 24;
+    for (uint32_t t = t0; t <= t1; ++t) {
+      for (uint32_t c = t * sideS + s0; c <= t * sideS + s1; ++c) ++gGridCounts[c];
+    }
+  }
+  uint32_t sum = 0;
+  for (uint32_t c = 0; c < cells; ++c) {
+    grid.cellStart[c] = sum;
+    sum += gGridCounts[c];
+    gGridCounts[c] = 0;
+  }
+  grid.cellStart[cells] = sum;
+  // The same cells again, from their numbers kept above.
+  for (uint32_t i = 0; i < count; ++i) {
+    const uint32_t box = gGridBoxes[i];
+    if (box == kWideBox) continue;
+    const uint32_t s0 = box & 255;
+    const uint32_t s1 = (box >> 8) & 255;
+    for (uint32_t t = (box >> 16) & 255; t <= box >> 24; ++t) {
+      for (uint32_t c = t * sideS + s0; c <= t * sideS + s1; ++c) {
+        grid.entries[grid.cellStart[c] + gGridCounts[c]++] = i;
       }
-      grid.cellStart[cells] = sum;
     }
   }
   for (uint32_t i = 0; i < count; ++i) grid.stamps[i] = 0;
@@ -1596,12 +1616,12 @@ constexpr uint32_t kGridQueryCells = 16;
 /// repeats included, or ~0u when the query meets more than `maxCells` cells. With `rows`, each row
 /// of cells met counts as one more. Once the count reaches `limit` the rest is not counted: a
 /// count of at least `limit` is returned.
-uint32_t GridCost(const BundleGrid &grid, double windowLow, double windowHigh, double low,
-                  double high, uint32_t maxCells, bool rows, uint32_t limit = ~0u) {
-  const uint32_t s0 = grid.CellS(windowLow);
-  const uint32_t s1 = grid.CellS(windowHigh);
-  const uint32_t t0 = grid.CellT(low);
-  const uint32_t t1 = grid.CellT(high);
+uint32_t GridCost(const BundleGrid &grid, GridQuery query, uint32_t maxCells, bool rows,
+                  uint32_t limit = ~0u) {
+  const uint32_t s0 = query.s0;
+  const uint32_t s1 = query.s1;
+  const uint32_t t0 = query.t0;
+  const uint32_t t1 = query.t1;
   if ((s1 - s0 + 1) * (t1 - t0 + 1) > maxCells) return ~0u;
   uint32_t cost = grid.wideCount + (rows ? t1 - t0 + 1 : 0);
   for (uint32_t t = t0; t <= t1 && cost < limit; ++t) {
@@ -1610,11 +1630,17 @@ uint32_t GridCost(const BundleGrid &grid, double windowLow, double windowHigh, d
   return cost;
 }
 
+/// GridCost of the cells that the window [windowLow, windowHigh] and span [low, high] meet.
+uint32_t GridCost(const BundleGrid &grid, double windowLow, double windowHigh, double low,
+                  double high, uint32_t maxCells, bool rows, uint32_t limit = ~0u) {
+  return GridCost(grid, QueryCells(grid, windowLow, windowHigh, low, high), maxCells, rows, limit);
+}
+
 /// Calls take(first member) for every bundle whose stretch of s meets [windowLow, windowHigh] and
-/// whose span meets [low, high], each once, in no particular order.
+/// whose span meets [low, high], each once, in no particular order; `query` holds their cells.
 template <class Take>
-void VisitGridMeeting(BundleGrid *in, double windowLow, double windowHigh, double low, double high,
-                      Take take) {
+void VisitGridMeeting(BundleGrid *in, GridQuery query, double windowLow, double windowHigh,
+                      double low, double high, Take take) {
   BundleGrid &grid = *in;
   // Read once: the stores below could otherwise be taken to change them.
   const BundleReach *reach = grid.reach;
@@ -1635,10 +1661,10 @@ void VisitGridMeeting(BundleGrid *in, double windowLow, double windowHigh, doubl
     found[foundCount] = list[grid.wide[k]];
     foundCount += meets(grid.wide[k]);
   }
-  const uint32_t s0 = grid.CellS(windowLow);
-  const uint32_t s1 = grid.CellS(windowHigh);
-  const uint32_t t0 = grid.CellT(low);
-  const uint32_t t1 = grid.CellT(high);
+  const uint32_t s0 = query.s0;
+  const uint32_t s1 = query.s1;
+  const uint32_t t0 = query.t0;
+  const uint32_t t1 = query.t1;
   // The cells of a row met lie next to each other: their bundles are one run of the entries.
   for (uint32_t t = t0; t <= t1; ++t) {
     const uint32_t end = cellStart[t * side + s1 + 1];
@@ -1651,6 +1677,14 @@ void VisitGridMeeting(BundleGrid *in, double windowLow, double windowHigh, doubl
     }
   }
   for (uint32_t k = 0; k < foundCount; ++k) take(found[k]);
+}
+
+/// VisitGridMeeting over the cells that the window and span meet.
+template <class Take>
+void VisitGridMeeting(BundleGrid *in, double windowLow, double windowHigh, double low, double high,
+                      Take take) {
+  VisitGridMeeting(in, QueryCells(*in, windowLow, windowHigh, low, high), windowLow, windowHigh,
+                   low, high, take);
 }
 
 // ---- A hub ----
@@ -2222,10 +2256,9 @@ void OrderSpans(uint32_t n) {
       BuildBundleGrid(&gGrid, gBySLowReach, gBySLow, bundles);
       gridBuilt = true;
     }
-    const uint32_t gridCost =
-        gGrid.usable
-            ? GridCost(gGrid, windowLow, windowHigh, span.low, span.high, kGridQueryCells, false)
-            : ~0u;
+    const GridQuery query =
+        gGrid.usable ? QueryCells(gGrid, windowLow, windowHigh, span.low, span.high) : GridQuery{};
+    const uint32_t gridCost = gGrid.usable ? GridCost(gGrid, query, kGridQueryCells, false) : ~0u;
     if (hubbed && !gHubPointsBuilt) {
       BuildHubPoints(bundles);
       BuildOthersGridOnce(others);
@@ -2240,7 +2273,7 @@ void OrderSpans(uint32_t n) {
       VisitHubSplitMeeting(windowLow, windowHigh, span.low, span.high, take);
     } else if (gridCost <= gListed.count) {
       // No more than the listed bundles alone.
-      VisitGridMeeting(&gGrid, windowLow, windowHigh, span.low, span.high, take);
+      VisitGridMeeting(&gGrid, query, windowLow, windowHigh, span.low, span.high, take);
     } else {
       // The bundles starting inside the window: [nextBySLow, rangeEnd) of gBySLow.
       const uint32_t rangeEnd = BundlesFromUpTo(gBySLowReach, nextBySLow, bundles, windowHigh);
@@ -2263,7 +2296,7 @@ void OrderSpans(uint32_t n) {
         }
         nearCount = kept;
       } else if (gridCost < inWindow) {
-        VisitGridMeeting(&gGrid, windowLow, windowHigh, span.low, span.high, take);
+        VisitGridMeeting(&gGrid, query, windowLow, windowHigh, span.low, span.high, take);
       } else {
         gListed.VisitMeeting(span.low, span.high, take);
         uint32_t found = 0;
