@@ -525,8 +525,16 @@ double gCornerTs[kTessCornerLimit];  ///< the corners' t values, ascending, each
 /// Per edge, the places of its low and high t in gCornerTs.
 uint32_t gTPlaces[2][kTessCornerLimit];
 uint32_t gCornerTCount = 0;
-unsigned char gFarLeftBits[kTessCornerLimit + 1];  ///< a tree of prefix parities, 1-based
-uint32_t gFarLeftCount = 0;                        ///< edges kept in gFarLeftBits
+// The flips are kept as bits of words, with the parity of each word as a bit of a word per 64
+// words, and the parity of each of those as a bit of one word: a flip and a parity of the bits
+// before a place then take a few word operations each.
+constexpr uint32_t kFarLeftWords = kTessCornerLimit / 64 + 1;
+constexpr uint32_t kFarLeftGroups = kFarLeftWords / 64 + 1;
+static_assert(kFarLeftGroups <= 64, "the groups' parities fit one word");
+uint64_t gFarLeftBits[kFarLeftWords];        ///< bit p: the flip at corner t value p
+uint64_t gFarLeftWordParity[kFarLeftGroups];  ///< bit w % 64 of group w / 64: word w's parity
+uint64_t gFarLeftGroupParity = 0;             ///< bit g: group g's parity
+uint32_t gFarLeftCount = 0;                   ///< edges kept in gFarLeftBits
 
 /// How many of the ordered corner t values are at most t.
 struct DoubleNotAbove {
@@ -542,7 +550,24 @@ unsigned char gFarLeftFlips[kTessCornerLimit];  ///< the flips at each corner t 
 
 void FlipFarLeftBit(uint32_t position) {
   gFarLeftFlips[position] ^= 1;
-  for (uint32_t i = position + 1; i <= gCornerTCount; i += i & (0u - i)) gFarLeftBits[i] ^= 1;
+  const uint32_t word = position / 64;
+  gFarLeftBits[word] ^= uint64_t{1} << (position % 64);
+  gFarLeftWordParity[word / 64] ^= uint64_t{1} << (word % 64);
+  gFarLeftGroupParity ^= uint64_t{1} << (word / 64);
+}
+
+/// Empties gFarLeftBits for the ordered corner t values.
+void ClearFarLeftBits() {
+  for (uint32_t i = 0; i <= gCornerTCount / 64; ++i) gFarLeftBits[i] = 0;
+  for (uint32_t i = 0; i < kFarLeftGroups; ++i) gFarLeftWordParity[i] = 0;
+  gFarLeftGroupParity = 0;
+  for (uint32_t i = 0; i < gCornerTCount; ++i) gFarLeftFlips[i] = 0;
+  gFarLeftCount = 0;
+}
+
+/// The parity of the bits of `word` below bit `count`, count below 64.
+inline uint32_t ParityBelow(uint64_t word, uint32_t count) {
+  return static_cast<uint32_t>(__builtin_parityll(word & ((uint64_t{1} << count) - 1)));
 }
 
 /// CornerTsUpTo for a t within the stretch of t of edge e: the answer lies from the place after
@@ -558,9 +583,10 @@ uint32_t EdgeCornerTsUpTo(uint32_t e, double t) {
 
 /// The parity of the kept edges that reach a t at which `upTo` corner t values are at most t.
 uint32_t FarLeftParityUpTo(uint32_t upTo) {
-  unsigned char parity = 0;
-  for (uint32_t i = upTo; i > 0; i -= i & (0u - i)) parity ^= gFarLeftBits[i];
-  return parity;
+  const uint32_t word = upTo / 64;
+  return ParityBelow(gFarLeftBits[word], upTo % 64) ^
+         ParityBelow(gFarLeftWordParity[word / 64], word % 64) ^
+         ParityBelow(gFarLeftGroupParity, word / 64);
 }
 
 /// The parity of the kept edges that reach t, a t within the stretch of edge e.
@@ -1087,6 +1113,7 @@ uint32_t gSpanPlace[kTessCornerLimit];  ///< its place in gSpans
 double gReachLow[kTessCornerLimit];     ///< its span
 double gReachHigh[kTessCornerLimit];
 uint32_t gSpansBelow[kTessCornerLimit];  ///< per span place: the spans ending below its low end
+uint32_t gSpansByHigh[kTessCornerLimit];  ///< the span places by high end, while gSpansBelow is filled
 /// How often SpansBelow was asked for this contour, or ~0u once gSpansBelow is filled.
 uint32_t gSpansBelowAsked = 0;
 /// Up to this many questions, SpansBelow counts over the spans; past it, all places are counted at
@@ -1178,6 +1205,91 @@ void OrderEdgesBy(uint32_t *list, uint32_t count, const double *values) {
   for (uint32_t i = 0; i < count; ++i) list[i] = ordered[i];
 }
 
+// ---- Orders from ranks ----
+// Most orders the windows need follow from the order of the corners' s or t values: an edge's
+// least s is that of one of its corners, and the other values differ from a corner's by far less
+// than most corners lie apart. Those are ordered by the rank of that corner, and then by their own
+// values where those differ from it, instead of by byte passes each.
+
+uint32_t gCornerSRanks[kTessCornerLimit];  ///< per corner: the place of its s among the distinct s
+uint32_t gItemRanks[kTessCornerLimit];
+uint32_t gRankStarts[kTessCornerLimit + 1];
+uint32_t gRankOrdered[kTessCornerLimit];
+
+/// Fills gCornerSRanks for the n corners of gPlanePoints, equal values alike (both zeros too), and
+/// returns the number of distinct values.
+uint32_t RankCornerS(uint32_t n) {
+  for (uint32_t i = 0; i < n; ++i) {
+    gOrderKeys[0][i] = OrderKey(gPlanePoints[i].s);
+    gOrderItems[0][i] = i;
+  }
+  const uint32_t sorted = OrderEntries(n);
+  const uint64_t *keys = gOrderKeys[sorted];
+  const uint32_t *corners = gOrderItems[sorted];
+  uint32_t rank = 0;
+  for (uint32_t i = 0; i < n; ++i) {
+    rank += i != 0 && keys[i] != keys[i - 1];
+    gCornerSRanks[corners[i]] = rank;
+  }
+  return rank + 1;
+}
+
+/// Orders the `count` items of `list` by rankOf(item), a rank below `ranks`, items of one rank in
+/// their given order.
+template <class RankOf>
+void OrderByRank(uint32_t *list, uint32_t count, uint32_t ranks, RankOf rankOf) {
+  for (uint32_t r = 0; r <= ranks; ++r) gRankStarts[r] = 0;
+  for (uint32_t k = 0; k < count; ++k) {
+    gItemRanks[k] = rankOf(list[k]);
+    ++gRankStarts[gItemRanks[k] + 1];
+  }
+  for (uint32_t r = 0; r < ranks; ++r) gRankStarts[r + 1] += gRankStarts[r];
+  for (uint32_t k = 0; k < count; ++k) gRankOrdered[gRankStarts[gItemRanks[k]]++] = list[k];
+  for (uint32_t k = 0; k < count; ++k) list[k] = gRankOrdered[k];
+}
+
+/// An item and its value, ordered by the value and then by the item.
+struct ValueItem {
+  double value;
+  uint32_t item;
+};
+struct ValueItemLess {
+  bool operator()(const ValueItem &a, const ValueItem &b) const {
+    return a.value < b.value || (a.value == b.value && a.item < b.item);
+  }
+};
+ValueItem gValueItems[kTessCornerLimit];
+double gSuffixLeast[kTessCornerLimit + 1];
+
+/// Runs longer than this are not ordered by comparisons: byte passes over all cost less.
+constexpr uint32_t kLongestNearRun = 1024;
+
+/// Orders the `count` items of `list` by value(item), a finite value, and then by item. The list
+/// stands ordered by values close to the items' own, so it is cut wherever every value before lies
+/// below every value after, and only the runs between cuts are ordered. Returns false, with the
+/// list as it was, when a run is longer than kLongestNearRun.
+template <class Value>
+bool OrderByNearValues(uint32_t *list, uint32_t count, Value value) {
+  for (uint32_t k = 0; k < count; ++k) gValueItems[k] = ValueItem{value(list[k]), list[k]};
+  gSuffixLeast[count] = HUGE_VAL;
+  for (uint32_t k = count; k > 0; --k) {
+    const double v = gValueItems[k - 1].value;
+    gSuffixLeast[k - 1] = v < gSuffixLeast[k] ? v : gSuffixLeast[k];
+  }
+  double greatest = -HUGE_VAL;
+  uint32_t start = 0;
+  for (uint32_t k = 0; k < count; ++k) {
+    const double v = gValueItems[k].value;
+    greatest = v > greatest ? v : greatest;
+    if (k - start >= kLongestNearRun) return false;
+    if (!(greatest < gSuffixLeast[k + 1])) continue;
+    if (k > start) Sort<ValueItem, ValueItemLess>(gValueItems + start, gValueItems + k + 1);
+    start = k + 1;
+  }
+  for (uint32_t k = 0; k < count; ++k) list[k] = gValueItems[k].item;
+  return true;
+}
+
 /// For each span place k, the end of the run of later spans that start by its edge's high t: the
 /// later spans the sweep over t takes as near. Returns how many there are in all, about half the
 /// near pairs.
@@ -1197,11 +1309,23 @@ uint64_t FillForwardEnds(uint32_t n) {
 /// Fills gSpansBelow for the n spans of gSpans: the lows ascend with the places, so the spans
 /// ending below each low end are a run of them ordered by high end that grows with the place.
 void FillSpansBelow(uint32_t n) {
-  for (uint32_t k = 0; k < n; ++k) {
-    gOrderKeys[0][k] = OrderKey(gSpans[k].high);
-    gOrderItems[0][k] = k;
+  // By the rank of the edge's high end, then by the span's own high end, unless many edges share
+  // a high end: their spans' ends then lie close together in long runs.
+  uint32_t *byHigh = gSpansByHigh;
+  for (uint32_t k = 0; k < n; ++k) byHigh[k] = k;
+  bool ordered = 2 * gCornerTCount >= n;
+  if (ordered) {
+    OrderByRank(byHigh, n, gCornerTCount, [](uint32_t k) { return gTPlaces[1][gSpans[k].edge]; });
+    ordered = OrderByNearValues(byHigh, n, [](uint32_t k) { return gSpans[k].high; });
   }
-  const uint32_t *byHigh = gOrderItems[OrderEntries(n)];
+  if (!ordered) {
+    for (uint32_t k = 0; k < n; ++k) {
+      gOrderKeys[0][k] = OrderKey(gSpans[k].high);
+      gOrderItems[0][k] = k;
+    }
+    const uint32_t *byKey = gOrderItems[OrderEntries(n)];
+    for (uint32_t k = 0; k < n; ++k) byHigh[k] = byKey[k];
+  }
   uint32_t below = 0;
   for (uint32_t k = 0; k < n; ++k) {
     const double low = gSpans[k].low;
@@ -1636,11 +1760,12 @@ uint32_t GridCost(const BundleGrid &grid, double windowLow, double windowHigh, d
   return GridCost(grid, QueryCells(grid, windowLow, windowHigh, low, high), maxCells, rows, limit);
 }
 
-/// Calls take(first member) for every bundle whose stretch of s meets [windowLow, windowHigh] and
-/// whose span meets [low, high], each once, in no particular order; `query` holds their cells.
-template <class Take>
-void VisitGridMeeting(BundleGrid *in, GridQuery query, double windowLow, double windowHigh,
-                      double low, double high, Take take) {
+/// Lists in gFoundBundles the first member of every bundle whose stretch of s meets [windowLow,
+/// windowHigh] and whose span meets [low, high], each once, in no particular order; `query` holds
+/// their cells. Returns how many there are. Out of line, so that its loop keeps its registers
+/// wherever it is asked.
+[[gnu::noinline]] uint32_t FindGridMeeting(BundleGrid *in, GridQuery query, double windowLow,
+                                           double windowHigh, double low, double high) {
   BundleGrid &grid = *in;
   // Read once: the stores below could otherwise be taken to change them.
   const BundleReach *reach = grid.reach;
@@ -1676,7 +1801,15 @@ void VisitGridMeeting(BundleGrid *in, GridQuery query, double windowLow, double 
       foundCount += meets(i);
     }
   }
-  for (uint32_t k = 0; k < foundCount; ++k) take(found[k]);
+  return foundCount;
+}
+
+/// Calls take(first member) for every bundle that FindGridMeeting lists, in its order.
+template <class Take>
+void VisitGridMeeting(BundleGrid *in, GridQuery query, double windowLow, double windowHigh,
+                      double low, double high, Take take) {
+  const uint32_t count = FindGridMeeting(in, query, windowLow, windowHigh, low, high);
+  for (uint32_t k = 0; k < count; ++k) take(gFoundBundles[k]);
 }
 
 /// VisitGridMeeting over the cells that the window and span meet.
@@ -2083,6 +2216,41 @@ void OrderSpans(uint32_t n) {
   for (uint32_t k = 0; k < n; ++k) gSpans[k] = gSpansByEdge[byLow[k]];
 }
 
+/// Orders gBySLow and gBySHigh, the first members of the `bundles` bundles of the n edges, by their
+/// least and greatest s, and gByWindow, the `windowed` edges, by their window's low end, each list
+/// filled by index and ordered then by index. An edge's least and greatest s are those of its
+/// corners, and its window's low end lies just below the least: with many bundles the corners' s
+/// values are ordered once and the lists follow from their ranks.
+void OrderWindowLists(uint32_t n, uint32_t bundles, uint32_t windowed) {
+  if (2 * bundles < n) {
+    OrderEdgesBy(gBySLow, bundles, gSLow);
+    OrderEdgesBy(gBySHigh, bundles, gSHigh);
+    OrderEdgesBy(gByWindow, windowed, gWindowLow);
+    return;
+  }
+  const uint32_t ranks = RankCornerS(n);
+  auto lowRank = [n](uint32_t f) {
+    const uint32_t a = gCornerSRanks[f];
+    const uint32_t b = gCornerSRanks[f + 1 == n ? 0 : f + 1];
+    return a < b ? a : b;
+  };
+  auto highRank = [n](uint32_t f) {
+    const uint32_t a = gCornerSRanks[f];
+    const uint32_t b = gCornerSRanks[f + 1 == n ? 0 : f + 1];
+    return a < b ? b : a;
+  };
+  OrderByRank(gBySLow, bundles, ranks, lowRank);
+  OrderByRank(gBySHigh, bundles, ranks, highRank);
+  OrderByRank(gByWindow, windowed, ranks, lowRank);
+  if (OrderByNearValues(gByWindow, windowed, [](uint32_t f) { return gWindowLow[f]; })) return;
+  // The order by rank is lost: the edges are listed by index again.
+  windowed = 0;
+  for (uint32_t f = 0; f < n; ++f) {
+    if (gCheckEdges[f].low < gCheckEdges[f].high) gByWindow[windowed++] = f;
+  }
+  OrderEdgesBy(gByWindow, windowed, gWindowLow);
+}
+
 /// OddRuleArea by windows. Each edge e gets a window in s around its own stretch, wide enough that
 /// an edge whose stretch of s lies wholly outside offers e no place, and counts as left of e
 /// wherever it reaches (left of the window) or nowhere (right of it), beyond the rounding of every
@@ -2138,10 +2306,7 @@ void OrderSpans(uint32_t n) {
     gBundleLow[first] = low;
     gBundleHigh[first] = high;
   }
-  // The lists are filled by index, so ordering by the value alone breaks ties by index.
-  OrderEdgesBy(gBySLow, bundles, gSLow);
-  OrderEdgesBy(gBySHigh, bundles, gSHigh);
-  OrderEdgesBy(gByWindow, windowed, gWindowLow);
+  OrderWindowLists(n, bundles, windowed);
   // The corner t values, each once, and the places of every edge's ends among them: an edge's
   // ends are the t values of its two corners.
   for (uint32_t f = 0; f < n; ++f) {
@@ -2164,9 +2329,7 @@ void OrderSpans(uint32_t n) {
     gTPlaces[0][f] = gCornerRanks[fromLow ? f : next];
     gTPlaces[1][f] = gCornerRanks[fromLow ? next : f];
   }
-  for (uint32_t i = 0; i <= gCornerTCount; ++i) gFarLeftBits[i] = 0;
-  for (uint32_t i = 0; i < gCornerTCount; ++i) gFarLeftFlips[i] = 0;
-  gFarLeftCount = 0;
+  ClearFarLeftBits();
   for (uint32_t i = 0; i < bundles; ++i) {
     const uint32_t first = gBySLow[i];
     gBySLowReach[i] =
