@@ -1652,11 +1652,11 @@ GridQuery QueryCells(const BundleGrid &grid, double windowLow, double windowHigh
                    grid.CellT(high)};
 }
 
-/// Fills `grid` from the `count` bundles of `list`, whose values are `reach`. Leaves it unusable
-/// when their extent gives no finite scale.
-/// Out of line: inlined into the windowed measure it costs the measure's loop its registers.
+/// Fills `grid` from the `count` bundles of `list`, whose values are `reach`, with cells
+/// `boxesPerCell` times as large as the boxes are on average. Leaves it unusable when their extent
+/// gives no finite scale. Out of line: inlined into the windowed measure it costs the measure's loop its registers.
 [[gnu::noinline]] void BuildBundleGrid(BundleGrid *to, const BundleReach *reach,
-                                       const uint32_t *list, uint32_t count) {
+                                       const uint32_t *list, uint32_t count, double boxesPerCell) {
   BundleGrid &grid = *to;
   grid.reach = reach;
   grid.list = list;
@@ -1677,9 +1677,9 @@ GridQuery QueryCells(const BundleGrid &grid, double windowLow, double windowHigh
     widths += s1 - s0;
     heights += r.high - r.low;
   }
-  // Cells twice as large as the boxes are on average, so that most boxes cover a few.
-  auto cellsAcross = [count](double extent, double sizes) {
-    const double across = extent / (2 * sizes / count);
+  // Cells about as large as the boxes, so that most boxes cover a few.
+  auto cellsAcross = [count, boxesPerCell](double extent, double sizes) {
+    const double across = extent / (boxesPerCell * sizes / count);
     return across >= kGridSide ? kGridSide : across >= 1 ? static_cast<uint32_t>(across) : 1;
   };
   const uint32_t sideS = cellsAcross(sHigh - sLow, widths);
@@ -1948,7 +1948,8 @@ void SlopeRange(const double *slopes, uint32_t count, double slope, double band,
 /// for this contour.
 void BuildOthersGridOnce(uint32_t others) {
   if (gOthersGridBuilt) return;
-  BuildBundleGrid(&gOthersGrid, gOtherReach, gOtherBySLow, others);
+  // Its queries span many rows: larger cells keep the rows few.
+  BuildBundleGrid(&gOthersGrid, gOtherReach, gOtherBySLow, others, 2);
   gOthersGridBuilt = true;
 }
 
@@ -2416,7 +2417,9 @@ void OrderWindowLists(uint32_t n, uint32_t bundles, uint32_t windowed) {
       } while (f != kNoEdge);
     };
     if (!gridBuilt) {
-      BuildBundleGrid(&gGrid, gBySLowReach, gBySLow, bundles);
+      // Cells as large as the boxes: a window and span then meet a few cells, and the boxes in
+      // them lie near.
+      BuildBundleGrid(&gGrid, gBySLowReach, gBySLow, bundles, 1);
       gridBuilt = true;
     }
     const GridQuery query =
