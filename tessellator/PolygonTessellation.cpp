@@ -2407,9 +2407,15 @@ void OrderWindowLists(uint32_t n, uint32_t bundles, uint32_t windowed) {
     uint32_t nearCount = 0;
     // Any edge may be taken: one whose span does not meet e's offers no place and reaches no t of
     // e's pieces. Those are left out for speed.
+    // Every way of finding bundles offers only those whose widest span meets e's: a bundle of one
+    // edge is taken whole.
     auto take = [&](uint32_t first) {
       if (first == ownBundle) return;
       uint32_t f = first;
+      if (gBundleNext[f] == kNoEdge) {
+        gNearEdges[nearCount++] = f;
+        return;
+      }
       do {
         const bool meets = (gReachHigh[f] >= span.low) & (gReachLow[f] <= span.high);
         if (meets) gNearEdges[nearCount++] = f;
