@@ -1394,6 +1394,7 @@ inline bool SameCorners(const CornerKey &a, const CornerKey &b) {
 }
 
 CornerKey gCornerKeys[kTessCornerLimit];
+uint32_t gCornerHashes[kTessCornerLimit];  ///< per corner: PlaceHash of its place
 /// A table of twice the edges or more: per slot the latest edge whose corners hash there, or
 /// kNoEdge.
 uint32_t gCornerSlots[2 * kTessCornerLimit];
@@ -1412,6 +1413,8 @@ uint32_t FillBundles(uint32_t n, bool bundled) {
     uint32_t size = 1;
     while (size < 2 * n) size *= 2;
     for (uint32_t i = 0; i < size; ++i) gCornerSlots[i] = kNoEdge;
+    // Each corner is hashed once: edge f runs from corner f to corner f + 1.
+    for (uint32_t i = 0; i < n; ++i) gCornerHashes[i] = PlaceHash(gPlanePoints[i]);
     for (uint32_t f = 0; f < n; ++f) {
       const CheckEdge &edge = gCheckEdges[f];
       const bool fromFirst =
@@ -1420,7 +1423,11 @@ uint32_t FillBundles(uint32_t n, bool bundled) {
       const PlanePoint second = fromFirst ? edge.to : edge.from;
       const CornerKey key{first.s, first.t, second.s, second.t};
       gCornerKeys[f] = key;
-      uint32_t slot = (PlaceHash(first) ^ (PlaceHash(second) * 0x9E3779B9u)) & (size - 1);
+      const uint32_t fromHash = gCornerHashes[f];
+      const uint32_t toHash = gCornerHashes[f + 1 == n ? 0 : f + 1];
+      const uint32_t firstHash = fromFirst ? fromHash : toHash;
+      const uint32_t secondHash = fromFirst ? toHash : fromHash;
+      uint32_t slot = (firstHash ^ (secondHash * 0x9E3779B9u)) & (size - 1);
       while (gCornerSlots[slot] != kNoEdge && !SameCorners(gCornerKeys[gCornerSlots[slot]], key)) {
         slot = (slot + 1) & (size - 1);
       }
@@ -1440,6 +1447,16 @@ uint32_t FillBundles(uint32_t n, bool bundled) {
     ++bundles;
   }
   return bundles;
+}
+
+/// Fills gHighTree over the n spans of gSpans, with `leaves` leaves, a power of two from n.
+void BuildHighTree(uint32_t n, uint32_t leaves) {
+  for (uint32_t k = 0; k < leaves; ++k) gHighTree[leaves + k] = k < n ? gSpans[k].high : -HUGE_VAL;
+  for (uint32_t node = leaves - 1; node > 0; --node) {
+    const double below = gHighTree[2 * node];
+    const double above = gHighTree[2 * node + 1];
+    gHighTree[node] = below > above ? below : above;
+  }
 }
 
 /// Lists, from the spans at places [first, first + size) of the tree node `node`, those before
@@ -2350,12 +2367,7 @@ void OrderWindowLists(uint32_t n, uint32_t bundles, uint32_t windowed) {
   }
   uint32_t leaves = 1;
   while (leaves < n) leaves *= 2;
-  for (uint32_t k = 0; k < leaves; ++k) gHighTree[leaves + k] = k < n ? gSpans[k].high : -HUGE_VAL;
-  for (uint32_t node = leaves - 1; node > 0; --node) {
-    const double below = gHighTree[2 * node];
-    const double above = gHighTree[2 * node + 1];
-    gHighTree[node] = below > above ? below : above;
-  }
+  bool highTreeBuilt = false;
   bool gridBuilt = false;
   gOthersGridBuilt = false;
   gHubPointsBuilt = false;
@@ -2459,6 +2471,10 @@ void OrderWindowLists(uint32_t n, uint32_t bundles, uint32_t windowed) {
         for (uint32_t j = place + 1; j < gForwardEnd[place]; ++j) {
           const uint32_t f = gSpans[j].edge;
           if ((gSHigh[f] >= windowLow) & (gSLow[f] <= windowHigh)) gNearEdges[nearCount++] = f;
+        }
+        if (!highTreeBuilt) {
+          BuildHighTree(n, leaves);
+          highTreeBuilt = true;
         }
         ListEarlierNear(1, 0, leaves, place, span.low, windowLow, windowHigh, &nearCount);
         // The own bundle is taken by its parity.
