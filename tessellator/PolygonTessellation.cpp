@@ -1113,7 +1113,7 @@ uint32_t gSpanPlace[kTessCornerLimit];  ///< its place in gSpans
 double gReachLow[kTessCornerLimit];     ///< its span
 double gReachHigh[kTessCornerLimit];
 uint32_t gSpansBelow[kTessCornerLimit];  ///< per span place: the spans ending below its low end
-uint32_t gSpansByHigh[kTessCornerLimit];  ///< the span places by high end, while gSpansBelow is filled
+uint32_t gSpansByHigh[kTessCornerLimit];  ///< span places by high end, while gSpansBelow is filled
 /// How often SpansBelow was asked for this contour, or ~0u once gSpansBelow is filled.
 uint32_t gSpansBelowAsked = 0;
 /// Up to this many questions, SpansBelow counts over the spans; past it, all places are counted at
@@ -1669,46 +1669,13 @@ GridQuery QueryCells(const BundleGrid &grid, double windowLow, double windowHigh
                    grid.CellT(high)};
 }
 
-/// Fills `grid` from the `count` bundles of `list`, whose values are `reach`, with cells
-/// `boxesPerCell` times as large as the boxes are on average. Leaves it unusable when their extent
-/// gives no finite scale. Out of line: inlined into the windowed measure it costs the measure's loop its registers.
-[[gnu::noinline]] void BuildBundleGrid(BundleGrid *to, const BundleReach *reach,
-                                       const uint32_t *list, uint32_t count, double boxesPerCell) {
+/// Fills the cells of `grid`, whose list, values and scales are set, from its `count` bundles,
+/// and makes it usable.
+void FillGridCells(BundleGrid *to, uint32_t count) {
   BundleGrid &grid = *to;
-  grid.reach = reach;
-  grid.list = list;
-  grid.usable = false;
-  grid.wideCount = 0;
-  if (count == 0) return;
-  double sLow = HUGE_VAL, sHigh = -HUGE_VAL, tLow = HUGE_VAL, tHigh = -HUGE_VAL;
-  double widths = 0;
-  double heights = 0;
-  for (uint32_t i = 0; i < count; ++i) {
-    const BundleReach &r = reach[i];
-    const double s0 = r.sLow;
-    const double s1 = r.sHigh;
-    sLow = s0 < sLow ? s0 : sLow;
-    sHigh = s1 > sHigh ? s1 : sHigh;
-    tLow = r.low < tLow ? r.low : tLow;
-    tHigh = r.high > tHigh ? r.high : tHigh;
-    widths += s1 - s0;
-    heights += r.high - r.low;
-  }
-  // Cells about as large as the boxes, so that most boxes cover a few.
-  auto cellsAcross = [count, boxesPerCell](double extent, double sizes) {
-    const double across = extent / (boxesPerCell * sizes / count);
-    return across >= kGridSide ? kGridSide : across >= 1 ? static_cast<uint32_t>(across) : 1;
-  };
-  const uint32_t sideS = cellsAcross(sHigh - sLow, widths);
-  const uint32_t sideT = cellsAcross(tHigh - tLow, heights);
-  grid.side = sideS;
-  grid.sideT = sideT;
-  grid.sLow = sLow;
-  grid.tLow = tLow;
-  grid.sScale = sHigh > sLow ? sideS / (sHigh - sLow) : 0;
-  grid.tScale = tHigh > tLow ? sideT / (tHigh - tLow) : 0;
-  if (!(grid.sScale < HUGE_VAL && grid.tScale < HUGE_VAL)) return;
-  const uint32_t cells = sideS * sideT;
+  const BundleReach *reach = grid.reach;
+  const uint32_t sideS = grid.side;
+  const uint32_t cells = sideS * grid.sideT;
   for (uint32_t c = 0; c < cells; ++c) gGridCounts[c] = 0;
   for (uint32_t i = 0; i < count; ++i) {
     const BundleReach &r = reach[i];
@@ -1748,6 +1715,49 @@ GridQuery QueryCells(const BundleGrid &grid, double windowLow, double windowHigh
   for (uint32_t i = 0; i < count; ++i) grid.stamps[i] = 0;
   grid.stamp = 0;
   grid.usable = true;
+}
+
+/// Fills `grid` from the `count` bundles of `list`, whose values are `reach`, with cells
+/// `boxesPerCell` times as large as the boxes are on average. Leaves it unusable when their extent
+/// gives no finite scale. Out of line: inlined into the windowed measure, it costs the measure's
+/// loop its registers.
+[[gnu::noinline]] void BuildBundleGrid(BundleGrid *to, const BundleReach *reach,
+                                       const uint32_t *list, uint32_t count, double boxesPerCell) {
+  BundleGrid &grid = *to;
+  grid.reach = reach;
+  grid.list = list;
+  grid.usable = false;
+  grid.wideCount = 0;
+  if (count == 0) return;
+  double sLow = HUGE_VAL, sHigh = -HUGE_VAL, tLow = HUGE_VAL, tHigh = -HUGE_VAL;
+  double widths = 0;
+  double heights = 0;
+  for (uint32_t i = 0; i < count; ++i) {
+    const BundleReach &r = reach[i];
+    const double s0 = r.sLow;
+    const double s1 = r.sHigh;
+    sLow = s0 < sLow ? s0 : sLow;
+    sHigh = s1 > sHigh ? s1 : sHigh;
+    tLow = r.low < tLow ? r.low : tLow;
+    tHigh = r.high > tHigh ? r.high : tHigh;
+    widths += s1 - s0;
+    heights += r.high - r.low;
+  }
+  // Cells about as large as the boxes, so that most boxes cover a few.
+  auto cellsAcross = [count, boxesPerCell](double extent, double sizes) {
+    const double across = extent / (boxesPerCell * sizes / count);
+    return across >= kGridSide ? kGridSide : across >= 1 ? static_cast<uint32_t>(across) : 1;
+  };
+  const uint32_t sideS = cellsAcross(sHigh - sLow, widths);
+  const uint32_t sideT = cellsAcross(tHigh - tLow, heights);
+  grid.side = sideS;
+  grid.sideT = sideT;
+  grid.sLow = sLow;
+  grid.tLow = tLow;
+  grid.sScale = sHigh > sLow ? sideS / (sHigh - sLow) : 0;
+  grid.tScale = tHigh > tLow ? sideT / (tHigh - tLow) : 0;
+  if (!(grid.sScale < HUGE_VAL && grid.tScale < HUGE_VAL)) return;
+  FillGridCells(&grid, count);
 }
 
 /// Cells met by one query past which the grid is not asked.
