@@ -527,8 +527,16 @@ double gCornerTs[kTessCornerLimit + 1];
 /// Per edge, the places of its low and high t in gCornerTs.
 uint32_t gTPlaces[2][kTessCornerLimit];
 uint32_t gCornerTCount = 0;
-unsigned char gFarLeftBits[kTessCornerLimit + 1];  ///< a tree of prefix parities, 1-based
-uint32_t gFarLeftCount = 0;                        ///< edges kept in gFarLeftBits
+// The flips are kept as bits of words, with the parity of each word as a bit of a word per 64
+// words, and the parity of each of those as a bit of one word: a flip and a parity of the bits
+// before a place then take a few word operations each.
+constexpr uint32_t kFarLeftWords = kTessCornerLimit / 64 + 1;
+constexpr uint32_t kFarLeftGroups = kFarLeftWords / 64 + 1;
+static_assert(kFarLeftGroups <= 64, "the groups' parities fit one word");
+uint64_t gFarLeftBits[kFarLeftWords];        ///< bit p: the flip at corner t value p
+uint64_t gFarLeftWordParity[kFarLeftGroups];  ///< bit w % 64 of group w / 64: word w's parity
+uint64_t gFarLeftGroupParity = 0;             ///< bit g: group g's parity
+uint32_t gFarLeftCount = 0;                   ///< edges kept in gFarLeftBits
 
 /// How many of the ordered corner t values are at most t.
 struct DoubleNotAbove {
@@ -542,14 +550,26 @@ uint32_t CornerTsUpTo(double t) {
 
 unsigned char gFarLeftFlips[kTessCornerLimit];  ///< the flips at each corner t value itself
 
-/// Per block of kFarLeftBlock corner t values, how many of their flips are set.
-constexpr uint32_t kFarLeftBlock = 64;
-uint32_t gFarLeftBlockFlips[kTessCornerLimit / kFarLeftBlock + 1];
-
 void FlipFarLeftBit(uint32_t position) {
   gFarLeftFlips[position] ^= 1;
-  gFarLeftBlockFlips[position / kFarLeftBlock] += gFarLeftFlips[position] != 0 ? 1 : ~0u;
-  for (uint32_t i = position + 1; i <= gCornerTCount; i += i & (0u - i)) gFarLeftBits[i] ^= 1;
+  const uint32_t word = position / 64;
+  gFarLeftBits[word] ^= uint64_t{1} << (position % 64);
+  gFarLeftWordParity[word / 64] ^= uint64_t{1} << (word % 64);
+  gFarLeftGroupParity ^= uint64_t{1} << (word / 64);
+}
+
+/// Empties gFarLeftBits for the ordered corner t values.
+void ClearFarLeftBits() {
+  for (uint32_t i = 0; i <= gCornerTCount / 64; ++i) gFarLeftBits[i] = 0;
+  for (uint32_t i = 0; i < kFarLeftGroups; ++i) gFarLeftWordParity[i] = 0;
+  gFarLeftGroupParity = 0;
+  for (uint32_t i = 0; i < gCornerTCount; ++i) gFarLeftFlips[i] = 0;
+  gFarLeftCount = 0;
+}
+
+/// The parity of the bits of `word` below bit `count`, count below 64.
+inline uint32_t ParityBelow(uint64_t word, uint32_t count) {
+  return static_cast<uint32_t>(__builtin_parityll(word & ((uint64_t{1} << count) - 1)));
 }
 
 /// CornerTsUpTo for a t within the stretch of t of edge e: the answer lies from the place after
@@ -565,9 +585,10 @@ uint32_t EdgeCornerTsUpTo(uint32_t e, double t) {
 
 /// The parity of the kept edges that reach a t at which `upTo` corner t values are at most t.
 uint32_t FarLeftParityUpTo(uint32_t upTo) {
-  unsigned char parity = 0;
-  for (uint32_t i = upTo; i > 0; i -= i & (0u - i)) parity ^= gFarLeftBits[i];
-  return parity;
+  const uint32_t word = upTo / 64;
+  return ParityBelow(gFarLeftBits[word], upTo % 64) ^
+         ParityBelow(gFarLeftWordParity[word / 64], word % 64) ^
+         ParityBelow(gFarLeftGroupParity, word / 64);
 }
 
 /// The parity of the kept edges that reach t, a t within the stretch of edge e.
@@ -1000,7 +1021,7 @@ double AreaOfPieces(uint32_t e, const uint32_t *near, uint32_t nearCount, EdgePi
 /// cluster's members before place `key`: those with places [first, end) in gCornerTs.
 template <class Pieces>
 void AddCornerFlips(Pieces *pieces, uint32_t key, uint32_t first, uint32_t end) {
-  static_assert(kSpanBlock == kFarLeftBlock, "one block of corner t values for both summaries");
+  static_assert(kSpanBlock == 64, "a block of corner t values is one word of far left flips");
   const ReachingMembers &cluster = gCluster;
   uint32_t hint = 0;
   // The walk passes corner t value r at the first piece whose middle is not below it.
@@ -1014,7 +1035,7 @@ void AddCornerFlips(Pieces *pieces, uint32_t key, uint32_t first, uint32_t end) 
     // Mostly no change in a whole block: its corners lie between two later members, or two
     // earlier ones, and no far left edge ends there.
     const uint32_t *keys = cluster.blockKeys[block];
-    if (gFarLeftBlockFlips[block] == 0 && (key < keys[0] || key > keys[1])) {
+    if (gFarLeftBits[block] == 0 && (key < keys[0] || key > keys[1])) {
       r = blockEnd;
       continue;
     }
@@ -1293,6 +1314,7 @@ uint32_t gSpanPlace[kTessCornerLimit];  ///< its place in gSpans
 double gReachLow[kTessCornerLimit];     ///< its span
 double gReachHigh[kTessCornerLimit];
 uint32_t gSpansBelow[kTessCornerLimit];  ///< per span place: the spans ending below its low end
+uint32_t gSpansByHigh[kTessCornerLimit];  ///< span places by high end, while gSpansBelow is filled
 /// How often SpansBelow was asked for this contour, or ~0u once gSpansBelow is filled.
 uint32_t gSpansBelowAsked = 0;
 /// Up to this many questions, SpansBelow counts over the spans; past it, all places are counted at
@@ -1384,6 +1406,91 @@ void OrderEdgesBy(uint32_t *list, uint32_t count, const double *values) {
   for (uint32_t i = 0; i < count; ++i) list[i] = ordered[i];
 }
 
+// ---- Orders from ranks ----
+// Most orders the windows need follow from the order of the corners' s or t values: an edge's
+// least s is that of one of its corners, and the other values differ from a corner's by far less
+// than most corners lie apart. Those are ordered by the rank of that corner, and then by their own
+// values where those differ from it, instead of by byte passes each.
+
+uint32_t gCornerSRanks[kTessCornerLimit];  ///< per corner: the place of its s among the distinct s
+uint32_t gItemRanks[kTessCornerLimit];
+uint32_t gRankStarts[kTessCornerLimit + 1];
+uint32_t gRankOrdered[kTessCornerLimit];
+
+/// Fills gCornerSRanks for the n corners of gPlanePoints, equal values alike (both zeros too), and
+/// returns the number of distinct values.
+uint32_t RankCornerS(uint32_t n) {
+  for (uint32_t i = 0; i < n; ++i) {
+    gOrderKeys[0][i] = OrderKey(gPlanePoints[i].s);
+    gOrderItems[0][i] = i;
+  }
+  const uint32_t sorted = OrderEntries(n);
+  const uint64_t *keys = gOrderKeys[sorted];
+  const uint32_t *corners = gOrderItems[sorted];
+  uint32_t rank = 0;
+  for (uint32_t i = 0; i < n; ++i) {
+    rank += i != 0 && keys[i] != keys[i - 1];
+    gCornerSRanks[corners[i]] = rank;
+  }
+  return rank + 1;
+}
+
+/// Orders the `count` items of `list` by rankOf(item), a rank below `ranks`, items of one rank in
+/// their given order.
+template <class RankOf>
+void OrderByRank(uint32_t *list, uint32_t count, uint32_t ranks, RankOf rankOf) {
+  for (uint32_t r = 0; r <= ranks; ++r) gRankStarts[r] = 0;
+  for (uint32_t k = 0; k < count; ++k) {
+    gItemRanks[k] = rankOf(list[k]);
+    ++gRankStarts[gItemRanks[k] + 1];
+  }
+  for (uint32_t r = 0; r < ranks; ++r) gRankStarts[r + 1] += gRankStarts[r];
+  for (uint32_t k = 0; k < count; ++k) gRankOrdered[gRankStarts[gItemRanks[k]]++] = list[k];
+  for (uint32_t k = 0; k < count; ++k) list[k] = gRankOrdered[k];
+}
+
+/// An item and its value, ordered by the value and then by the item.
+struct ValueItem {
+  double value;
+  uint32_t item;
+};
+struct ValueItemLess {
+  bool operator()(const ValueItem &a, const ValueItem &b) const {
+    return a.value < b.value || (a.value == b.value && a.item < b.item);
+  }
+};
+ValueItem gValueItems[kTessCornerLimit];
+double gSuffixLeast[kTessCornerLimit + 1];
+
+/// Runs longer than this are not ordered by comparisons: byte passes over all cost less.
+constexpr uint32_t kLongestNearRun = 1024;
+
+/// Orders the `count` items of `list` by value(item), a finite value, and then by item. The list
+/// stands ordered by values close to the items' own, so it is cut wherever every value before lies
+/// below every value after, and only the runs between cuts are ordered. Returns false, with the
+/// list as it was, when a run is longer than kLongestNearRun.
+template <class Value>
+bool OrderByNearValues(uint32_t *list, uint32_t count, Value value) {
+  for (uint32_t k = 0; k < count; ++k) gValueItems[k] = ValueItem{value(list[k]), list[k]};
+  gSuffixLeast[count] = HUGE_VAL;
+  for (uint32_t k = count; k > 0; --k) {
+    const double v = gValueItems[k - 1].value;
+    gSuffixLeast[k - 1] = v < gSuffixLeast[k] ? v : gSuffixLeast[k];
+  }
+  double greatest = -HUGE_VAL;
+  uint32_t start = 0;
+  for (uint32_t k = 0; k < count; ++k) {
+    const double v = gValueItems[k].value;
+    greatest = v > greatest ? v : greatest;
+    if (k - start >= kLongestNearRun) return false;
+    if (!(greatest < gSuffixLeast[k + 1])) continue;
+    if (k > start) Sort<ValueItem, ValueItemLess>(gValueItems + start, gValueItems + k + 1);
+    start = k + 1;
+  }
+  for (uint32_t k = 0; k < count; ++k) list[k] = gValueItems[k].item;
+  return true;
+}
+
 /// For each span place k, the end of the run of later spans that start by its edge's high t: the
 /// later spans the sweep over t takes as near. Returns how many there are in all, about half the
 /// near pairs.
@@ -1403,11 +1510,23 @@ uint64_t FillForwardEnds(uint32_t n) {
 /// Fills gSpansBelow for the n spans of gSpans: the lows ascend with the places, so the spans
 /// ending below each low end are a run of them ordered by high end that grows with the place.
 void FillSpansBelow(uint32_t n) {
-  for (uint32_t k = 0; k < n; ++k) {
-    gOrderKeys[0][k] = OrderKey(gSpans[k].high);
-    gOrderItems[0][k] = k;
+  // By the rank of the edge's high end, then by the span's own high end, unless many edges share
+  // a high end: their spans' ends then lie close together in long runs.
+  uint32_t *byHigh = gSpansByHigh;
+  for (uint32_t k = 0; k < n; ++k) byHigh[k] = k;
+  bool ordered = 2 * gCornerTCount >= n;
+  if (ordered) {
+    OrderByRank(byHigh, n, gCornerTCount, [](uint32_t k) { return gTPlaces[1][gSpans[k].edge]; });
+    ordered = OrderByNearValues(byHigh, n, [](uint32_t k) { return gSpans[k].high; });
   }
-  const uint32_t *byHigh = gOrderItems[OrderEntries(n)];
+  if (!ordered) {
+    for (uint32_t k = 0; k < n; ++k) {
+      gOrderKeys[0][k] = OrderKey(gSpans[k].high);
+      gOrderItems[0][k] = k;
+    }
+    const uint32_t *byKey = gOrderItems[OrderEntries(n)];
+    for (uint32_t k = 0; k < n; ++k) byHigh[k] = byKey[k];
+  }
   uint32_t below = 0;
   for (uint32_t k = 0; k < n; ++k) {
     const double low = gSpans[k].low;
@@ -1476,6 +1595,7 @@ inline bool SameCorners(const CornerKey &a, const CornerKey &b) {
 }
 
 CornerKey gCornerKeys[kTessCornerLimit];
+uint32_t gCornerHashes[kTessCornerLimit];  ///< per corner: PlaceHash of its place
 /// A table of twice the edges or more: per slot the latest edge whose corners hash there, or
 /// kNoEdge.
 uint32_t gCornerSlots[2 * kTessCornerLimit];
@@ -1494,6 +1614,8 @@ uint32_t FillBundles(uint32_t n, bool bundled) {
     uint32_t size = 1;
     while (size < 2 * n) size *= 2;
     for (uint32_t i = 0; i < size; ++i) gCornerSlots[i] = kNoEdge;
+    // Each corner is hashed once: edge f runs from corner f to corner f + 1.
+    for (uint32_t i = 0; i < n; ++i) gCornerHashes[i] = PlaceHash(gPlanePoints[i]);
     for (uint32_t f = 0; f < n; ++f) {
       const CheckEdge &edge = gCheckEdges[f];
       const bool fromFirst =
@@ -1502,7 +1624,11 @@ uint32_t FillBundles(uint32_t n, bool bundled) {
       const PlanePoint second = fromFirst ? edge.to : edge.from;
       const CornerKey key{first.s, first.t, second.s, second.t};
       gCornerKeys[f] = key;
-      uint32_t slot = (PlaceHash(first) ^ (PlaceHash(second) * 0x9E3779B9u)) & (size - 1);
+      const uint32_t fromHash = gCornerHashes[f];
+      const uint32_t toHash = gCornerHashes[f + 1 == n ? 0 : f + 1];
+      const uint32_t firstHash = fromFirst ? fromHash : toHash;
+      const uint32_t secondHash = fromFirst ? toHash : fromHash;
+      uint32_t slot = (firstHash ^ (secondHash * 0x9E3779B9u)) & (size - 1);
       while (gCornerSlots[slot] != kNoEdge && !SameCorners(gCornerKeys[gCornerSlots[slot]], key)) {
         slot = (slot + 1) & (size - 1);
       }
@@ -1522,6 +1648,16 @@ uint32_t FillBundles(uint32_t n, bool bundled) {
     ++bundles;
   }
   return bundles;
+}
+
+/// Fills gHighTree over the n spans of gSpans, with `leaves` leaves, a power of two from n.
+void BuildHighTree(uint32_t n, uint32_t leaves) {
+  for (uint32_t k = 0; k < leaves; ++k) gHighTree[leaves + k] = k < n ? gSpans[k].high : -HUGE_VAL;
+  for (uint32_t node = leaves - 1; node > 0; --node) {
+    const double below = gHighTree[2 * node];
+    const double above = gHighTree[2 * node + 1];
+    gHighTree[node] = below > above ? below : above;
+  }
 }
 
 /// Lists, from the spans at places [first, first + size) of the tree node `node`, those before
@@ -1723,11 +1859,76 @@ BundleGrid gGrid;        ///< over gBySLow
 BundleGrid gOthersGrid;  ///< over gOtherBySLow, the bundles outside the cluster or hub
 bool gOthersGridBuilt = false;
 uint32_t gGridCounts[kGridSide * kGridSide];
+/// Per place, while a grid is filled: the first and last cells across s and t of its bundle's box,
+/// a byte each, or kWideBox for a bundle kept apart.
+uint32_t gGridBoxes[kTessCornerLimit];
+constexpr uint32_t kWideBox = ~0u;
 
-/// Fills `grid` from the `count` bundles of `list`, whose values are `reach`. Leaves it unusable
-/// when their extent gives no finite scale.
-void BuildBundleGrid(BundleGrid *to, const BundleReach *reach, const uint32_t *list,
-                     uint32_t count) {
+/// The cells a query's window and span meet: columns s0 to s1 and rows t0 to t1.
+struct GridQuery {
+  uint32_t s0, s1, t0, t1;
+};
+
+GridQuery QueryCells(const BundleGrid &grid, double windowLow, double windowHigh, double low,
+                     double high) {
+  return GridQuery{grid.CellS(windowLow), grid.CellS(windowHigh), grid.CellT(low),
+                   grid.CellT(high)};
+}
+
+/// Fills the cells of `grid`, whose list, values and scales are set, from its `count` bundles,
+/// and makes it usable.
+void FillGridCells(BundleGrid *to, uint32_t count) {
+  BundleGrid &grid = *to;
+  const BundleReach *reach = grid.reach;
+  const uint32_t sideS = grid.side;
+  const uint32_t cells = sideS * grid.sideT;
+  for (uint32_t c = 0; c < cells; ++c) gGridCounts[c] = 0;
+  for (uint32_t i = 0; i < count; ++i) {
+    const BundleReach &r = reach[i];
+    const uint32_t s0 = grid.CellS(r.sLow);
+    const uint32_t s1 = grid.CellS(r.sHigh);
+    const uint32_t t0 = grid.CellT(r.low);
+    const uint32_t t1 = grid.CellT(r.high);
+    if ((s1 - s0 + 1) * (t1 - t0 + 1) > kGridCellsPerBundle) {
+      grid.wide[grid.wideCount++] = i;
+      gGridBoxes[i] = kWideBox;
+      continue;
+    }
+    gGridBoxes[i] = s0 | s1 << 8 | t0 << 16 | t1 << 24;
+    for (uint32_t t = t0; t <= t1; ++t) {
+      for (uint32_t c = t * sideS + s0; c <= t * sideS + s1; ++c) ++gGridCounts[c];
+    }
+  }
+  uint32_t sum = 0;
+  for (uint32_t c = 0; c < cells; ++c) {
+    grid.cellStart[c] = sum;
+    sum += gGridCounts[c];
+    gGridCounts[c] = 0;
+  }
+  grid.cellStart[cells] = sum;
+  // The same cells again, from their numbers kept above.
+  for (uint32_t i = 0; i < count; ++i) {
+    const uint32_t box = gGridBoxes[i];
+    if (box == kWideBox) continue;
+    const uint32_t s0 = box & 255;
+    const uint32_t s1 = (box >> 8) & 255;
+    for (uint32_t t = (box >> 16) & 255; t <= box >> 24; ++t) {
+      for (uint32_t c = t * sideS + s0; c <= t * sideS + s1; ++c) {
+        grid.entries[grid.cellStart[c] + gGridCounts[c]++] = i;
+      }
+    }
+  }
+  for (uint32_t i = 0; i < count; ++i) grid.stamps[i] = 0;
+  grid.stamp = 0;
+  grid.usable = true;
+}
+
+/// Fills `grid` from the `count` bundles of `list`, whose values are `reach`, with cells
+/// `boxesPerCell` times as large as the boxes are on average. Leaves it unusable when their extent
+/// gives no finite scale. Out of line: inlined into the windowed measure, it costs the measure's
+/// loop its registers.
+[[gnu::noinline]] void BuildBundleGrid(BundleGrid *to, const BundleReach *reach,
+                                       const uint32_t *list, uint32_t count, double boxesPerCell) {
   BundleGrid &grid = *to;
   grid.reach = reach;
   grid.list = list;
@@ -1748,9 +1949,9 @@ void BuildBundleGrid(BundleGrid *to, const BundleReach *reach, const uint32_t *l
     widths += s1 - s0;
     heights += r.high - r.low;
   }
-  // Cells twice as large as the boxes are on average, so that most boxes cover a few.
-  auto cellsAcross = [count](double extent, double sizes) {
-    const double across = extent / (2 * sizes / count);
+  // Cells about as large as the boxes, so that most boxes cover a few.
+  auto cellsAcross = [count, boxesPerCell](double extent, double sizes) {
+    const double across = extent / (boxesPerCell * sizes / count);
     return across >= kGridSide ? kGridSide : across >= 1 ? static_cast<uint32_t>(across) : 1;
   };
   const uint32_t sideS = cellsAcross(sHigh - sLow, widths);
@@ -1762,70 +1963,34 @@ void BuildBundleGrid(BundleGrid *to, const BundleReach *reach, const uint32_t *l
   grid.sScale = sHigh > sLow ? sideS / (sHigh - sLow) : 0;
   grid.tScale = tHigh > tLow ? sideT / (tHigh - tLow) : 0;
   if (!(grid.sScale < HUGE_VAL && grid.tScale < HUGE_VAL)) return;
-  const uint32_t cells = sideS * sideT;
-  for (uint32_t c = 0; c < cells; ++c) gGridCounts[c] = 0;
-  for (uint32_t pass = 0; pass < 2; ++pass) {
-    for (uint32_t i = 0; i < count; ++i) {
-      const BundleReach &r = reach[i];
-      const uint32_t s0 = grid.CellS(r.sLow);
-      const uint32_t s1 = grid.CellS(r.sHigh);
-      const uint32_t t0 = grid.CellT(r.low);
-      const uint32_t t1 = grid.CellT(r.high);
-      if ((s1 - s0 + 1) * (t1 - t0 + 1) > kGridCellsPerBundle) {
-        if (pass == 0) grid.wide[grid.wideCount++] = i;
-        continue;
-      }
-      for (uint32_t t = t0; t <= t1; ++t) {
-        for (uint32_t c = t * sideS + s0; c <= t * sideS + s1; ++c) {
-          if (pass == 0) {
-            ++gGridCounts[c];
-          } else {
-            grid.entries[grid.cellStart[c] + gGridCounts[c]++] = i;
-          }
-        }
-      }
-    }
-    if (pass == 0) {
-      uint32_t sum = 0;
-      for (uint32_t c = 0; c < cells; ++c) {
-        grid.cellStart[c] = sum;
-        sum += gGridCounts[c];
-        gGridCounts[c] = 0;
-      }
-      grid.cellStart[cells] = sum;
-    }
-  }
-  for (uint32_t i = 0; i < count; ++i) grid.stamps[i] = 0;
-  grid.stamp = 0;
-  grid.usable = true;
+  FillGridCells(&grid, count);
 }
 
 /// Cells met by one query past which the grid is not asked.
 constexpr uint32_t kGridQueryCells = 16;
 
-/// How many bundles the grid offers for the window [windowLow, windowHigh] and span [low, high],
-/// repeats included, or ~0u when the query meets more than `maxCells` cells. With `rows`, each row
-/// of cells met counts as one more. Once the count reaches `limit` the rest is not counted: a
-/// count of at least `limit` is returned.
-uint32_t GridCost(const BundleGrid &grid, double windowLow, double windowHigh, double low,
-                  double high, uint32_t maxCells, bool rows, uint32_t limit = ~0u) {
-  const uint32_t s0 = grid.CellS(windowLow);
-  const uint32_t s1 = grid.CellS(windowHigh);
-  const uint32_t t0 = grid.CellT(low);
-  const uint32_t t1 = grid.CellT(high);
+/// How many bundles the grid offers for the window [windowLow, windowHigh] and span [low, high]
+/// whose cells `query` holds, repeats included, or ~0u when the query meets more than `maxCells`
+/// cells.
+uint32_t GridCost(const BundleGrid &grid, GridQuery query, uint32_t maxCells) {
+  const uint32_t s0 = query.s0;
+  const uint32_t s1 = query.s1;
+  const uint32_t t0 = query.t0;
+  const uint32_t t1 = query.t1;
   if ((s1 - s0 + 1) * (t1 - t0 + 1) > maxCells) return ~0u;
-  uint32_t cost = grid.wideCount + (rows ? t1 - t0 + 1 : 0);
-  for (uint32_t t = t0; t <= t1 && cost < limit; ++t) {
+  uint32_t cost = grid.wideCount;
+  for (uint32_t t = t0; t <= t1; ++t) {
     cost += grid.cellStart[t * grid.side + s1 + 1] - grid.cellStart[t * grid.side + s0];
   }
   return cost;
 }
 
-/// Calls take(first member) for every bundle whose stretch of s meets [windowLow, windowHigh] and
-/// whose span meets [low, high], each once, in no particular order.
-template <class Take>
-void VisitGridMeeting(BundleGrid *in, double windowLow, double windowHigh, double low, double high,
-                      Take take) {
+/// Lists in gFoundBundles the first member of every bundle whose stretch of s meets [windowLow,
+/// windowHigh] and whose span meets [low, high], each once, in no particular order; `query` holds
+/// their cells. Returns how many there are. Out of line, so that its loop keeps its registers
+/// wherever it is asked.
+[[gnu::noinline]] uint32_t FindGridMeeting(BundleGrid *in, GridQuery query, double windowLow,
+                                           double windowHigh, double low, double high) {
   BundleGrid &grid = *in;
   // Read once: the stores below could otherwise be taken to change them.
   const BundleReach *reach = grid.reach;
@@ -1846,10 +2011,10 @@ void VisitGridMeeting(BundleGrid *in, double windowLow, double windowHigh, doubl
     found[foundCount] = list[grid.wide[k]];
     foundCount += meets(grid.wide[k]);
   }
-  const uint32_t s0 = grid.CellS(windowLow);
-  const uint32_t s1 = grid.CellS(windowHigh);
-  const uint32_t t0 = grid.CellT(low);
-  const uint32_t t1 = grid.CellT(high);
+  const uint32_t s0 = query.s0;
+  const uint32_t s1 = query.s1;
+  const uint32_t t0 = query.t0;
+  const uint32_t t1 = query.t1;
   // The cells of a row met lie next to each other: their bundles are one run of the entries.
   for (uint32_t t = t0; t <= t1; ++t) {
     const uint32_t end = cellStart[t * side + s1 + 1];
@@ -1861,7 +2026,15 @@ void VisitGridMeeting(BundleGrid *in, double windowLow, double windowHigh, doubl
       foundCount += meets(i);
     }
   }
-  for (uint32_t k = 0; k < foundCount; ++k) take(found[k]);
+  return foundCount;
+}
+
+/// Calls take(first member) for every bundle that FindGridMeeting lists, in its order.
+template <class Take>
+void VisitGridMeeting(BundleGrid *in, GridQuery query, double windowLow, double windowHigh,
+                      double low, double high, Take take) {
+  const uint32_t count = FindGridMeeting(in, query, windowLow, windowHigh, low, high);
+  for (uint32_t k = 0; k < count; ++k) take(gFoundBundles[k]);
 }
 
 // ---- A hub ----
@@ -2120,7 +2293,8 @@ uint32_t gOthersCellSums[(kGridSide + 1) * (kGridSide + 1)];  ///< of gOthersGri
 /// unless they are filled already for this contour.
 void BuildOthersGridOnce(uint32_t others) {
   if (gOthersGridBuilt) return;
-  BuildBundleGrid(&gOthersGrid, gOtherReach, gOtherBySLow, others);
+  // Its queries span many rows: larger cells keep the rows few.
+  BuildBundleGrid(&gOthersGrid, gOtherReach, gOtherBySLow, others, 2);
   gOthersGridBuilt = true;
   if (!gOthersGrid.usable) return;
   FillCellSums(gOthersGrid.cellStart, gOthersGrid.side, gOthersGrid.sideT, gOthersCellSums);
@@ -2444,6 +2618,41 @@ void OrderSpans(uint32_t n) {
   for (uint32_t k = 0; k < n; ++k) gSpans[k] = gSpansByEdge[byLow[k]];
 }
 
+/// Orders gBySLow and gBySHigh, the first members of the `bundles` bundles of the n edges, by their
+/// least and greatest s, and gByWindow, the `windowed` edges, by their window's low end, each list
+/// filled by index and ordered then by index. An edge's least and greatest s are those of its
+/// corners, and its window's low end lies just below the least: with many bundles the corners' s
+/// values are ordered once and the lists follow from their ranks.
+void OrderWindowLists(uint32_t n, uint32_t bundles, uint32_t windowed) {
+  if (2 * bundles < n) {
+    OrderEdgesBy(gBySLow, bundles, gSLow);
+    OrderEdgesBy(gBySHigh, bundles, gSHigh);
+    OrderEdgesBy(gByWindow, windowed, gWindowLow);
+    return;
+  }
+  const uint32_t ranks = RankCornerS(n);
+  auto lowRank = [n](uint32_t f) {
+    const uint32_t a = gCornerSRanks[f];
+    const uint32_t b = gCornerSRanks[f + 1 == n ? 0 : f + 1];
+    return a < b ? a : b;
+  };
+  auto highRank = [n](uint32_t f) {
+    const uint32_t a = gCornerSRanks[f];
+    const uint32_t b = gCornerSRanks[f + 1 == n ? 0 : f + 1];
+    return a < b ? b : a;
+  };
+  OrderByRank(gBySLow, bundles, ranks, lowRank);
+  OrderByRank(gBySHigh, bundles, ranks, highRank);
+  OrderByRank(gByWindow, windowed, ranks, lowRank);
+  if (OrderByNearValues(gByWindow, windowed, [](uint32_t f) { return gWindowLow[f]; })) return;
+  // The order by rank is lost: the edges are listed by index again.
+  windowed = 0;
+  for (uint32_t f = 0; f < n; ++f) {
+    if (gCheckEdges[f].low < gCheckEdges[f].high) gByWindow[windowed++] = f;
+  }
+  OrderEdgesBy(gByWindow, windowed, gWindowLow);
+}
+
 /// OddRuleArea by windows. Each edge e gets a window in s around its own stretch, wide enough that
 /// an edge whose stretch of s lies wholly outside offers e no place, and counts as left of e
 /// wherever it reaches (left of the window) or nowhere (right of it), beyond the rounding of every
@@ -2499,10 +2708,7 @@ void OrderSpans(uint32_t n) {
     gBundleLow[first] = low;
     gBundleHigh[first] = high;
   }
-  // The lists are filled by index, so ordering by the value alone breaks ties by index.
-  OrderEdgesBy(gBySLow, bundles, gSLow);
-  OrderEdgesBy(gBySHigh, bundles, gSHigh);
-  OrderEdgesBy(gByWindow, windowed, gWindowLow);
+  OrderWindowLists(n, bundles, windowed);
   // The corner t values, each once, and the places of every edge's ends among them: an edge's
   // ends are the t values of its two corners.
   for (uint32_t f = 0; f < n; ++f) {
@@ -2526,10 +2732,7 @@ void OrderSpans(uint32_t n) {
     gTPlaces[0][f] = gCornerRanks[fromLow ? f : next];
     gTPlaces[1][f] = gCornerRanks[fromLow ? next : f];
   }
-  for (uint32_t i = 0; i <= gCornerTCount; ++i) gFarLeftBits[i] = 0;
-  for (uint32_t i = 0; i < gCornerTCount; ++i) gFarLeftFlips[i] = 0;
-  for (uint32_t i = 0; i <= gCornerTCount / kFarLeftBlock; ++i) gFarLeftBlockFlips[i] = 0;
-  gFarLeftCount = 0;
+  ClearFarLeftBits();
   for (uint32_t i = 0; i < bundles; ++i) {
     const uint32_t first = gBySLow[i];
     gBySLowReach[i] =
@@ -2549,12 +2752,7 @@ void OrderSpans(uint32_t n) {
   }
   uint32_t leaves = 1;
   while (leaves < n) leaves *= 2;
-  for (uint32_t k = 0; k < leaves; ++k) gHighTree[leaves + k] = k < n ? gSpans[k].high : -HUGE_VAL;
-  for (uint32_t node = leaves - 1; node > 0; --node) {
-    const double below = gHighTree[2 * node];
-    const double above = gHighTree[2 * node + 1];
-    gHighTree[node] = below > above ? below : above;
-  }
+  bool highTreeBuilt = false;
   bool gridBuilt = false;
   gOthersGridBuilt = false;
   gHubPointsBuilt = false;
@@ -2606,9 +2804,15 @@ void OrderSpans(uint32_t n) {
     uint32_t nearCount = 0;
     // Any edge may be taken: one whose span does not meet e's offers no place and reaches no t of
     // e's pieces. Those are left out for speed.
+    // Every way of finding bundles offers only those whose widest span meets e's: a bundle of one
+    // edge is taken whole.
     auto take = [&](uint32_t first) {
       if (first == ownBundle) return;
       uint32_t f = first;
+      if (gBundleNext[f] == kNoEdge) {
+        gNearEdges[nearCount++] = f;
+        return;
+      }
       do {
         const bool meets = (gReachHigh[f] >= span.low) & (gReachLow[f] <= span.high);
         if (meets) gNearEdges[nearCount++] = f;
@@ -2624,19 +2828,23 @@ void OrderSpans(uint32_t n) {
     // query split between the others' grid and the hub's bundles takes its place, and it is never
     // built. Both give the bundles meeting the window and span.
     if (!hubbed && !gridBuilt) {
-      BuildBundleGrid(&gGrid, gBySLowReach, gBySLow, bundles);
+      // Cells as large as the boxes: a window and span then meet a few cells, and the boxes in
+      // them lie near.
+      BuildBundleGrid(&gGrid, gBySLowReach, gBySLow, bundles, 1);
       gridBuilt = true;
     }
+    const bool gridUsable = !hubbed && gGrid.usable;
+    const GridQuery query =
+        gridUsable ? QueryCells(gGrid, windowLow, windowHigh, span.low, span.high) : GridQuery{};
     const uint64_t gridCost =
-        hubbed ? HubSplitCost(windowLow, windowHigh, span.low, span.high)
-        : gGrid.usable
-            ? GridCost(gGrid, windowLow, windowHigh, span.low, span.high, kGridQueryCells, false)
-            : ~0u;
+        hubbed       ? HubSplitCost(windowLow, windowHigh, span.low, span.high)
+        : gridUsable ? GridCost(gGrid, query, kGridQueryCells)
+                     : ~0u;
     auto visitGrid = [&]() {
       if (hubbed) {
         VisitHubSplitMeeting(windowLow, windowHigh, span.low, span.high, take);
       } else {
-        VisitGridMeeting(&gGrid, windowLow, windowHigh, span.low, span.high, take);
+        VisitGridMeeting(&gGrid, query, windowLow, windowHigh, span.low, span.high, take);
       }
     };
     if (gridCost <= gListed.count) {
@@ -2655,6 +2863,10 @@ void OrderSpans(uint32_t n) {
         for (uint32_t j = place + 1; j < gForwardEnd[place]; ++j) {
           const uint32_t f = gSpans[j].edge;
           if ((gSHigh[f] >= windowLow) & (gSLow[f] <= windowHigh)) gNearEdges[nearCount++] = f;
+        }
+        if (!highTreeBuilt) {
+          BuildHighTree(n, leaves);
+          highTreeBuilt = true;
         }
         ListEarlierNear(1, 0, leaves, place, span.low, windowLow, windowHigh, &nearCount);
         // The own bundle is taken by its parity.

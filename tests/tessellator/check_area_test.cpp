@@ -254,4 +254,56 @@ TEST(CheckContourArea, LargeStarsOfCloseValuesKeepTheirArea) {
   }
 }
 
+// On contours of thousands of corners the windows order their edges from the corners' ranks, and
+// then by their own values in the runs where those lie close: a run too long for that falls back
+// to byte passes over all. Both ways must give the sweep's bits.
+TEST(CheckContourArea, LargeContoursWithLongRunsOfCloseValuesGiveTheSweepsBits) {
+  const std::pair<const char *, Maker> makers[] = {
+      {"wheel with every other corner at the hub",
+       [](std::mt19937_64 &rng, int n) {
+         Contour c;
+         for (int i = 0; i < n; ++i) {
+           const double a = 2 * kPi * i / n + Uniform(rng, 0, 1e-4);
+           c.Add(i % 2 == 0 ? 0 : 1000 * std::cos(a), i % 2 == 0 ? 0 : 1000 * std::sin(a));
+         }
+         return c;
+       }},
+      {"spiral whose turns share their corners' angles",
+       [](std::mt19937_64 &, int n) {
+         Contour c;
+         const int half = n / 2;
+         for (int i = 0; i < half; ++i) {
+           const double a = 2 * kPi * i / 60;
+           c.Add((10 + 10 * a) * std::cos(a), (10 + 10 * a) * std::sin(a));
+         }
+         for (int i = n - half - 1; i >= 0; --i) {
+           const double a = 2 * kPi * i / 60;
+           c.Add((15 + 10 * a) * std::cos(a), (15 + 10 * a) * std::sin(a));
+         }
+         return c;
+       }},
+      {"sawtooth of many teeth",
+       [](std::mt19937_64 &, int n) {
+         Contour c;
+         for (int i = 0; i + 1 < n; ++i) c.Add(i / 2 + (i % 2) * 0.5, i % 2 ? 1000 : 0);
+         c.Add(n / 2, -10);
+         return c;
+       }},
+  };
+  int seed = 100;
+  for (const auto &[name, make] : makers) {
+    for (int k = 0; k < 2; ++k, ++seed) {
+      std::mt19937_64 rng(seed);
+      Contour c = make(rng, Pick(rng, 2100, 2600));
+      if (k == 1) {
+        for (size_t i = 0; i < c.s.size(); ++i) {
+          c.s[i] = double(float(c.s[i]));
+          c.t[i] = double(float(c.t[i]));
+        }
+      }
+      ExpectSameArea(c, name, seed);
+    }
+  }
+}
+
 }  // namespace
