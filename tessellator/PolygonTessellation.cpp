@@ -2316,41 +2316,13 @@ uint32_t OthersGridCost(double windowLow, double windowHigh, double low, double 
 template <class Take>
 void VisitOthersGridMeeting(double windowLow, double windowHigh, double low, double high,
                             Take take) {
-  BundleGrid &grid = gOthersGrid;
-  const BundleReach *reach = grid.reach;
-  const uint32_t *list = grid.list;
-  const uint32_t *cellStart = grid.cellStart;
-  const uint32_t *entries = grid.entries;
-  uint32_t *stamps = grid.stamps;
-  const uint32_t side = grid.side;
-  const uint32_t stamp = ++grid.stamp;
-  auto meets = [&](uint32_t i) {
-    const BundleReach &r = reach[i];
-    return MeetsSpan(r.sLow, r.sHigh, windowLow, windowHigh) & MeetsSpan(r.low, r.high, low, high);
-  };
-  uint32_t *found = gFoundBundles;
-  uint32_t foundCount = 0;
-  for (uint32_t k = 0; k < grid.wideCount; ++k) {
-    found[foundCount] = list[grid.wide[k]];
-    foundCount += meets(grid.wide[k]);
+  GridQuery query = QueryCells(gOthersGrid, windowLow, windowHigh, low, high);
+  if (!TrimRows(gOthersCellSums, gOthersGrid.side, query.s0, query.s1, &query.t0, &query.t1)) {
+    // No row holds entries there: only the wide bundles are asked.
+    query.t0 = 1;
+    query.t1 = 0;
   }
-  const uint32_t s0 = grid.CellS(windowLow);
-  const uint32_t s1 = grid.CellS(windowHigh);
-  uint32_t t0 = grid.CellT(low);
-  uint32_t t1 = grid.CellT(high);
-  if (TrimRows(gOthersCellSums, side, s0, s1, &t0, &t1)) {
-    for (uint32_t t = t0; t <= t1; ++t) {
-      const uint32_t end = cellStart[t * side + s1 + 1];
-      for (uint32_t k = cellStart[t * side + s0]; k < end; ++k) {
-        const uint32_t i = entries[k];
-        if (stamps[i] == stamp) continue;
-        stamps[i] = stamp;
-        found[foundCount] = list[i];
-        foundCount += meets(i);
-      }
-    }
-  }
-  for (uint32_t k = 0; k < foundCount; ++k) take(found[k]);
+  VisitGridMeeting(&gOthersGrid, query, windowLow, windowHigh, low, high, take);
 }
 
 /// Lists in gNearEdges, and counts, every member of the bundles outside the cluster or hub that
