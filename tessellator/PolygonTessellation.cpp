@@ -577,10 +577,17 @@ inline uint32_t ParityBelow(uint64_t word, uint32_t count) {
 uint32_t EdgeCornerTsUpTo(uint32_t e, double t) {
   const CheckEdge &edge = gCheckEdges[e];
   if (!(t >= edge.low && t <= edge.high)) return CornerTsUpTo(t);
-  const double *first = gCornerTs + gTPlaces[0][e] + 1;
-  const double *last = gCornerTs + gTPlaces[1][e] + 1;
-  const double *upTo = LowerBound<const double, DoubleNotAbove>(first, last, t);
-  return static_cast<uint32_t>(upTo - gCornerTs);
+  uint32_t first = gTPlaces[0][e] + 1;
+  uint32_t count = gTPlaces[1][e] + 1 - first;
+  if (count == 0) return first;
+  // Each halving is a select rather than a branch: the t asked falls anywhere in the run, so a
+  // branch on it would be mispredicted about every other step.
+  while (count > 1) {
+    const uint32_t half = count / 2;
+    first = gCornerTs[first + half - 1] <= t ? first + half : first;
+    count -= half;
+  }
+  return first + (gCornerTs[first] <= t ? 1 : 0);
 }
 
 /// The parity of the kept edges that reach a t at which `upTo` corner t values are at most t.
