@@ -1419,6 +1419,16 @@ void OrderEdgesBy(uint32_t *list, uint32_t count, const double *values) {
 // than most corners lie apart. Those are ordered by the rank of that corner, and then by their own
 // values where those differ from it, instead of by byte passes each.
 
+/// Orders the n corners of gPlanePoints by their t (`byT`) or their s, ties by index, as
+/// OrderEntries does; returns which of gOrderKeys and gOrderItems holds the order.
+uint32_t OrderCorners(uint32_t n, bool byT) {
+  for (uint32_t i = 0; i < n; ++i) {
+    gOrderKeys[0][i] = OrderKey(byT ? gPlanePoints[i].t : gPlanePoints[i].s);
+    gOrderItems[0][i] = i;
+  }
+  return OrderEntries(n);
+}
+
 uint32_t gCornerSRanks[kTessCornerLimit];  ///< per corner: the place of its s among the distinct s
 uint32_t gItemRanks[kTessCornerLimit];
 uint32_t gRankStarts[kTessCornerLimit + 1];
@@ -1427,11 +1437,7 @@ uint32_t gRankOrdered[kTessCornerLimit];
 /// Fills gCornerSRanks for the n corners of gPlanePoints, equal values alike (both zeros too), and
 /// returns the number of distinct values.
 uint32_t RankCornerS(uint32_t n) {
-  for (uint32_t i = 0; i < n; ++i) {
-    gOrderKeys[0][i] = OrderKey(gPlanePoints[i].s);
-    gOrderItems[0][i] = i;
-  }
-  const uint32_t sorted = OrderEntries(n);
+  const uint32_t sorted = OrderCorners(n, false);
   const uint64_t *keys = gOrderKeys[sorted];
   const uint32_t *corners = gOrderItems[sorted];
   uint32_t rank = 0;
@@ -2690,12 +2696,8 @@ void OrderWindowLists(uint32_t n, uint32_t bundles, uint32_t windowed) {
   OrderWindowLists(n, bundles, windowed);
   // The corner t values, each once, and the places of every edge's ends among them: an edge's
   // ends are the t values of its two corners.
-  for (uint32_t f = 0; f < n; ++f) {
-    gOrderKeys[0][f] = OrderKey(gPlanePoints[f].t);
-    gOrderItems[0][f] = f;
-  }
   {
-    const uint32_t sorted = OrderEntries(n);
+    const uint32_t sorted = OrderCorners(n, true);
     const uint64_t *keys = gOrderKeys[sorted];
     const uint32_t *corners = gOrderItems[sorted];
     gCornerTCount = 0;
