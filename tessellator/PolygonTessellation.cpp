@@ -634,6 +634,11 @@ struct EdgePieces {
   double S(uint32_t k) const { return s[k]; }
 };
 
+/// The s of edge `other` at t = tm, as EdgeArea computes it.
+inline double SAt(const CheckEdge &other, double tm) {
+  return other.from.s + (tm - other.from.t) * other.ds / other.dt;
+}
+
 /// Pieces of one edge known by their bounds alone: a middle and its s are worked out when asked,
 /// as EdgeArea computes them, so that an edge whose pieces are mostly summed and seldom compared
 /// does not store them.
@@ -644,9 +649,7 @@ struct BoundPieces {
   uint32_t count;
   double tie;
   double Middle(uint32_t k) const { return (from[k] + from[k + 1]) * 0.5; }
-  double S(uint32_t k) const {
-    return edge->from.s + (Middle(k) - edge->from.t) * edge->ds / edge->dt;
-  }
+  double S(uint32_t k) const { return SAt(*edge, Middle(k)); }
 };
 
 double gPieceBounds[3 * kTessCornerLimit + 2];
@@ -661,11 +664,6 @@ struct DoubleLess {
 struct UintLess {
   bool operator()(uint32_t a, uint32_t b) const { return a < b; }
 };
-
-/// The s of edge `other` at t = tm, as EdgeArea computes it.
-inline double SAt(const CheckEdge &other, double tm) {
-  return other.from.s + (tm - other.from.t) * other.ds / other.dt;
-}
 
 /// Whether edge `other` counts as left of the edge at piece k, as EdgeArea decides it; `lower`
 /// tells that its index is below the edge's.
@@ -989,7 +987,7 @@ double AreaOfPieces(uint32_t e, const uint32_t *near, uint32_t nearCount, EdgePi
   const CheckEdge &edge = edges[e];
   for (uint32_t k = 0; k < pieces->count; ++k) {
     const double tm = (pieces->from[k] + pieces->from[k + 1]) * 0.5;
-    const double sm = edge.from.s + (tm - edge.from.t) * edge.ds / edge.dt;
+    const double sm = SAt(edge, tm);
     pieces->middle[k] = tm;
     pieces->s[k] = sm;
     pieces->flips[k] = 0;
@@ -1100,7 +1098,7 @@ double ClusterPiecesArea(uint32_t e, const uint32_t *near, uint32_t nearCount, c
       const double low = from[k];
       const double high = from[k + 1];
       const double tm = (low + high) * 0.5;
-      const double sm = edge.from.s + (tm - edge.from.t) * edge.ds / edge.dt;
+      const double sm = SAt(edge, tm);
       odd ^= flips[k];
       for (; gCornerTs[passed] <= tm; ++passed) {
         odd ^= gFarLeftFlips[passed] ^ gCluster.EndsBefore(key, passed);
@@ -1118,7 +1116,7 @@ double ClusterPiecesArea(uint32_t e, const uint32_t *near, uint32_t nearCount, c
       const double low = from[k];
       const double high = from[k + 1];
       const double tm = (low + high) * 0.5;
-      const double sm = edge.from.s + (tm - edge.from.t) * edge.ds / edge.dt;
+      const double sm = SAt(edge, tm);
       area += (left ? sm - origin : origin - sm) * (high - low);
     }
   }
