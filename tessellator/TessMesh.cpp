@@ -188,7 +188,9 @@ struct LoopTrees {
   uint32_t trackedCount;
   TessHalfEdge *base;    ///< the half-edge of node 0: the first of the edge-pair pool
   TessFace *faceBase;    ///< the first record of the face pool
-  TreeNode nodes[kTreeNodes];
+  /// The nodes from slot 1 on; slot 0 stands for "none" (-1), so that links to none may be
+  /// written like any other: nothing reads what it holds.
+  TreeNode slots[kTreeNodes + 1];
   uint32_t stamps[kTreeNodes];
   int32_t tracked[kTreeNodes];
   int32_t pending[kTreeNodes];  ///< the nodes that a walk over a tree has still to visit
@@ -427,10 +429,13 @@ static int32_t FacePlace(const TessFace *face) {
 
 static TessFace *FaceAt(int32_t place) { return place < 0 ? nullptr : gTrees.faceBase + place; }
 
+/// The nodes, indexed from -1 (none) on.
+TreeNode *const gNodes = gTrees.slots + 1;
+
 /// Sets x's child on `side` to c (or none, -1).
 static void SetKid(TreeNode *nodes, int32_t x, int side, int32_t c) {
   nodes[x].kid[side] = c;
-  if (c >= 0) nodes[c].up = x;
+  nodes[c].up = x;
 }
 
 /// Lifts x, child of p on side s, above p and p's parent g, p being g's child on the same side.
@@ -489,8 +494,8 @@ static void Splay(TreeNode *nodes, int32_t x) {
 
 /// Makes x the root of its tree; returns the loop's face, which the root holds.
 static int32_t Access(int32_t x) {
-  Splay(gTrees.nodes, x);
-  return gTrees.nodes[x].face;
+  Splay(gNodes, x);
+  return gNodes[x].face;
 }
 
 /// A balanced tree over the tracked nodes first..last (inclusive) in their order; returns its root.
@@ -498,7 +503,7 @@ static int32_t BuildTree(int32_t first, int32_t last, int32_t parent) {
   if (first > last) return -1;
   const int32_t middle = first + (last - first) / 2;
   const int32_t x = gTrees.tracked[middle];
-  TreeNode &n = gTrees.nodes[x];
+  TreeNode &n = gNodes[x];
   n.up = parent;
   n.kid[0] = BuildTree(first, middle - 1, x);
   n.kid[1] = BuildTree(middle + 1, last, x);
@@ -518,7 +523,7 @@ static int32_t Track(TessHalfEdge *e) {
     h = h->leftNext;
   } while (h != e);
   const int32_t root = BuildTree(first, static_cast<int32_t>(gTrees.trackedCount) - 1, -1);
-  gTrees.nodes[root].face = FacePlace(e->leftFace);
+  gNodes[root].face = FacePlace(e->leftFace);
   return x;
 }
 
@@ -528,7 +533,7 @@ static TessFace *LoopFace(TessHalfEdge *e) { return FaceAt(Access(Track(e))); }
 static int32_t SetLoopFace(TessHalfEdge *e, TessFace *face) {
   const int32_t x = Track(e);
   Access(x);
-  gTrees.nodes[x].face = FacePlace(face);
+  gNodes[x].face = FacePlace(face);
   return x;
 }
 
@@ -537,7 +542,7 @@ static int32_t SetLoopFace(TessHalfEdge *e, TessFace *face) {
 /// other tree as its child once splayed; the four ends are sought in step, and the nearest is
 /// taken.
 static void JoinTrees(int32_t x, int32_t y, int32_t face) {
-  TreeNode *nodes = gTrees.nodes;
+  TreeNode *nodes = gNodes;
   nodes[x].face = face;
   nodes[y].face = face;
   // End k is the last (k even) or first (k odd) node of tree k < 2 ? x : y.
@@ -557,7 +562,7 @@ static void JoinTrees(int32_t x, int32_t y, int32_t face) {
 
 /// The side of root r under which its descendant q lies: 0 before r, 1 after it.
 static int SideUnder(int32_t q, int32_t r) {
-  const TreeNode *nodes = gTrees.nodes;
+  const TreeNode *nodes = gNodes;
   while (nodes[q].up != r) q = nodes[q].up;
   return nodes[r].kid[1] == q;
 }
@@ -568,7 +573,7 @@ static int SideUnder(int32_t q, int32_t r) {
 /// y; two loops become one. Loops are cycles, so each tree may start anywhere, and only one
 /// further splay is needed.
 static void RelinkRoots(int32_t x, int32_t y, int32_t face) {
-  TreeNode *nodes = gTrees.nodes;
+  TreeNode *nodes = gNodes;
   if (nodes[x].up < 0) {
     // Two loops A1 x B1 and A2 y B2 become A2 x B1 A1 y B2.
     const int32_t first1 = nodes[x].kid[0];
@@ -623,7 +628,7 @@ static void DropTrees() {
 
 /// Writes `face` into the labels of the half-edges in the tree of `root`.
 static void LabelTree(int32_t root, TessFace *face) {
-  const TreeNode *nodes = gTrees.nodes;
+  const TreeNode *nodes = gNodes;
   int32_t *pending = gTrees.pending;
   uint32_t count = 0;
   int32_t x = root;
@@ -644,7 +649,7 @@ static void LabelTree(int32_t root, TessFace *face) {
 
 /// Writes every tree's face into the labels of its half-edges and empties the trees.
 static void SettleLabels() {
-  const TreeNode *nodes = gTrees.nodes;
+  const TreeNode *nodes = gNodes;
   for (uint32_t i = 0; i < gTrees.trackedCount; ++i) {
     const int32_t root = gTrees.tracked[i];
     if (nodes[root].up < 0) LabelTree(root, FaceAt(nodes[root].face));
@@ -679,7 +684,7 @@ static bool JoinDeferredLoops(int32_t x, int32_t y) {
   if (gone == kept) return false;
   RemoveFace(FaceAt(gone));
   Access(x);
-  gTrees.nodes[x].face = kept;
+  gNodes[x].face = kept;
   return true;
 }
 
@@ -793,7 +798,7 @@ static bool RemoveLooseEdgeDeferred(TessHalfEdge *e) {
     face = AllocTessFaceToFill();
     if (face == nullptr) return false;
     InsertFace(face, e, keptFace);
-    gTrees.nodes[x].face = FacePlace(face);
+    gNodes[x].face = FacePlace(face);
   }
   face->anEdge = OriginPrev(twin);
   twin->origin->anEdge = twin->originNext;
