@@ -1765,6 +1765,9 @@ inline bool SameEnds(const CheckEdge &a, const CheckEdge &b) {
 /// Lines tried for a cluster: those of the edges with the longest stretches of t.
 constexpr uint32_t kClusterLines = 4;
 
+/// The members of the best line so far, by index, kept while another line is tried.
+uint32_t gBestMembers[kTessCornerLimit];
+
 /// Finds the cluster among the n edges, when one is worth taking, and prepares what its members'
 /// measure needs; gCornerTs and gTPlaces are set. The line is that of one of the edges with the
 /// longest stretches of t, no shallower than 1 in 8, the one with the most members. Its members
@@ -1793,16 +1796,24 @@ uint32_t FindCluster(uint32_t n, double tie, double margin, double magnitude) {
   uint32_t best = 0;
   uint32_t most = 0;
   uint32_t marked = kNoEdge;  // the line whose members are marked now
+  bool kept = false;          // whether gBestMembers holds the best line's members
   for (uint32_t k = 0; k < lineCount; ++k) {
     // A line with the same two corners as one tried before has its members, and no more of them.
     bool tried = false;
     for (uint32_t j = 0; j < k; ++j) tried = tried || SameEnds(edges[lines[j]], edges[lines[k]]);
     if (tried) continue;
+    if (marked == best && most != 0 && !kept) {
+      // The best line's members are kept before another line's are marked: copying them back
+      // costs less than marking them again.
+      memcpy(gBestMembers, gCluster.members, most * sizeof gBestMembers[0]);
+      kept = true;
+    }
     const uint32_t members = MarkMembers(n, lines[k], tie, magnitude);
     marked = lines[k];
     if (members > most) {
       most = members;
       best = lines[k];
+      kept = false;
     }
   }
   if (most < kClusterEdges) {
@@ -1810,7 +1821,15 @@ uint32_t FindCluster(uint32_t n, double tie, double margin, double magnitude) {
     gCluster.count = 0;
     return 0;
   }
-  if (marked != best) MarkMembers(n, best, tie, magnitude);
+  if (marked != best) {
+    // The same members, in the same order, as marking the best line again gives.
+    for (uint32_t i = 0; i < gCluster.count; ++i) gApart[gCluster.members[i]] = 0;
+    gCluster.count = 0;
+    for (uint32_t i = 0; i < most; ++i) {
+      gApart[gBestMembers[i]] = 1;
+      gCluster.Add(gBestMembers[i]);
+    }
+  }
   // The members' corner t values, each once, in order: those of the ordered corner t values that
   // a member ends at. Equal values are one there, as they are here.
   for (uint32_t r = 0; r < gCornerTCount; ++r) gClusterTMarks[r] = 0;
