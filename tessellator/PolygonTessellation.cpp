@@ -1074,6 +1074,35 @@ uint32_t NextFlip(const unsigned char *flips, uint32_t k, uint32_t count) {
 /// the flips first costs more than it saves.
 constexpr uint32_t kFewClusterPieces = 32;
 
+/// The last parity that MemberReachingBefore gave, for the cluster indexed last: the members
+/// mostly come in order of their places, with the same corner t values passed.
+struct LastReaching {
+  uint32_t key;
+  uint32_t upTo;
+  uint32_t parity;
+  bool valid;
+};
+LastReaching gLastReaching;
+
+/// gCluster.ReachingBefore(key, upTo), from the last one asked when that lies a few places
+/// before key at the same upTo: the members between are added one at a time.
+uint32_t MemberReachingBefore(uint32_t key, uint32_t upTo) {
+  LastReaching &last = gLastReaching;
+  uint32_t parity = 0;
+  if (last.valid && last.upTo == upTo && key >= last.key && key - last.key < kReachRowStride) {
+    parity = last.parity;
+    const uint32_t *lowPlaces = gCluster.lowPlaces;
+    const uint32_t *highPlaces = gCluster.highPlaces;
+    for (uint32_t i = last.key; i < key; ++i) {
+      parity ^= lowPlaces[i] < upTo && upTo <= highPlaces[i];
+    }
+  } else {
+    parity = gCluster.ReachingBefore(key, upTo);
+  }
+  last = LastReaching{key, upTo, parity, true};
+  return parity;
+}
+
 /// AreaOfPieces, windowed with the cluster's lower members as left, for member e from the `count`
 /// pieces bounded by `from`: the same pieces, parities and sum, bit for bit. A member has about as
 /// many pieces as member corners lie within its stretch, few near edges and few changes of
@@ -1090,7 +1119,7 @@ double ClusterPiecesArea(uint32_t e, const uint32_t *near, uint32_t nearCount, c
   // The walk starts from the corner t values up to the first middle.
   uint32_t passed = EdgeCornerTsUpTo(e, pieces.Middle(0));
   uint32_t odd = (gFarLeftCount != 0 ? FarLeftParityUpTo(passed) : 0) ^
-                 gCluster.ReachingBefore(key, passed);
+                 MemberReachingBefore(key, passed);
   const unsigned char *flips = gPieceFlips;
   double area = 0;
   if (count <= kFewClusterPieces) {
@@ -1843,6 +1872,7 @@ uint32_t FindCluster(uint32_t n, double tie, double margin, double magnitude) {
     gClusterTCount += gClusterTMarks[r];
   }
   gCluster.Index();
+  gLastReaching.valid = false;
   return gCluster.count;
 }
 
