@@ -498,16 +498,47 @@ static int32_t Access(int32_t x) {
   return gNodes[x].face;
 }
 
-/// A balanced tree over the tracked nodes first..last (inclusive) in their order; returns its root.
-static int32_t BuildTree(int32_t first, int32_t last, int32_t parent) {
-  if (first > last) return -1;
-  const int32_t middle = first + (last - first) / 2;
-  const int32_t x = gTrees.tracked[middle];
-  TreeNode &n = gNodes[x];
-  n.up = parent;
-  n.kid[0] = BuildTree(first, middle - 1, x);
-  n.kid[1] = BuildTree(middle + 1, last, x);
-  return x;
+/// A balanced tree over the `count` tracked nodes from place `first` on, in their order; returns
+/// its root. Node i of the run (from 1), of height h (the lowest set bit of i), takes the place it
+/// has in the perfect tree over 1..2^k - 1: its left child is i - 2^(h - 1), and it is the right
+/// child of i - 2^h when bit h + 1 of i is set, else the left child of i + 2^h. Of the nodes whose
+/// parent lies past the run, the last of each height, the highest is the root and each other one
+/// goes below the last node of the right spine, which is the greatest node before it.
+static int32_t BuildTree(uint32_t first, uint32_t count) {
+  TreeNode *nodes = gNodes;
+  const int32_t *run = gTrees.tracked + first;
+  // Per height from -1 on: the latest node of that height, or none. The links are written
+  // without branches, those to none into its slot: the shapes alternate.
+  int32_t heights[34];
+  for (int32_t &node : heights) node = -1;
+  int32_t *latest = heights + 1;
+  for (uint32_t i = 1; i <= count; ++i) {
+    const int h = __builtin_ctz(i);
+    const int32_t x = run[i - 1];
+    TreeNode &n = nodes[x];
+    const int32_t left = latest[h - 1];
+    n.kid[0] = left;
+    nodes[left].up = x;
+    n.kid[1] = -1;
+    // All ones when x is a right child.
+    const int32_t right = -static_cast<int32_t>((i >> (h + 1)) & 1);
+    const int32_t p = latest[h + 1] | ~right;
+    nodes[p].kid[1] = x;
+    n.up = p;
+    latest[h] = x;
+  }
+  const int top = 31 - __builtin_clz(count);
+  const int32_t root = latest[top];
+  int32_t spine = root;
+  for (int h = top - 1; h >= 0; --h) {
+    const int32_t x = latest[h];
+    if (nodes[x].up >= 0) continue;
+    while (nodes[spine].kid[1] >= 0) spine = nodes[spine].kid[1];
+    nodes[spine].kid[1] = x;
+    nodes[x].up = spine;
+    spine = x;
+  }
+  return root;
 }
 
 /// Puts e's loop into a tree, unless it is in one: balanced, in loop order from e.
@@ -522,7 +553,7 @@ static int32_t Track(TessHalfEdge *e) {
     gTrees.tracked[gTrees.trackedCount++] = n;
     h = h->leftNext;
   } while (h != e);
-  const int32_t root = BuildTree(first, static_cast<int32_t>(gTrees.trackedCount) - 1, -1);
+  const int32_t root = BuildTree(static_cast<uint32_t>(first), gTrees.trackedCount - first);
   gNodes[root].face = FacePlace(e->leftFace);
   return x;
 }
