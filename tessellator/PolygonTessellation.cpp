@@ -2348,19 +2348,25 @@ uint32_t ListOthersNear(uint32_t e, double windowHigh, uint32_t nextOther, uint3
       if ((gReachHigh[f] >= span.low) & (gReachLow[f] <= span.high)) gNearEdges[nearCount++] = f;
     }
   };
-  const uint32_t otherEnd = BundlesFromUpTo(gOtherReach, nextOther, others, windowHigh);
   BuildOthersGridOnce(others);
   const double windowLow = gWindowLow[e];
-  const uint32_t scanCost = gOthersListed.count + (otherEnd - nextOther);
   const uint32_t gridCost =
       gOthersGrid.usable ? OthersGridCost(windowLow, windowHigh, span.low, span.high) : ~0u;
-  if (gridCost < scanCost) {
+  // The scan costs the listed bundles and the run of those starting inside the window. The grid
+  // costs less when that run holds more than the rest of its cost: told by one look past the
+  // run's start, as the run is a prefix of [nextOther, others) ordered by least s.
+  const uint32_t listed = gOthersListed.count;
+  const bool gridCheaper =
+      gridCost < listed || (gridCost - listed < others - nextOther &&
+                            gOtherReach[nextOther + (gridCost - listed)].sLow <= windowHigh);
+  if (gridCheaper) {
     // The grid holds the same bundles: those whose stretch of s meets the window and whose span
     // meets e's.
     VisitOthersGridMeeting(windowLow, windowHigh, span.low, span.high, take);
     return nearCount;
   }
   gOthersListed.VisitMeeting(span.low, span.high, take);
+  const uint32_t otherEnd = BundlesFromUpTo(gOtherReach, nextOther, others, windowHigh);
   uint32_t found = 0;
   for (uint32_t i = nextOther; i < otherEnd; ++i) {
     gFoundBundles[found] = gOtherBySLow[i];
