@@ -2443,29 +2443,37 @@ bool HubMemberArea(uint32_t e, uint32_t n, double windowHigh, uint32_t nextOther
 // span only where its greatest s is at least the window's low end and its greatest span end at
 // least the span's low end, and likewise for the least ones. The hub's bundles are split in four
 // parts by the side of the hub their far corner lies on, in s and in t; in each part the bound
-// facing away from the hub, in s and in t, is a point in a grid of cells numbered as the grid of
-// bundles numbers them, so that a bundle whose box meets lies in a cell at or beyond the window's
-// and span's own on that side. A query walks those cells, a run of them per row, and keeps the
-// bundles whose box meets.
+// facing away from the hub in s, u, and the one in t, v, are taken with their signs turned on the
+// low sides, so that a bundle whose box meets has u and v at least the query's own on that side.
+// A part lists its bundles by u, greatest first: a query's bundles lie in a run from the part's
+// start, and blocks of that run whose greatest v falls short are passed over whole.
 
-/// The hub's bundles by part and cell: part p's cell (i, j) is p * side * side + j * side + i.
+/// Entries in a block, and in a run of blocks, of a part of gHubPoints: each has the greatest v.
+constexpr uint32_t kHubBlock = 8;
+constexpr uint32_t kHubRun = 64;
+/// Room for the four parts, each starting at a run of its own.
+constexpr uint32_t kHubPlaces = kTessCornerLimit + 4 * kHubRun;
+
+/// The hub's bundles by part, each part by u, greatest first, from start[part] to end[part].
 struct HubPoints {
-  double sLow, sScale, tLow, tScale;  ///< a cell's number across is (value - low) * scale
-  uint32_t side;
-  uint32_t cellStart[4 * kGridSide * kGridSide + 1];
-  uint32_t entries[kTessCornerLimit];  ///< the first members of the hub's bundles, by cell
+  uint32_t start[4];
+  uint32_t end[4];
+  uint32_t entries[kHubPlaces];  ///< the first members of the hub's bundles
   /// Per entry: its bundle's stretch of s and widest span, so that a query reads them in order.
-  BundleReach reach[kTessCornerLimit];
+  BundleReach reach[kHubPlaces];
+  double u[kHubPlaces];
+  double v[kHubPlaces];
+  double blockV[kHubPlaces / kHubBlock];  ///< the greatest v per block of entries
+  double runV[kHubPlaces / kHubRun];      ///< the greatest v per run of blocks
   double box[4][4];  ///< per part: the least and greatest s, the least and greatest span end
-  bool usable;
-
-  uint32_t CellS(double s) const { return BundleGrid::Cell(s, sLow, sScale, side); }
-  uint32_t CellT(double t) const { return BundleGrid::Cell(t, tLow, tScale, side); }
 };
 
 HubPoints gHubPoints;
 bool gHubPointsBuilt = false;
-uint32_t gHubPointCells[kTessCornerLimit];  ///< per place of gBySLow: a hub bundle's cell
+/// The hub's bundles a query of HubSplitCost found, and that query.
+uint32_t gHubFound[kTessCornerLimit];
+uint32_t gHubFoundCount = 0;
+double gHubFoundQuery[4] = {NAN, NAN, NAN, NAN};
 
 /// The part of the hub's bundle with first member `first`: bit 0 set when its far corner lies left
 /// of the hub, bit 1 when below it.
@@ -2473,102 +2481,121 @@ uint32_t HubPart(uint32_t first) {
   return (gSLow[first] < gHubS ? 1u : 0u) | (gHubSide[first] == 2 ? 2u : 0u);
 }
 
-/// The point of the hub's bundle `first` in its part `part`: the bounds facing away from the hub.
-PlanePoint HubPoint(uint32_t first, uint32_t part) {
-  return PlanePoint{(part & 1) == 0 ? gSHigh[first] : gSLow[first],
-                    (part & 2) == 0 ? gBundleHigh[first] : gBundleLow[first]};
-}
-
-/// Fills gHubPoints from the hub's bundles among the `count` of gBySLow, with gBySLowReach. Leaves
-/// it unusable when their extent gives no finite scale.
+/// Fills gHubPoints from the hub's bundles among the `count` of gBySLow and gBySHigh.
 void BuildHubPoints(uint32_t count) {
   HubPoints &grid = gHubPoints;
-  grid.usable = false;
-  double sLow = HUGE_VAL, sHigh = -HUGE_VAL, tLow = HUGE_VAL, tHigh = -HUGE_VAL;
+  gHubFoundQuery[0] = NAN;
   for (auto &box : grid.box) {
     box[0] = HUGE_VAL;
     box[1] = -HUGE_VAL;
     box[2] = HUGE_VAL;
     box[3] = -HUGE_VAL;
   }
-  for (uint32_t i = 0; i < count; ++i) {
-    const uint32_t first = gBySLow[i];
-    if (gHubSide[first] == 0) continue;
+  // Each part's room, from a run of its own.
+  uint32_t sizes[4] = {0, 0, 0, 0};
+  for (uint32_t k = 0; k < count; ++k) {
+    const uint32_t first = gBySLow[k];
+    if (gHubSide[first] != 0) ++sizes[HubPart(first)];
+  }
+  uint32_t at = 0;
+  uint32_t next[4];
+  for (uint32_t part = 0; part < 4; ++part) {
+    grid.start[part] = at;
+    grid.end[part] = at + sizes[part];
+    next[part] = at;
+    at = (grid.end[part] + kHubRun - 1) / kHubRun * kHubRun;
+  }
+  // Greatest u first: on the right by greatest s descending, on the left by least s ascending.
+  auto place = [&grid, &next](uint32_t first, bool left) {
+    if (gHubSide[first] == 0) return;
     const uint32_t part = HubPart(first);
-    const PlanePoint p = HubPoint(first, part);
-    sLow = p.s < sLow ? p.s : sLow;
-    sHigh = p.s > sHigh ? p.s : sHigh;
-    tLow = p.t < tLow ? p.t : tLow;
-    tHigh = p.t > tHigh ? p.t : tHigh;
+    if (((part & 1) != 0) != left) return;
+    const BundleReach r{gSLow[first], gSHigh[first], gBundleLow[first], gBundleHigh[first]};
+    const uint32_t i = next[part]++;
+    grid.entries[i] = first;
+    grid.reach[i] = r;
+    grid.u[i] = left ? -r.sLow : r.sHigh;
+    grid.v[i] = (part & 2) != 0 ? -r.low : r.high;
     double *box = grid.box[part];
-    box[0] = gSLow[first] < box[0] ? gSLow[first] : box[0];
-    box[1] = gSHigh[first] > box[1] ? gSHigh[first] : box[1];
-    box[2] = gBundleLow[first] < box[2] ? gBundleLow[first] : box[2];
-    box[3] = gBundleHigh[first] > box[3] ? gBundleHigh[first] : box[3];
-  }
-  if (!(sLow <= sHigh)) return;
-  grid.side = kGridSide;
-  grid.sLow = sLow;
-  grid.tLow = tLow;
-  grid.sScale = sHigh > sLow ? kGridSide / (sHigh - sLow) : 0;
-  grid.tScale = tHigh > tLow ? kGridSide / (tHigh - tLow) : 0;
-  if (!(grid.sScale < HUGE_VAL && grid.tScale < HUGE_VAL)) return;
-  constexpr uint32_t kCells = 4 * kGridSide * kGridSide;
-  for (uint32_t c = 0; c <= kCells; ++c) grid.cellStart[c] = 0;
-  auto cellOf = [](uint32_t first) {
-    const uint32_t part = HubPart(first);
-    const PlanePoint p = HubPoint(first, part);
-    return part * kGridSide * kGridSide + gHubPoints.CellT(p.t) * kGridSide +
-           gHubPoints.CellS(p.s);
+    box[0] = r.sLow < box[0] ? r.sLow : box[0];
+    box[1] = r.sHigh > box[1] ? r.sHigh : box[1];
+    box[2] = r.low < box[2] ? r.low : box[2];
+    box[3] = r.high > box[3] ? r.high : box[3];
   };
-  for (uint32_t i = 0; i < count; ++i) {
-    if (gHubSide[gBySLow[i]] == 0) continue;
-    gHubPointCells[i] = cellOf(gBySLow[i]);
-    ++grid.cellStart[gHubPointCells[i]];
+  for (uint32_t k = 0; k < count; ++k) place(gBySLow[k], true);
+  for (uint32_t k = count; k-- > 0;) place(gBySHigh[k], false);
+  for (uint32_t part = 0; part < 4; ++part) {
+    const uint32_t end = grid.end[part];
+    const uint32_t runEnd = (end + kHubRun - 1) / kHubRun * kHubRun;
+    for (uint32_t b = grid.start[part] / kHubBlock; b < runEnd / kHubBlock; ++b) {
+      double greatest = -HUGE_VAL;
+      for (uint32_t i = b * kHubBlock; i < (b + 1) * kHubBlock && i < end; ++i) {
+        greatest = grid.v[i] > greatest ? grid.v[i] : greatest;
+      }
+      grid.blockV[b] = greatest;
+    }
+    for (uint32_t r = grid.start[part] / kHubRun; r < runEnd / kHubRun; ++r) {
+      double greatest = -HUGE_VAL;
+      for (uint32_t b = r * (kHubRun / kHubBlock); b < (r + 1) * (kHubRun / kHubBlock); ++b) {
+        greatest = grid.blockV[b] > greatest ? grid.blockV[b] : greatest;
+      }
+      grid.runV[r] = greatest;
+    }
   }
-  // Each cell's count summed up to its end; the entries then placed backwards from the ends,
-  // which leaves each cell's start, with its entries in the order of gBySLow.
-  for (uint32_t c = 0; c < kCells; ++c) grid.cellStart[c + 1] += grid.cellStart[c];
-  for (uint32_t i = count; i-- > 0;) {
-    if (gHubSide[gBySLow[i]] == 0) continue;
-    const uint32_t at = --grid.cellStart[gHubPointCells[i]];
-    grid.entries[at] = gBySLow[i];
-    grid.reach[at] = gBySLowReach[i];
-  }
-  grid.usable = true;
 }
 
-/// Calls row(begin, end) for each run of gHubPoints' entries where a bundle whose box meets the
-/// window [windowLow, windowHigh] and span [low, high] may lie, in the parts whose box meets them.
-template <class Row>
-void ForHubPointRows(double windowLow, double windowHigh, double low, double high, Row row) {
+/// Lists in gHubFound, and counts, the first member of every hub bundle whose stretch of s meets
+/// [windowLow, windowHigh] and whose span meets [low, high], each once; *checks counts the blocks
+/// and bundles looked at.
+uint32_t FindHubMeeting(double windowLow, double windowHigh, double low, double high,
+                        uint32_t *checks) {
   const HubPoints &grid = gHubPoints;
-  const uint32_t last = grid.side - 1;
+  uint32_t found = 0;
+  uint32_t looked = 0;
   for (uint32_t part = 0; part < 4; ++part) {
     const double *box = grid.box[part];
-    if (!(MeetsSpan(box[0], box[1], windowLow, windowHigh) &
-          MeetsSpan(box[2], box[3], low, high))) {
+    if (!(MeetsSpan(box[0], box[1], windowLow, windowHigh) & MeetsSpan(box[2], box[3], low, high))) {
       continue;
     }
-    const uint32_t s0 = (part & 1) == 0 ? grid.CellS(windowLow) : 0;
-    const uint32_t s1 = (part & 1) == 0 ? last : grid.CellS(windowHigh);
-    const uint32_t t0 = (part & 2) == 0 ? grid.CellT(low) : 0;
-    const uint32_t t1 = (part & 2) == 0 ? last : grid.CellT(high);
-    const uint32_t base = part * grid.side * grid.side;
-    for (uint32_t t = t0; t <= t1; ++t) {
-      row(grid.cellStart[base + t * grid.side + s0], grid.cellStart[base + t * grid.side + s1 + 1]);
+    const double uLeast = (part & 1) == 0 ? windowLow : -windowHigh;
+    const double vLeast = (part & 2) == 0 ? low : -high;
+    const uint32_t first = grid.start[part];
+    const uint32_t end = GallopFirstFailing(first, grid.end[part], first,
+                                            [&grid, uLeast](uint32_t i) { return grid.u[i] >= uLeast; });
+    for (uint32_t r = first; r < end; r += kHubRun) {
+      ++looked;
+      if (!(grid.runV[r / kHubRun] >= vLeast)) continue;
+      const uint32_t runEnd = r + kHubRun < end ? r + kHubRun : end;
+      for (uint32_t b = r; b < runEnd; b += kHubBlock) {
+        ++looked;
+        if (!(grid.blockV[b / kHubBlock] >= vLeast)) continue;
+        const uint32_t blockEnd = b + kHubBlock < runEnd ? b + kHubBlock : runEnd;
+        looked += blockEnd - b;
+        for (uint32_t k = b; k < blockEnd; ++k) {
+          const BundleReach &m = grid.reach[k];
+          gHubFound[found] = grid.entries[k];
+          found += MeetsSpan(m.sLow, m.sHigh, windowLow, windowHigh) &
+                   MeetsSpan(m.low, m.high, low, high);
+        }
+      }
     }
   }
+  *checks = looked;
+  return found;
 }
 
-/// What a query of the hub's bundles and of the others' grid costs: a step per row of cells and a
-/// visit per bundle offered; ~0u when either is unusable.
+/// What a query of the hub's bundles and of the others' grid costs: the others' grid's cost and
+/// a step per block and bundle of the hub's looked at; ~0u when the others' grid is unusable.
+/// The hub's bundles found are kept for VisitHubSplitMeeting.
 uint64_t HubSplitCost(double windowLow, double windowHigh, double low, double high) {
-  if (!gHubPoints.usable || !gOthersGrid.usable) return ~0u;
-  uint64_t cost = OthersGridCost(windowLow, windowHigh, low, high);
-  ForHubPointRows(windowLow, windowHigh, low, high,
-                  [&cost](uint32_t begin, uint32_t end) { cost += 1 + (end - begin); });
-  return cost;
+  if (!gOthersGrid.usable) return ~0u;
+  uint32_t checks = 0;
+  gHubFoundCount = FindHubMeeting(windowLow, windowHigh, low, high, &checks);
+  gHubFoundQuery[0] = windowLow;
+  gHubFoundQuery[1] = windowHigh;
+  gHubFoundQuery[2] = low;
+  gHubFoundQuery[3] = high;
+  return OthersGridCost(windowLow, windowHigh, low, high) + checks;
 }
 
 /// Calls take(first member) for every bundle, at the hub or not, whose stretch of s meets
@@ -2576,15 +2603,12 @@ uint64_t HubSplitCost(double windowLow, double windowHigh, double low, double hi
 template <class Take>
 void VisitHubSplitMeeting(double windowLow, double windowHigh, double low, double high, Take take) {
   VisitOthersGridMeeting(windowLow, windowHigh, low, high, take);
-  uint32_t found = 0;
-  ForHubPointRows(windowLow, windowHigh, low, high, [&](uint32_t begin, uint32_t end) {
-    for (uint32_t k = begin; k < end; ++k) {
-      const BundleReach &r = gHubPoints.reach[k];
-      gFoundBundles[found] = gHubPoints.entries[k];
-      found += MeetsSpan(r.sLow, r.sHigh, windowLow, windowHigh) & MeetsSpan(r.low, r.high, low, high);
-    }
-  });
-  for (uint32_t k = 0; k < found; ++k) take(gFoundBundles[k]);
+  if (!(gHubFoundQuery[0] == windowLow && gHubFoundQuery[1] == windowHigh &&
+        gHubFoundQuery[2] == low && gHubFoundQuery[3] == high)) {
+    uint32_t checks = 0;
+    gHubFoundCount = FindHubMeeting(windowLow, windowHigh, low, high, &checks);
+  }
+  for (uint32_t k = 0; k < gHubFoundCount; ++k) take(gHubFound[k]);
 }
 
 EdgeSpan gSpansByEdge[kTessCornerLimit];
