@@ -2064,6 +2064,7 @@ constexpr double kHubSlopeCap = 1048576;
 
 ReachingMembers gHubUp;    ///< the members whose far end lies above the hub in t, by slope
 ReachingMembers gHubDown;  ///< those whose far end lies below it
+bool gHubOthersBuilt = false;  ///< whether gHubOthers holds this contour's; cleared by FindHub
 double gHubUpSlopes[kTessCornerLimit];  ///< their slopes in that order
 double gHubDownSlopes[kTessCornerLimit];
 unsigned char gHubSide[kTessCornerLimit];  ///< per edge: 0, or 1 up and 2 down for a member
@@ -2180,6 +2181,7 @@ uint32_t FindHub(uint32_t n, unsigned char *special) {
   for (uint32_t f = 0; f < n; ++f) gHubSide[f] = 0;
   gHubUp.count = 0;
   gHubDown.count = 0;
+  gHubOthersBuilt = false;
   uint32_t best = 0;
   uint32_t bestCount = 0;
   // A hub has at least half as many corners as edges.
@@ -2348,25 +2350,19 @@ uint32_t ListOthersNear(uint32_t e, double windowHigh, uint32_t nextOther, uint3
       if ((gReachHigh[f] >= span.low) & (gReachLow[f] <= span.high)) gNearEdges[nearCount++] = f;
     }
   };
+  const uint32_t otherEnd = BundlesFromUpTo(gOtherReach, nextOther, others, windowHigh);
   BuildOthersGridOnce(others);
   const double windowLow = gWindowLow[e];
+  const uint32_t scanCost = gOthersListed.count + (otherEnd - nextOther);
   const uint32_t gridCost =
       gOthersGrid.usable ? OthersGridCost(windowLow, windowHigh, span.low, span.high) : ~0u;
-  // The scan costs the listed bundles and the run of those starting inside the window. The grid
-  // costs less when that run holds more than the rest of its cost: told by one look past the
-  // run's start, as the run is a prefix of [nextOther, others) ordered by least s.
-  const uint32_t listed = gOthersListed.count;
-  const bool gridCheaper =
-      gridCost < listed || (gridCost - listed < others - nextOther &&
-                            gOtherReach[nextOther + (gridCost - listed)].sLow <= windowHigh);
-  if (gridCheaper) {
+  if (gridCost < scanCost) {
     // The grid holds the same bundles: those whose stretch of s meets the window and whose span
     // meets e's.
     VisitOthersGridMeeting(windowLow, windowHigh, span.low, span.high, take);
     return nearCount;
   }
   gOthersListed.VisitMeeting(span.low, span.high, take);
-  const uint32_t otherEnd = BundlesFromUpTo(gOtherReach, nextOther, others, windowHigh);
   uint32_t found = 0;
   for (uint32_t i = nextOther; i < otherEnd; ++i) {
     gFoundBundles[found] = gOtherBySLow[i];
@@ -2376,11 +2372,175 @@ uint32_t ListOthersNear(uint32_t e, double windowHigh, uint32_t nextOther, uint3
   return nearCount;
 }
 
+// ---- The bundles not at the hub, by quadrant ----
+// A member's window and span reach from the hub to its far corner: the grid of the others offers
+// every bundle in the cells of that long box, where few meet it. The others are split in four
+// parts by the side of the hub the least s and the least span end of their box lie on, each part
+// by least s ascending, as gOtherBySLow holds them: a query's bundles lie in a run from the part's
+// start, and the blocks of that run, which lie near one another, are passed over whole where the
+// box around them misses the window or span.
+
+/// Entries in a block, and in a run of blocks, of a part of the lists below: each has a box.
+constexpr uint32_t kHubBlock = 8;
+constexpr uint32_t kHubRun = 64;
+/// Room for the four parts, each starting at a run of its own.
+constexpr uint32_t kHubPlaces = kTessCornerLimit + 4 * kHubRun;
+
+/// The bundles outside the hub by part, each part from start[part] to end[part].
+struct HubOthers {
+  uint32_t start[4];
+  uint32_t end[4];
+  uint32_t entries[kHubPlaces];  ///< the first members
+  BundleReach reach[kHubPlaces];
+  BundleReach blockBox[kHubPlaces / kHubBlock];  ///< the least and greatest s and span ends
+  BundleReach runBox[kHubPlaces / kHubRun];
+  BundleReach box[4];
+  /// The bundles whose box is far larger than most, kept apart so that the blocks stay small.
+  uint32_t wide[kTessCornerLimit];
+  uint32_t wideCount;
+};
+
+HubOthers gHubOthers;
+uint32_t gHubOthersFound[kTessCornerLimit];
+
+/// `into` widened to hold `r`.
+inline void WidenBox(BundleReach *into, const BundleReach &r) {
+  into->sLow = r.sLow < into->sLow ? r.sLow : into->sLow;
+  into->sHigh = r.sHigh > into->sHigh ? r.sHigh : into->sHigh;
+  into->low = r.low < into->low ? r.low : into->low;
+  into->high = r.high > into->high ? r.high : into->high;
+}
+
+/// Fills gHubOthers from the first `others` bundles of gOtherBySLow and gOtherReach, of the
+/// `bundles` of gBySHigh, unless they are filled already for this contour.
+void BuildHubOthersOnce(uint32_t bundles, uint32_t others) {
+  if (gHubOthersBuilt) return;
+  gHubOthersBuilt = true;
+  HubOthers &lists = gHubOthers;
+  const BundleReach empty{HUGE_VAL, -HUGE_VAL, HUGE_VAL, -HUGE_VAL};
+  auto partOf = [](const BundleReach &r) {
+    return (r.sLow < gHubS ? 1u : 0u) | (r.low < gHubT ? 2u : 0u);
+  };
+  // A box whose width or height passes this many times the average is wide.
+  constexpr double kWideBoxes = 16;
+  double widths = 0;
+  double heights = 0;
+  for (uint32_t i = 0; i < others; ++i) {
+    widths += gOtherReach[i].sHigh - gOtherReach[i].sLow;
+    heights += gOtherReach[i].high - gOtherReach[i].low;
+  }
+  const double wideS = kWideBoxes * widths / others;
+  const double wideT = kWideBoxes * heights / others;
+  auto isWide = [wideS, wideT](const BundleReach &r) {
+    return r.sHigh - r.sLow > wideS || r.high - r.low > wideT;
+  };
+  lists.wideCount = 0;
+  uint32_t sizes[4] = {0, 0, 0, 0};
+  for (uint32_t i = 0; i < others; ++i) {
+    if (isWide(gOtherReach[i])) {
+      lists.wide[lists.wideCount++] = i;
+      continue;
+    }
+    ++sizes[partOf(gOtherReach[i])];
+  }
+  uint32_t next[4];
+  uint32_t at = 0;
+  for (uint32_t part = 0; part < 4; ++part) {
+    lists.start[part] = at;
+    lists.end[part] = at + sizes[part];
+    lists.box[part] = empty;
+    next[part] = at;
+    at = (lists.end[part] + kHubRun - 1) / kHubRun * kHubRun;
+  }
+  for (uint32_t b = 0; b < at / kHubBlock; ++b) lists.blockBox[b] = empty;
+  for (uint32_t r = 0; r < at / kHubRun; ++r) lists.runBox[r] = empty;
+  auto place = [&](uint32_t first, const BundleReach &r, bool left) {
+    if (isWide(r)) return;
+    const uint32_t part = partOf(r);
+    if (((part & 1) != 0) != left) return;
+    const uint32_t k = next[part]++;
+    lists.entries[k] = first;
+    lists.reach[k] = r;
+    WidenBox(&lists.blockBox[k / kHubBlock], r);
+    WidenBox(&lists.runBox[k / kHubRun], r);
+    WidenBox(&lists.box[part], r);
+  };
+  // Right of the hub by least s ascending, left of it by greatest s descending: a query's
+  // bundles lie in a run from a part's start.
+  for (uint32_t i = 0; i < others; ++i) place(gOtherBySLow[i], gOtherReach[i], false);
+  for (uint32_t k = bundles; k-- > 0;) {
+    const uint32_t first = gBySHigh[k];
+    if (gApart[first]) continue;
+    place(first, BundleReach{gSLow[first], gSHigh[first], gBundleLow[first], gBundleHigh[first]},
+          true);
+  }
+}
+
+/// Lists in gHubOthersFound, and counts, the first member of every bundle outside the hub whose
+/// stretch of s meets [windowLow, windowHigh] and whose span meets [low, high], each once;
+/// *checks counts the boxes and bundles looked at.
+uint32_t FindHubOthers(double windowLow, double windowHigh, double low, double high,
+                       uint32_t *checks) {
+  const HubOthers &lists = gHubOthers;
+  auto meets = [=](const BundleReach &r) {
+    return MeetsSpan(r.sLow, r.sHigh, windowLow, windowHigh) & MeetsSpan(r.low, r.high, low, high);
+  };
+  uint32_t found = 0;
+  uint32_t looked = lists.wideCount;
+  for (uint32_t k = 0; k < lists.wideCount; ++k) {
+    const uint32_t i = lists.wide[k];
+    gHubOthersFound[found] = gOtherBySLow[i];
+    found += meets(gOtherReach[i]);
+  }
+  for (uint32_t part = 0; part < 4; ++part) {
+    if (!meets(lists.box[part])) continue;
+    // Past the first run wholly beyond the window on the side away from the hub, none meets it.
+    const bool left = (part & 1) != 0;
+    const uint32_t end = lists.end[part];
+    for (uint32_t r = lists.start[part]; r < end; r += kHubRun) {
+      const BundleReach &runBox = lists.runBox[r / kHubRun];
+      if (left ? runBox.sHigh < windowLow : runBox.sLow > windowHigh) break;
+      ++looked;
+      if (!meets(runBox)) continue;
+      const uint32_t runEnd = r + kHubRun < end ? r + kHubRun : end;
+      for (uint32_t b = r; b < runEnd; b += kHubBlock) {
+        ++looked;
+        if (!meets(lists.blockBox[b / kHubBlock])) continue;
+        const uint32_t blockEnd = b + kHubBlock < runEnd ? b + kHubBlock : runEnd;
+        looked += blockEnd - b;
+        for (uint32_t k = b; k < blockEnd; ++k) {
+          gHubOthersFound[found] = lists.entries[k];
+          found += meets(lists.reach[k]);
+        }
+      }
+    }
+  }
+  *checks = looked;
+  return found;
+}
+
+/// Lists in gNearEdges, and counts, every member of the bundles outside the hub that meet the
+/// window of edge e, which reaches up to windowHigh in s, and whose span meets e's: the same
+/// edges as ListOthersNear, from the first `others` of gOtherBySLow.
+uint32_t HubOthersNear(uint32_t e, double windowHigh, uint32_t bundles, uint32_t others) {
+  const EdgeSpan &span = gSpans[gSpanPlace[e]];
+  BuildHubOthersOnce(bundles, others);
+  uint32_t checks = 0;
+  const uint32_t found = FindHubOthers(gWindowLow[e], windowHigh, span.low, span.high, &checks);
+  uint32_t nearCount = 0;
+  for (uint32_t k = 0; k < found; ++k) {
+    for (uint32_t f = gHubOthersFound[k]; f != kNoEdge; f = gBundleNext[f]) {
+      if ((gReachHigh[f] >= span.low) & (gReachLow[f] <= span.high)) gNearEdges[nearCount++] = f;
+    }
+  }
+  return nearCount;
+}
+
 /// The area of edge e at the hub, of the n edges, with its window reaching up to windowHigh in s
-/// and the bundles not at the hub listed from place nextOther of gOtherBySLow's first `others`.
+/// and the bundles not at the hub the first `others` of gOtherBySLow, of the `bundles`.
 /// Written to gEdgeAreas with true, unless a piece's middle lies at the hub's t, where the members
 /// going the other way would reach it: then false, and nothing is written.
-bool HubMemberArea(uint32_t e, uint32_t n, double windowHigh, uint32_t nextOther, uint32_t others,
+bool HubMemberArea(uint32_t e, uint32_t n, double windowHigh, uint32_t bundles, uint32_t others,
                    double origin, double tie, double margin, double magnitude) {
   const CheckEdge *edges = gCheckEdges;
   const CheckEdge &edge = edges[e];
@@ -2393,7 +2553,7 @@ bool HubMemberArea(uint32_t e, uint32_t n, double windowHigh, uint32_t nextOther
   // Each slope compared lies within this of the exact one.
   const double slack = 1e-15 * (kHubSlopeCap + size);
   // The bundles not at the hub that meet the window and e's span.
-  uint32_t nearCount = ListOthersNear(e, windowHigh, nextOther, others);
+  uint32_t nearCount = HubOthersNear(e, windowHigh, bundles, others);
   // The members whose far corner may lie within reach of e's line: a member's far corner at a
   // distance y in t from the hub lies off it by y times the slopes' difference, over 1 + |slope|.
   const double nearest = up ? gHubUpNearest : gHubDownNearest;
@@ -2448,12 +2608,6 @@ bool HubMemberArea(uint32_t e, uint32_t n, double windowHigh, uint32_t nextOther
 // A part lists its bundles by u, greatest first: a query's bundles lie in a run from the part's
 // start, and blocks of that run whose greatest v falls short are passed over whole.
 
-/// Entries in a block, and in a run of blocks, of a part of gHubPoints: each has the greatest v.
-constexpr uint32_t kHubBlock = 8;
-constexpr uint32_t kHubRun = 64;
-/// Room for the four parts, each starting at a run of its own.
-constexpr uint32_t kHubPlaces = kTessCornerLimit + 4 * kHubRun;
-
 /// The hub's bundles by part, each part by u, greatest first, from start[part] to end[part].
 struct HubPoints {
   uint32_t start[4];
@@ -2473,6 +2627,7 @@ bool gHubPointsBuilt = false;
 /// The hub's bundles a query of HubSplitCost found, and that query.
 uint32_t gHubFound[kTessCornerLimit];
 uint32_t gHubFoundCount = 0;
+uint32_t gHubOthersFoundCount = 0;  ///< of gHubOthersFound, by the same query
 double gHubFoundQuery[4] = {NAN, NAN, NAN, NAN};
 
 /// The part of the hub's bundle with first member `first`: bit 0 set when its far corner lies left
@@ -2559,14 +2714,13 @@ uint32_t FindHubMeeting(double windowLow, double windowHigh, double low, double 
     }
     const double uLeast = (part & 1) == 0 ? windowLow : -windowHigh;
     const double vLeast = (part & 2) == 0 ? low : -high;
-    const uint32_t first = grid.start[part];
-    const uint32_t end = GallopFirstFailing(first, grid.end[part], first,
-                                            [&grid, uLeast](uint32_t i) { return grid.u[i] >= uLeast; });
-    for (uint32_t r = first; r < end; r += kHubRun) {
+    // By u descending: past the first run or block starting below uLeast, none meets.
+    const uint32_t end = grid.end[part];
+    for (uint32_t r = grid.start[part]; r < end && grid.u[r] >= uLeast; r += kHubRun) {
       ++looked;
       if (!(grid.runV[r / kHubRun] >= vLeast)) continue;
       const uint32_t runEnd = r + kHubRun < end ? r + kHubRun : end;
-      for (uint32_t b = r; b < runEnd; b += kHubBlock) {
+      for (uint32_t b = r; b < runEnd && grid.u[b] >= uLeast; b += kHubBlock) {
         ++looked;
         if (!(grid.blockV[b / kHubBlock] >= vLeast)) continue;
         const uint32_t blockEnd = b + kHubBlock < runEnd ? b + kHubBlock : runEnd;
@@ -2584,30 +2738,29 @@ uint32_t FindHubMeeting(double windowLow, double windowHigh, double low, double 
   return found;
 }
 
-/// What a query of the hub's bundles and of the others' grid costs: the others' grid's cost and
-/// a step per block and bundle of the hub's looked at; ~0u when the others' grid is unusable.
-/// The hub's bundles found are kept for VisitHubSplitMeeting.
+/// What a query of the hub's bundles and of the others costs: a step per box and bundle looked at.
+/// The bundles found are kept for VisitHubSplitMeeting.
 uint64_t HubSplitCost(double windowLow, double windowHigh, double low, double high) {
-  if (!gOthersGrid.usable) return ~0u;
-  uint32_t checks = 0;
-  gHubFoundCount = FindHubMeeting(windowLow, windowHigh, low, high, &checks);
+  uint32_t hubChecks = 0;
+  uint32_t otherChecks = 0;
+  gHubFoundCount = FindHubMeeting(windowLow, windowHigh, low, high, &hubChecks);
+  gHubOthersFoundCount = FindHubOthers(windowLow, windowHigh, low, high, &otherChecks);
   gHubFoundQuery[0] = windowLow;
   gHubFoundQuery[1] = windowHigh;
   gHubFoundQuery[2] = low;
   gHubFoundQuery[3] = high;
-  return OthersGridCost(windowLow, windowHigh, low, high) + checks;
+  return uint64_t{hubChecks} + otherChecks;
 }
 
 /// Calls take(first member) for every bundle, at the hub or not, whose stretch of s meets
 /// [windowLow, windowHigh] and whose span meets [low, high], each once, in no particular order.
 template <class Take>
 void VisitHubSplitMeeting(double windowLow, double windowHigh, double low, double high, Take take) {
-  VisitOthersGridMeeting(windowLow, windowHigh, low, high, take);
   if (!(gHubFoundQuery[0] == windowLow && gHubFoundQuery[1] == windowHigh &&
         gHubFoundQuery[2] == low && gHubFoundQuery[3] == high)) {
-    uint32_t checks = 0;
-    gHubFoundCount = FindHubMeeting(windowLow, windowHigh, low, high, &checks);
+    HubSplitCost(windowLow, windowHigh, low, high);
   }
+  for (uint32_t k = 0; k < gHubOthersFoundCount; ++k) take(gHubOthersFound[k]);
   for (uint32_t k = 0; k < gHubFoundCount; ++k) take(gHubFound[k]);
 }
 
@@ -2799,7 +2952,7 @@ void OrderWindowLists(uint32_t n, uint32_t bundles, uint32_t windowed) {
     for (; nextOther < others && gOtherReach[nextOther].sLow < windowLow; ++nextOther) {
     }
     if (hubbed && gHubSide[e] != 0 &&
-        HubMemberArea(e, n, windowHigh, nextOther, others, origin, tie, margin, magnitude)) {
+        HubMemberArea(e, n, windowHigh, bundles, others, origin, tie, margin, magnitude)) {
       continue;
     }
     if (clustered && gApart[e]) {
@@ -2830,7 +2983,7 @@ void OrderWindowLists(uint32_t n, uint32_t bundles, uint32_t windowed) {
     };
     if (hubbed && !gHubPointsBuilt) {
       BuildHubPoints(bundles);
-      BuildOthersGridOnce(others);
+      BuildHubOthersOnce(bundles, others);
       gHubPointsBuilt = true;
     }
     // With a hub the grid of all bundles keeps its members apart, as their boxes are wide: the
