@@ -2173,6 +2173,83 @@ bool MostSharedPlace(uint32_t n, uint32_t least, uint32_t *bestCount, uint32_t *
   return true;
 }
 
+/// Up to this many runs of keys in order, OrderHubSlopes merges them instead of ordering anew.
+constexpr uint32_t kHubSlopeRuns = 8;
+uint64_t gHubSlopeKeys[kTessCornerLimit];
+uint32_t gHubSlopeItems[kTessCornerLimit];
+
+/// The first `count` items of gOrderItems[0] ordered by their keys in gOrderKeys[0], equal keys in
+/// their given order, as OrderEntries orders them. The slopes of a hub's members, given by index,
+/// mostly fall into a few runs ascending or descending: each descending run, strictly so, is
+/// turned around, and the runs are merged one after another, the earlier run first at equal keys.
+/// More runs are left to OrderEntries, whose order the turned runs do not change: they hold no
+/// equal keys, and each stays before the next.
+const uint32_t *OrderHubSlopes(uint32_t count) {
+  uint64_t *keys = gOrderKeys[0];
+  uint32_t *items = gOrderItems[0];
+  uint32_t ends[kHubSlopeRuns];
+  uint32_t runs = 0;
+  for (uint32_t i = 0; i < count;) {
+    uint32_t j = i + 1;
+    if (j < count && keys[j] < keys[i]) {
+      while (j < count && keys[j] < keys[j - 1]) ++j;
+      for (uint32_t a = i, b = j - 1; a < b; ++a, --b) {
+        const uint64_t key = keys[a];
+        keys[a] = keys[b];
+        keys[b] = key;
+        const uint32_t item = items[a];
+        items[a] = items[b];
+        items[b] = item;
+      }
+    } else {
+      while (j < count && keys[j] >= keys[j - 1]) ++j;
+    }
+    if (runs == kHubSlopeRuns) return gOrderItems[OrderEntries(count)];
+    ends[runs++] = j;
+    i = j;
+  }
+  if (runs <= 1) return items;
+  // The runs merged so far stand in the output; each next one is merged with them into the other
+  // buffer.
+  uint64_t *fromKeys = keys;
+  uint32_t *fromItems = items;
+  uint64_t *toKeys = gHubSlopeKeys;
+  uint32_t *toItems = gHubSlopeItems;
+  for (uint32_t r = 1; r < runs; ++r) {
+    const uint32_t middle = ends[r - 1];
+    const uint32_t end = ends[r];
+    uint32_t a = 0;
+    uint32_t b = middle;
+    uint32_t at = 0;
+    while (a < middle && b < end) {
+      const bool earlier = fromKeys[a] <= fromKeys[b];
+      const uint32_t k = earlier ? a++ : b++;
+      toKeys[at] = fromKeys[k];
+      toItems[at++] = fromItems[k];
+    }
+    for (; a < middle; ++a, ++at) {
+      toKeys[at] = fromKeys[a];
+      toItems[at] = fromItems[a];
+    }
+    for (; b < end; ++b, ++at) {
+      toKeys[at] = fromKeys[b];
+      toItems[at] = fromItems[b];
+    }
+    // The rest, not merged yet, moves along unchanged.
+    for (uint32_t k = end; k < count; ++k) {
+      toKeys[k] = fromKeys[k];
+      toItems[k] = fromItems[k];
+    }
+    uint64_t *keysNow = fromKeys;
+    uint32_t *itemsNow = fromItems;
+    fromKeys = toKeys;
+    fromItems = toItems;
+    toKeys = keysNow;
+    toItems = itemsNow;
+  }
+  return fromItems;
+}
+
 /// Finds the corner that the most edges of the n end at and, when enough do, its members: the
 /// edges from it with a slope of at most kHubSlopeCap, by side and slope; they are marked in
 /// `special`. gCornerTs, gCornerRanks and gTPlaces are set. Returns the number of members.
@@ -2222,7 +2299,7 @@ uint32_t FindHub(uint32_t n, unsigned char *special) {
     gOrderKeys[0][given] = OrderKey(gEdgeSlopes[f]);
     gOrderItems[0][given++] = f;
   }
-  const uint32_t *bySlope = gOrderItems[OrderEntries(members)];
+  const uint32_t *bySlope = OrderHubSlopes(members);
   for (uint32_t i = 0; i < members; ++i) gHubOrder[i] = bySlope[i];
   double upNearest = HUGE_VAL;
   double downNearest = HUGE_VAL;
