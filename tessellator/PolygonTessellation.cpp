@@ -2479,6 +2479,7 @@ struct HubOthers {
 
 HubOthers gHubOthers;
 uint32_t gHubOthersFound[kTessCornerLimit];
+uint32_t gHubRunList[kHubPlaces / kHubRun];  ///< the runs a query lists, of one part
 
 /// `into` widened to hold `r`.
 inline void WidenBox(BundleReach *into, const BundleReach &r) {
@@ -2531,6 +2532,14 @@ void BuildHubOthersOnce(uint32_t bundles, uint32_t others) {
   }
   for (uint32_t b = 0; b < at / kHubBlock; ++b) lists.blockBox[b] = empty;
   for (uint32_t r = 0; r < at / kHubRun; ++r) lists.runBox[r] = empty;
+  // The room past a part's end meets nothing, so that its blocks are read whole.
+  for (uint32_t part = 0; part < 4; ++part) {
+    const uint32_t end = lists.end[part];
+    for (uint32_t k = end; k < (end + kHubRun - 1) / kHubRun * kHubRun; ++k) {
+      lists.entries[k] = kNoEdge;
+      lists.reach[k] = empty;
+    }
+  }
   auto place = [&](uint32_t first, const BundleReach &r, bool left) {
     if (isWide(r)) return;
     const uint32_t part = partOf(r);
@@ -2569,23 +2578,37 @@ uint32_t FindHubOthers(double windowLow, double windowHigh, double low, double h
     gHubOthersFound[found] = gOtherBySLow[i];
     found += meets(gOtherReach[i]);
   }
+  // Each level lists what meets without a branch, as whether it meets follows no pattern.
+  uint32_t parts[4];
+  uint32_t partCount = 0;
   for (uint32_t part = 0; part < 4; ++part) {
-    if (!meets(lists.box[part])) continue;
+    parts[partCount] = part;
+    partCount += meets(lists.box[part]);
+  }
+  for (uint32_t p = 0; p < partCount; ++p) {
+    const uint32_t part = parts[p];
     // Past the first run wholly beyond the window on the side away from the hub, none meets it.
     const bool left = (part & 1) != 0;
     const uint32_t end = lists.end[part];
+    uint32_t runCount = 0;
     for (uint32_t r = lists.start[part]; r < end; r += kHubRun) {
       const BundleReach &runBox = lists.runBox[r / kHubRun];
       if (left ? runBox.sHigh < windowLow : runBox.sLow > windowHigh) break;
+      gHubRunList[runCount] = r;
+      runCount += meets(runBox);
       ++looked;
-      if (!meets(runBox)) continue;
-      const uint32_t runEnd = r + kHubRun < end ? r + kHubRun : end;
-      for (uint32_t b = r; b < runEnd; b += kHubBlock) {
-        ++looked;
-        if (!meets(lists.blockBox[b / kHubBlock])) continue;
-        const uint32_t blockEnd = b + kHubBlock < runEnd ? b + kHubBlock : runEnd;
-        looked += blockEnd - b;
-        for (uint32_t k = b; k < blockEnd; ++k) {
+    }
+    for (uint32_t i = 0; i < runCount; ++i) {
+      const uint32_t r = gHubRunList[i];
+      uint32_t blocks[kHubRun / kHubBlock];
+      uint32_t blockCount = 0;
+      for (uint32_t b = r; b < r + kHubRun; b += kHubBlock) {
+        blocks[blockCount] = b;
+        blockCount += meets(lists.blockBox[b / kHubBlock]);
+      }
+      looked += kHubRun / kHubBlock + blockCount * kHubBlock;
+      for (uint32_t j = 0; j < blockCount; ++j) {
+        for (uint32_t k = blocks[j]; k < blocks[j] + kHubBlock; ++k) {
           gHubOthersFound[found] = lists.entries[k];
           found += meets(lists.reach[k]);
         }
@@ -2759,6 +2782,13 @@ void BuildHubPoints(uint32_t count) {
   for (uint32_t part = 0; part < 4; ++part) {
     const uint32_t end = grid.end[part];
     const uint32_t runEnd = (end + kHubRun - 1) / kHubRun * kHubRun;
+    // The room past the part's end meets nothing, so that its blocks are read whole.
+    for (uint32_t k = end; k < runEnd; ++k) {
+      grid.entries[k] = kNoEdge;
+      grid.reach[k] = BundleReach{HUGE_VAL, -HUGE_VAL, HUGE_VAL, -HUGE_VAL};
+      grid.u[k] = -HUGE_VAL;
+      grid.v[k] = -HUGE_VAL;
+    }
     for (uint32_t b = grid.start[part] / kHubBlock; b < runEnd / kHubBlock; ++b) {
       double greatest = -HUGE_VAL;
       for (uint32_t i = b * kHubBlock; i < (b + 1) * kHubBlock && i < end; ++i) {
@@ -2791,18 +2821,22 @@ uint32_t FindHubMeeting(double windowLow, double windowHigh, double low, double 
     }
     const double uLeast = (part & 1) == 0 ? windowLow : -windowHigh;
     const double vLeast = (part & 2) == 0 ? low : -high;
-    // By u descending: past the first run or block starting below uLeast, none meets.
+    // By u descending: past the first run starting below uLeast, none meets. Within a run the
+    // blocks that may meet are listed without a branch.
     const uint32_t end = grid.end[part];
     for (uint32_t r = grid.start[part]; r < end && grid.u[r] >= uLeast; r += kHubRun) {
       ++looked;
       if (!(grid.runV[r / kHubRun] >= vLeast)) continue;
-      const uint32_t runEnd = r + kHubRun < end ? r + kHubRun : end;
-      for (uint32_t b = r; b < runEnd && grid.u[b] >= uLeast; b += kHubBlock) {
-        ++looked;
-        if (!(grid.blockV[b / kHubBlock] >= vLeast)) continue;
-        const uint32_t blockEnd = b + kHubBlock < runEnd ? b + kHubBlock : runEnd;
-        looked += blockEnd - b;
-        for (uint32_t k = b; k < blockEnd; ++k) {
+      uint32_t blocks[kHubRun / kHubBlock];
+      uint32_t blockCount = 0;
+      for (uint32_t b = r; b < r + kHubRun; b += kHubBlock) {
+        blocks[blockCount] = b;
+        blockCount += static_cast<uint32_t>(grid.u[b] >= uLeast) &
+                      static_cast<uint32_t>(grid.blockV[b / kHubBlock] >= vLeast);
+      }
+      looked += kHubRun / kHubBlock + blockCount * kHubBlock;
+      for (uint32_t j = 0; j < blockCount; ++j) {
+        for (uint32_t k = blocks[j]; k < blocks[j] + kHubBlock; ++k) {
           const BundleReach &m = grid.reach[k];
           gHubFound[found] = grid.entries[k];
           found += MeetsSpan(m.sLow, m.sHigh, windowLow, windowHigh) &
