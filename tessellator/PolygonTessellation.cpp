@@ -2113,6 +2113,7 @@ constexpr double kHubSlopeCap = 1048576;
 
 ReachingMembers gHubUp;    ///< the members whose far end lies above the hub in t, by slope
 ReachingMembers gHubDown;  ///< those whose far end lies below it
+bool gHubOthersBuilt = false;  ///< whether gHubOthers holds this contour's; cleared by FindHub
 double gHubUpSlopes[kTessCornerLimit];  ///< their slopes in that order
 double gHubDownSlopes[kTessCornerLimit];
 unsigned char gHubSide[kTessCornerLimit];  ///< per edge: 0, or 1 up and 2 down for a member
@@ -2221,6 +2222,83 @@ bool MostSharedPlace(uint32_t n, uint32_t least, uint32_t *bestCount, uint32_t *
   return true;
 }
 
+/// Up to this many runs of keys in order, OrderHubSlopes merges them instead of ordering anew.
+constexpr uint32_t kHubSlopeRuns = 8;
+uint64_t gHubSlopeKeys[kTessCornerLimit];
+uint32_t gHubSlopeItems[kTessCornerLimit];
+
+/// The first `count` items of gOrderItems[0] ordered by their keys in gOrderKeys[0], equal keys in
+/// their given order, as OrderEntries orders them. The slopes of a hub's members, given by index,
+/// mostly fall into a few runs ascending or descending: each descending run, strictly so, is
+/// turned around, and the runs are merged one after another, the earlier run first at equal keys.
+/// More runs are left to OrderEntries, whose order the turned runs do not change: they hold no
+/// equal keys, and each stays before the next.
+const uint32_t *OrderHubSlopes(uint32_t count) {
+  uint64_t *keys = gOrderKeys[0];
+  uint32_t *items = gOrderItems[0];
+  uint32_t ends[kHubSlopeRuns];
+  uint32_t runs = 0;
+  for (uint32_t i = 0; i < count;) {
+    uint32_t j = i + 1;
+    if (j < count && keys[j] < keys[i]) {
+      while (j < count && keys[j] < keys[j - 1]) ++j;
+      for (uint32_t a = i, b = j - 1; a < b; ++a, --b) {
+        const uint64_t key = keys[a];
+        keys[a] = keys[b];
+        keys[b] = key;
+        const uint32_t item = items[a];
+        items[a] = items[b];
+        items[b] = item;
+      }
+    } else {
+      while (j < count && keys[j] >= keys[j - 1]) ++j;
+    }
+    if (runs == kHubSlopeRuns) return gOrderItems[OrderEntries(count)];
+    ends[runs++] = j;
+    i = j;
+  }
+  if (runs <= 1) return items;
+  // The runs merged so far stand in the output; each next one is merged with them into the other
+  // buffer.
+  uint64_t *fromKeys = keys;
+  uint32_t *fromItems = items;
+  uint64_t *toKeys = gHubSlopeKeys;
+  uint32_t *toItems = gHubSlopeItems;
+  for (uint32_t r = 1; r < runs; ++r) {
+    const uint32_t middle = ends[r - 1];
+    const uint32_t end = ends[r];
+    uint32_t a = 0;
+    uint32_t b = middle;
+    uint32_t at = 0;
+    while (a < middle && b < end) {
+      const bool earlier = fromKeys[a] <= fromKeys[b];
+      const uint32_t k = earlier ? a++ : b++;
+      toKeys[at] = fromKeys[k];
+      toItems[at++] = fromItems[k];
+    }
+    for (; a < middle; ++a, ++at) {
+      toKeys[at] = fromKeys[a];
+      toItems[at] = fromItems[a];
+    }
+    for (; b < end; ++b, ++at) {
+      toKeys[at] = fromKeys[b];
+      toItems[at] = fromItems[b];
+    }
+    // The rest, not merged yet, moves along unchanged.
+    for (uint32_t k = end; k < count; ++k) {
+      toKeys[k] = fromKeys[k];
+      toItems[k] = fromItems[k];
+    }
+    uint64_t *keysNow = fromKeys;
+    uint32_t *itemsNow = fromItems;
+    fromKeys = toKeys;
+    fromItems = toItems;
+    toKeys = keysNow;
+    toItems = itemsNow;
+  }
+  return fromItems;
+}
+
 /// Finds the corner that the most edges of the n end at and, when enough do, its members: the
 /// edges from it with a slope of at most kHubSlopeCap, by side and slope; they are marked in
 /// `special`. gCornerTs, gCornerRanks and gTPlaces are set. Returns the number of members.
@@ -2229,6 +2307,7 @@ uint32_t FindHub(uint32_t n, unsigned char *special) {
   for (uint32_t f = 0; f < n; ++f) gHubSide[f] = 0;
   gHubUp.count = 0;
   gHubDown.count = 0;
+  gHubOthersBuilt = false;
   uint32_t best = 0;
   uint32_t bestCount = 0;
   // A hub has at least half as many corners as edges.
@@ -2269,7 +2348,7 @@ uint32_t FindHub(uint32_t n, unsigned char *special) {
     gOrderKeys[0][given] = OrderKey(gEdgeSlopes[f]);
     gOrderItems[0][given++] = f;
   }
-  const uint32_t *bySlope = gOrderItems[OrderEntries(members)];
+  const uint32_t *bySlope = OrderHubSlopes(members);
   for (uint32_t i = 0; i < members; ++i) gHubOrder[i] = bySlope[i];
   double upNearest = HUGE_VAL;
   double downNearest = HUGE_VAL;
@@ -2419,11 +2498,198 @@ uint32_t ListOthersNear(uint32_t e, double windowHigh, uint32_t nextOther, uint3
   return nearCount;
 }
 
+// ---- The bundles not at the hub, by quadrant ----
+// A member's window and span reach from the hub to its far corner: the grid of the others offers
+// every bundle in the cells of that long box, where few meet it. The others are split in four
+// parts by the side of the hub the least s and the least span end of their box lie on, each part
+// by least s ascending, as gOtherBySLow holds them: a query's bundles lie in a run from the part's
+// start, and the blocks of that run, which lie near one another, are passed over whole where the
+// box around them misses the window or span.
+
+/// Entries in a block, and in a run of blocks, of a part of the lists below: each has a box.
+constexpr uint32_t kHubBlock = 8;
+constexpr uint32_t kHubRun = 64;
+/// Room for the four parts, each starting at a run of its own.
+constexpr uint32_t kHubPlaces = kTessCornerLimit + 4 * kHubRun;
+
+/// The bundles outside the hub by part, each part from start[part] to end[part].
+struct HubOthers {
+  uint32_t start[4];
+  uint32_t end[4];
+  uint32_t entries[kHubPlaces];  ///< the first members
+  BundleReach reach[kHubPlaces];
+  BundleReach blockBox[kHubPlaces / kHubBlock];  ///< the least and greatest s and span ends
+  BundleReach runBox[kHubPlaces / kHubRun];
+  BundleReach box[4];
+  /// The bundles whose box is far larger than most, kept apart so that the blocks stay small.
+  uint32_t wide[kTessCornerLimit];
+  uint32_t wideCount;
+};
+
+HubOthers gHubOthers;
+uint32_t gHubOthersFound[kTessCornerLimit];
+uint32_t gHubRunList[kHubPlaces / kHubRun];  ///< the runs a query lists, of one part
+
+/// `into` widened to hold `r`.
+inline void WidenBox(BundleReach *into, const BundleReach &r) {
+  into->sLow = r.sLow < into->sLow ? r.sLow : into->sLow;
+  into->sHigh = r.sHigh > into->sHigh ? r.sHigh : into->sHigh;
+  into->low = r.low < into->low ? r.low : into->low;
+  into->high = r.high > into->high ? r.high : into->high;
+}
+
+/// Fills gHubOthers from the first `others` bundles of gOtherBySLow and gOtherReach, of the
+/// `bundles` of gBySHigh, unless they are filled already for this contour.
+void BuildHubOthersOnce(uint32_t bundles, uint32_t others) {
+  if (gHubOthersBuilt) return;
+  gHubOthersBuilt = true;
+  HubOthers &lists = gHubOthers;
+  const BundleReach empty{HUGE_VAL, -HUGE_VAL, HUGE_VAL, -HUGE_VAL};
+  auto partOf = [](const BundleReach &r) {
+    return (r.sLow < gHubS ? 1u : 0u) | (r.low < gHubT ? 2u : 0u);
+  };
+  // A box whose width or height passes this many times the average is wide.
+  constexpr double kWideBoxes = 16;
+  double widths = 0;
+  double heights = 0;
+  for (uint32_t i = 0; i < others; ++i) {
+    widths += gOtherReach[i].sHigh - gOtherReach[i].sLow;
+    heights += gOtherReach[i].high - gOtherReach[i].low;
+  }
+  const double wideS = kWideBoxes * widths / others;
+  const double wideT = kWideBoxes * heights / others;
+  auto isWide = [wideS, wideT](const BundleReach &r) {
+    return r.sHigh - r.sLow > wideS || r.high - r.low > wideT;
+  };
+  lists.wideCount = 0;
+  uint32_t sizes[4] = {0, 0, 0, 0};
+  for (uint32_t i = 0; i < others; ++i) {
+    if (isWide(gOtherReach[i])) {
+      lists.wide[lists.wideCount++] = i;
+      continue;
+    }
+    ++sizes[partOf(gOtherReach[i])];
+  }
+  uint32_t next[4];
+  uint32_t at = 0;
+  for (uint32_t part = 0; part < 4; ++part) {
+    lists.start[part] = at;
+    lists.end[part] = at + sizes[part];
+    lists.box[part] = empty;
+    next[part] = at;
+    at = (lists.end[part] + kHubRun - 1) / kHubRun * kHubRun;
+  }
+  for (uint32_t b = 0; b < at / kHubBlock; ++b) lists.blockBox[b] = empty;
+  for (uint32_t r = 0; r < at / kHubRun; ++r) lists.runBox[r] = empty;
+  // The room past a part's end meets nothing, so that its blocks are read whole.
+  for (uint32_t part = 0; part < 4; ++part) {
+    const uint32_t end = lists.end[part];
+    for (uint32_t k = end; k < (end + kHubRun - 1) / kHubRun * kHubRun; ++k) {
+      lists.entries[k] = kNoEdge;
+      lists.reach[k] = empty;
+    }
+  }
+  auto place = [&](uint32_t first, const BundleReach &r, bool left) {
+    if (isWide(r)) return;
+    const uint32_t part = partOf(r);
+    if (((part & 1) != 0) != left) return;
+    const uint32_t k = next[part]++;
+    lists.entries[k] = first;
+    lists.reach[k] = r;
+    WidenBox(&lists.blockBox[k / kHubBlock], r);
+    WidenBox(&lists.runBox[k / kHubRun], r);
+    WidenBox(&lists.box[part], r);
+  };
+  // Right of the hub by least s ascending, left of it by greatest s descending: a query's
+  // bundles lie in a run from a part's start.
+  for (uint32_t i = 0; i < others; ++i) place(gOtherBySLow[i], gOtherReach[i], false);
+  for (uint32_t k = bundles; k-- > 0;) {
+    const uint32_t first = gBySHigh[k];
+    if (gApart[first]) continue;
+    place(first, BundleReach{gSLow[first], gSHigh[first], gBundleLow[first], gBundleHigh[first]},
+          true);
+  }
+}
+
+/// Lists in gHubOthersFound, and counts, the first member of every bundle outside the hub whose
+/// stretch of s meets [windowLow, windowHigh] and whose span meets [low, high], each once;
+/// *checks counts the boxes and bundles looked at.
+uint32_t FindHubOthers(double windowLow, double windowHigh, double low, double high,
+                       uint32_t *checks) {
+  const HubOthers &lists = gHubOthers;
+  auto meets = [=](const BundleReach &r) {
+    return MeetsSpan(r.sLow, r.sHigh, windowLow, windowHigh) & MeetsSpan(r.low, r.high, low, high);
+  };
+  uint32_t found = 0;
+  uint32_t looked = lists.wideCount;
+  for (uint32_t k = 0; k < lists.wideCount; ++k) {
+    const uint32_t i = lists.wide[k];
+    gHubOthersFound[found] = gOtherBySLow[i];
+    found += meets(gOtherReach[i]);
+  }
+  // Each level lists what meets without a branch, as whether it meets follows no pattern.
+  uint32_t parts[4];
+  uint32_t partCount = 0;
+  for (uint32_t part = 0; part < 4; ++part) {
+    parts[partCount] = part;
+    partCount += meets(lists.box[part]);
+  }
+  for (uint32_t p = 0; p < partCount; ++p) {
+    const uint32_t part = parts[p];
+    // Past the first run wholly beyond the window on the side away from the hub, none meets it.
+    const bool left = (part & 1) != 0;
+    const uint32_t end = lists.end[part];
+    uint32_t runCount = 0;
+    for (uint32_t r = lists.start[part]; r < end; r += kHubRun) {
+      const BundleReach &runBox = lists.runBox[r / kHubRun];
+      if (left ? runBox.sHigh < windowLow : runBox.sLow > windowHigh) break;
+      gHubRunList[runCount] = r;
+      runCount += meets(runBox);
+      ++looked;
+    }
+    for (uint32_t i = 0; i < runCount; ++i) {
+      const uint32_t r = gHubRunList[i];
+      uint32_t blocks[kHubRun / kHubBlock];
+      uint32_t blockCount = 0;
+      for (uint32_t b = r; b < r + kHubRun; b += kHubBlock) {
+        blocks[blockCount] = b;
+        blockCount += meets(lists.blockBox[b / kHubBlock]);
+      }
+      looked += kHubRun / kHubBlock + blockCount * kHubBlock;
+      for (uint32_t j = 0; j < blockCount; ++j) {
+        for (uint32_t k = blocks[j]; k < blocks[j] + kHubBlock; ++k) {
+          gHubOthersFound[found] = lists.entries[k];
+          found += meets(lists.reach[k]);
+        }
+      }
+    }
+  }
+  *checks = looked;
+  return found;
+}
+
+/// Lists in gNearEdges, and counts, every member of the bundles outside the hub that meet the
+/// window of edge e, which reaches up to windowHigh in s, and whose span meets e's: the same
+/// edges as ListOthersNear, from the first `others` of gOtherBySLow.
+uint32_t HubOthersNear(uint32_t e, double windowHigh, uint32_t bundles, uint32_t others) {
+  const EdgeSpan &span = gSpans[gSpanPlace[e]];
+  BuildHubOthersOnce(bundles, others);
+  uint32_t checks = 0;
+  const uint32_t found = FindHubOthers(gWindowLow[e], windowHigh, span.low, span.high, &checks);
+  uint32_t nearCount = 0;
+  for (uint32_t k = 0; k < found; ++k) {
+    for (uint32_t f = gHubOthersFound[k]; f != kNoEdge; f = gBundleNext[f]) {
+      if ((gReachHigh[f] >= span.low) & (gReachLow[f] <= span.high)) gNearEdges[nearCount++] = f;
+    }
+  }
+  return nearCount;
+}
+
 /// The area of edge e at the hub, of the n edges, with its window reaching up to windowHigh in s
-/// and the bundles not at the hub listed from place nextOther of gOtherBySLow's first `others`.
+/// and the bundles not at the hub the first `others` of gOtherBySLow, of the `bundles`.
 /// Written to gEdgeAreas with true, unless a piece's middle lies at the hub's t, where the members
 /// going the other way would reach it: then false, and nothing is written.
-bool HubMemberArea(uint32_t e, uint32_t n, double windowHigh, uint32_t nextOther, uint32_t others,
+bool HubMemberArea(uint32_t e, uint32_t n, double windowHigh, uint32_t bundles, uint32_t others,
                    double origin, double tie, double margin, double magnitude) {
   const CheckEdge *edges = gCheckEdges;
   const CheckEdge &edge = edges[e];
@@ -2436,7 +2702,7 @@ bool HubMemberArea(uint32_t e, uint32_t n, double windowHigh, uint32_t nextOther
   // Each slope compared lies within this of the exact one.
   const double slack = 1e-15 * (kHubSlopeCap + size);
   // The bundles not at the hub that meet the window and e's span.
-  uint32_t nearCount = ListOthersNear(e, windowHigh, nextOther, others);
+  uint32_t nearCount = HubOthersNear(e, windowHigh, bundles, others);
   // The members whose far corner may lie within reach of e's line: a member's far corner at a
   // distance y in t from the hub lies off it by y times the slopes' difference, over 1 + |slope|.
   const double nearest = up ? gHubUpNearest : gHubDownNearest;
@@ -2486,29 +2752,32 @@ bool HubMemberArea(uint32_t e, uint32_t n, double windowHigh, uint32_t nextOther
 // span only where its greatest s is at least the window's low end and its greatest span end at
 // least the span's low end, and likewise for the least ones. The hub's bundles are split in four
 // parts by the side of the hub their far corner lies on, in s and in t; in each part the bound
-// facing away from the hub, in s and in t, is a point in a grid of cells numbered as the grid of
-// bundles numbers them, so that a bundle whose box meets lies in a cell at or beyond the window's
-// and span's own on that side. A query walks those cells, a run of them per row, and keeps the
-// bundles whose box meets.
+// facing away from the hub in s, u, and the one in t, v, are taken with their signs turned on the
+// low sides, so that a bundle whose box meets has u and v at least the query's own on that side.
+// A part lists its bundles by u, greatest first: a query's bundles lie in a run from the part's
+// start, and blocks of that run whose greatest v falls short are passed over whole.
 
-/// The hub's bundles by part and cell: part p's cell (i, j) is p * side * side + j * side + i.
+/// The hub's bundles by part, each part by u, greatest first, from start[part] to end[part].
 struct HubPoints {
-  double sLow, sScale, tLow, tScale;  ///< a cell's number across is (value - low) * scale
-  uint32_t side;
-  uint32_t cellStart[4 * kGridSide * kGridSide + 1];
-  uint32_t entries[kTessCornerLimit];  ///< the first members of the hub's bundles, by cell
+  uint32_t start[4];
+  uint32_t end[4];
+  uint32_t entries[kHubPlaces];  ///< the first members of the hub's bundles
   /// Per entry: its bundle's stretch of s and widest span, so that a query reads them in order.
-  BundleReach reach[kTessCornerLimit];
+  BundleReach reach[kHubPlaces];
+  double u[kHubPlaces];
+  double v[kHubPlaces];
+  double blockV[kHubPlaces / kHubBlock];  ///< the greatest v per block of entries
+  double runV[kHubPlaces / kHubRun];      ///< the greatest v per run of blocks
   double box[4][4];  ///< per part: the least and greatest s, the least and greatest span end
-  bool usable;
-
-  uint32_t CellS(double s) const { return BundleGrid::Cell(s, sLow, sScale, side); }
-  uint32_t CellT(double t) const { return BundleGrid::Cell(t, tLow, tScale, side); }
 };
 
 HubPoints gHubPoints;
 bool gHubPointsBuilt = false;
-uint32_t gHubPointCells[kTessCornerLimit];  ///< per place of gBySLow: a hub bundle's cell
+/// The hub's bundles a query of HubSplitCost found, and that query.
+uint32_t gHubFound[kTessCornerLimit];
+uint32_t gHubFoundCount = 0;
+uint32_t gHubOthersFoundCount = 0;  ///< of gHubOthersFound, by the same query
+double gHubFoundQuery[4] = {NAN, NAN, NAN, NAN};
 
 /// The part of the hub's bundle with first member `first`: bit 0 set when its far corner lies left
 /// of the hub, bit 1 when below it.
@@ -2516,118 +2785,143 @@ uint32_t HubPart(uint32_t first) {
   return (gSLow[first] < gHubS ? 1u : 0u) | (gHubSide[first] == 2 ? 2u : 0u);
 }
 
-/// The point of the hub's bundle `first` in its part `part`: the bounds facing away from the hub.
-PlanePoint HubPoint(uint32_t first, uint32_t part) {
-  return PlanePoint{(part & 1) == 0 ? gSHigh[first] : gSLow[first],
-                    (part & 2) == 0 ? gBundleHigh[first] : gBundleLow[first]};
-}
-
-/// Fills gHubPoints from the hub's bundles among the `count` of gBySLow, with gBySLowReach. Leaves
-/// it unusable when their extent gives no finite scale.
+/// Fills gHubPoints from the hub's bundles among the `count` of gBySLow and gBySHigh.
 void BuildHubPoints(uint32_t count) {
   HubPoints &grid = gHubPoints;
-  grid.usable = false;
-  double sLow = HUGE_VAL, sHigh = -HUGE_VAL, tLow = HUGE_VAL, tHigh = -HUGE_VAL;
+  gHubFoundQuery[0] = NAN;
   for (auto &box : grid.box) {
     box[0] = HUGE_VAL;
     box[1] = -HUGE_VAL;
     box[2] = HUGE_VAL;
     box[3] = -HUGE_VAL;
   }
-  for (uint32_t i = 0; i < count; ++i) {
-    const uint32_t first = gBySLow[i];
-    if (gHubSide[first] == 0) continue;
+  // Each part's room, from a run of its own.
+  uint32_t sizes[4] = {0, 0, 0, 0};
+  for (uint32_t k = 0; k < count; ++k) {
+    const uint32_t first = gBySLow[k];
+    if (gHubSide[first] != 0) ++sizes[HubPart(first)];
+  }
+  uint32_t at = 0;
+  uint32_t next[4];
+  for (uint32_t part = 0; part < 4; ++part) {
+    grid.start[part] = at;
+    grid.end[part] = at + sizes[part];
+    next[part] = at;
+    at = (grid.end[part] + kHubRun - 1) / kHubRun * kHubRun;
+  }
+  // Greatest u first: on the right by greatest s descending, on the left by least s ascending.
+  auto place = [&grid, &next](uint32_t first, bool left) {
+    if (gHubSide[first] == 0) return;
     const uint32_t part = HubPart(first);
-    const PlanePoint p = HubPoint(first, part);
-    sLow = p.s < sLow ? p.s : sLow;
-    sHigh = p.s > sHigh ? p.s : sHigh;
-    tLow = p.t < tLow ? p.t : tLow;
-    tHigh = p.t > tHigh ? p.t : tHigh;
+    if (((part & 1) != 0) != left) return;
+    const BundleReach r{gSLow[first], gSHigh[first], gBundleLow[first], gBundleHigh[first]};
+    const uint32_t i = next[part]++;
+    grid.entries[i] = first;
+    grid.reach[i] = r;
+    grid.u[i] = left ? -r.sLow : r.sHigh;
+    grid.v[i] = (part & 2) != 0 ? -r.low : r.high;
     double *box = grid.box[part];
-    box[0] = gSLow[first] < box[0] ? gSLow[first] : box[0];
-    box[1] = gSHigh[first] > box[1] ? gSHigh[first] : box[1];
-    box[2] = gBundleLow[first] < box[2] ? gBundleLow[first] : box[2];
-    box[3] = gBundleHigh[first] > box[3] ? gBundleHigh[first] : box[3];
-  }
-  if (!(sLow <= sHigh)) return;
-  grid.side = kGridSide;
-  grid.sLow = sLow;
-  grid.tLow = tLow;
-  grid.sScale = sHigh > sLow ? kGridSide / (sHigh - sLow) : 0;
-  grid.tScale = tHigh > tLow ? kGridSide / (tHigh - tLow) : 0;
-  if (!(grid.sScale < HUGE_VAL && grid.tScale < HUGE_VAL)) return;
-  constexpr uint32_t kCells = 4 * kGridSide * kGridSide;
-  for (uint32_t c = 0; c <= kCells; ++c) grid.cellStart[c] = 0;
-  auto cellOf = [](uint32_t first) {
-    const uint32_t part = HubPart(first);
-    const PlanePoint p = HubPoint(first, part);
-    return part * kGridSide * kGridSide + gHubPoints.CellT(p.t) * kGridSide +
-           gHubPoints.CellS(p.s);
+    box[0] = r.sLow < box[0] ? r.sLow : box[0];
+    box[1] = r.sHigh > box[1] ? r.sHigh : box[1];
+    box[2] = r.low < box[2] ? r.low : box[2];
+    box[3] = r.high > box[3] ? r.high : box[3];
   };
-  for (uint32_t i = 0; i < count; ++i) {
-    if (gHubSide[gBySLow[i]] == 0) continue;
-    gHubPointCells[i] = cellOf(gBySLow[i]);
-    ++grid.cellStart[gHubPointCells[i]];
+  for (uint32_t k = 0; k < count; ++k) place(gBySLow[k], true);
+  for (uint32_t k = count; k-- > 0;) place(gBySHigh[k], false);
+  for (uint32_t part = 0; part < 4; ++part) {
+    const uint32_t end = grid.end[part];
+    const uint32_t runEnd = (end + kHubRun - 1) / kHubRun * kHubRun;
+    // The room past the part's end meets nothing, so that its blocks are read whole.
+    for (uint32_t k = end; k < runEnd; ++k) {
+      grid.entries[k] = kNoEdge;
+      grid.reach[k] = BundleReach{HUGE_VAL, -HUGE_VAL, HUGE_VAL, -HUGE_VAL};
+      grid.u[k] = -HUGE_VAL;
+      grid.v[k] = -HUGE_VAL;
+    }
+    for (uint32_t b = grid.start[part] / kHubBlock; b < runEnd / kHubBlock; ++b) {
+      double greatest = -HUGE_VAL;
+      for (uint32_t i = b * kHubBlock; i < (b + 1) * kHubBlock && i < end; ++i) {
+        greatest = grid.v[i] > greatest ? grid.v[i] : greatest;
+      }
+      grid.blockV[b] = greatest;
+    }
+    for (uint32_t r = grid.start[part] / kHubRun; r < runEnd / kHubRun; ++r) {
+      double greatest = -HUGE_VAL;
+      for (uint32_t b = r * (kHubRun / kHubBlock); b < (r + 1) * (kHubRun / kHubBlock); ++b) {
+        greatest = grid.blockV[b] > greatest ? grid.blockV[b] : greatest;
+      }
+      grid.runV[r] = greatest;
+    }
   }
-  // Each cell's count summed up to its end; the entries then placed backwards from the ends,
-  // which leaves each cell's start, with its entries in the order of gBySLow.
-  for (uint32_t c = 0; c < kCells; ++c) grid.cellStart[c + 1] += grid.cellStart[c];
-  for (uint32_t i = count; i-- > 0;) {
-    if (gHubSide[gBySLow[i]] == 0) continue;
-    const uint32_t at = --grid.cellStart[gHubPointCells[i]];
-    grid.entries[at] = gBySLow[i];
-    grid.reach[at] = gBySLowReach[i];
-  }
-  grid.usable = true;
 }
 
-/// Calls row(begin, end) for each run of gHubPoints' entries where a bundle whose box meets the
-/// window [windowLow, windowHigh] and span [low, high] may lie, in the parts whose box meets them.
-template <class Row>
-void ForHubPointRows(double windowLow, double windowHigh, double low, double high, Row row) {
+/// Lists in gHubFound, and counts, the first member of every hub bundle whose stretch of s meets
+/// [windowLow, windowHigh] and whose span meets [low, high], each once; *checks counts the blocks
+/// and bundles looked at.
+uint32_t FindHubMeeting(double windowLow, double windowHigh, double low, double high,
+                        uint32_t *checks) {
   const HubPoints &grid = gHubPoints;
-  const uint32_t last = grid.side - 1;
+  uint32_t found = 0;
+  uint32_t looked = 0;
   for (uint32_t part = 0; part < 4; ++part) {
     const double *box = grid.box[part];
-    if (!(MeetsSpan(box[0], box[1], windowLow, windowHigh) &
-          MeetsSpan(box[2], box[3], low, high))) {
+    if (!(MeetsSpan(box[0], box[1], windowLow, windowHigh) & MeetsSpan(box[2], box[3], low, high))) {
       continue;
     }
-    const uint32_t s0 = (part & 1) == 0 ? grid.CellS(windowLow) : 0;
-    const uint32_t s1 = (part & 1) == 0 ? last : grid.CellS(windowHigh);
-    const uint32_t t0 = (part & 2) == 0 ? grid.CellT(low) : 0;
-    const uint32_t t1 = (part & 2) == 0 ? last : grid.CellT(high);
-    const uint32_t base = part * grid.side * grid.side;
-    for (uint32_t t = t0; t <= t1; ++t) {
-      row(grid.cellStart[base + t * grid.side + s0], grid.cellStart[base + t * grid.side + s1 + 1]);
+    const double uLeast = (part & 1) == 0 ? windowLow : -windowHigh;
+    const double vLeast = (part & 2) == 0 ? low : -high;
+    // By u descending: past the first run starting below uLeast, none meets. Within a run the
+    // blocks that may meet are listed without a branch.
+    const uint32_t end = grid.end[part];
+    for (uint32_t r = grid.start[part]; r < end && grid.u[r] >= uLeast; r += kHubRun) {
+      ++looked;
+      if (!(grid.runV[r / kHubRun] >= vLeast)) continue;
+      uint32_t blocks[kHubRun / kHubBlock];
+      uint32_t blockCount = 0;
+      for (uint32_t b = r; b < r + kHubRun; b += kHubBlock) {
+        blocks[blockCount] = b;
+        blockCount += static_cast<uint32_t>(grid.u[b] >= uLeast) &
+                      static_cast<uint32_t>(grid.blockV[b / kHubBlock] >= vLeast);
+      }
+      looked += kHubRun / kHubBlock + blockCount * kHubBlock;
+      for (uint32_t j = 0; j < blockCount; ++j) {
+        for (uint32_t k = blocks[j]; k < blocks[j] + kHubBlock; ++k) {
+          const BundleReach &m = grid.reach[k];
+          gHubFound[found] = grid.entries[k];
+          found += MeetsSpan(m.sLow, m.sHigh, windowLow, windowHigh) &
+                   MeetsSpan(m.low, m.high, low, high);
+        }
+      }
     }
   }
+  *checks = looked;
+  return found;
 }
 
-/// What a query of the hub's bundles and of the others' grid costs: a step per row of cells and a
-/// visit per bundle offered; ~0u when either is unusable.
+/// What a query of the hub's bundles and of the others costs: a step per box and bundle looked at.
+/// The bundles found are kept for VisitHubSplitMeeting.
 uint64_t HubSplitCost(double windowLow, double windowHigh, double low, double high) {
-  if (!gHubPoints.usable || !gOthersGrid.usable) return ~0u;
-  uint64_t cost = OthersGridCost(windowLow, windowHigh, low, high);
-  ForHubPointRows(windowLow, windowHigh, low, high,
-                  [&cost](uint32_t begin, uint32_t end) { cost += 1 + (end - begin); });
-  return cost;
+  uint32_t hubChecks = 0;
+  uint32_t otherChecks = 0;
+  gHubFoundCount = FindHubMeeting(windowLow, windowHigh, low, high, &hubChecks);
+  gHubOthersFoundCount = FindHubOthers(windowLow, windowHigh, low, high, &otherChecks);
+  gHubFoundQuery[0] = windowLow;
+  gHubFoundQuery[1] = windowHigh;
+  gHubFoundQuery[2] = low;
+  gHubFoundQuery[3] = high;
+  return uint64_t{hubChecks} + otherChecks;
 }
 
 /// Calls take(first member) for every bundle, at the hub or not, whose stretch of s meets
 /// [windowLow, windowHigh] and whose span meets [low, high], each once, in no particular order.
 template <class Take>
 void VisitHubSplitMeeting(double windowLow, double windowHigh, double low, double high, Take take) {
-  VisitOthersGridMeeting(windowLow, windowHigh, low, high, take);
-  uint32_t found = 0;
-  ForHubPointRows(windowLow, windowHigh, low, high, [&](uint32_t begin, uint32_t end) {
-    for (uint32_t k = begin; k < end; ++k) {
-      const BundleReach &r = gHubPoints.reach[k];
-      gFoundBundles[found] = gHubPoints.entries[k];
-      found += MeetsSpan(r.sLow, r.sHigh, windowLow, windowHigh) & MeetsSpan(r.low, r.high, low, high);
-    }
-  });
-  for (uint32_t k = 0; k < found; ++k) take(gFoundBundles[k]);
+  if (!(gHubFoundQuery[0] == windowLow && gHubFoundQuery[1] == windowHigh &&
+        gHubFoundQuery[2] == low && gHubFoundQuery[3] == high)) {
+    HubSplitCost(windowLow, windowHigh, low, high);
+  }
+  for (uint32_t k = 0; k < gHubOthersFoundCount; ++k) take(gHubOthersFound[k]);
+  for (uint32_t k = 0; k < gHubFoundCount; ++k) take(gHubFound[k]);
 }
 
 EdgeSpan gSpansByEdge[kTessCornerLimit];
@@ -2818,7 +3112,7 @@ void OrderWindowLists(uint32_t n, uint32_t bundles, uint32_t windowed) {
     for (; nextOther < others && gOtherReach[nextOther].sLow < windowLow; ++nextOther) {
     }
     if (hubbed && gHubSide[e] != 0 &&
-        HubMemberArea(e, n, windowHigh, nextOther, others, origin, tie, margin, magnitude)) {
+        HubMemberArea(e, n, windowHigh, bundles, others, origin, tie, margin, magnitude)) {
       continue;
     }
     if (clustered && gApart[e]) {
@@ -2849,7 +3143,7 @@ void OrderWindowLists(uint32_t n, uint32_t bundles, uint32_t windowed) {
     };
     if (hubbed && !gHubPointsBuilt) {
       BuildHubPoints(bundles);
-      BuildOthersGridOnce(others);
+      BuildHubOthersOnce(bundles, others);
       gHubPointsBuilt = true;
     }
     // With a hub the grid of all bundles keeps its members apart, as their boxes are wide: the
