@@ -129,33 +129,55 @@ static void MeshUnlinkFace(TessFace *face, TessFace *newFace) {
   face->next->prev = face->prev;
 }
 
+/// A walk along a long loop. The half-edges of a contour's edges are stored in loop order, so the
+/// next one along a loop lies mostly as far from this one in memory as this one from the one
+/// before: a step takes that address as the next and checks it against the stored link, so that
+/// the next step's loads need not wait for this one's. Another distance is taken at a mismatch.
+struct LoopWalk {
+  uintptr_t stride = 2 * sizeof(TessHalfEdge);
+
+  TessHalfEdge *Next(TessHalfEdge *e) {
+    const uintptr_t at = reinterpret_cast<uintptr_t>(e);
+    const uintptr_t next = reinterpret_cast<uintptr_t>(e->leftNext);
+    const uintptr_t guess = at + stride;
+    // A copy hidden from the compiler, which would otherwise take the loaded link for it.
+    uintptr_t predicted = guess;
+    asm("" : "+r"(predicted));
+    if (next == guess) [[likely]] return reinterpret_cast<TessHalfEdge *>(predicted);
+    stride = next - at;
+    return reinterpret_cast<TessHalfEdge *>(next);
+  }
+};
+
 /// Makes `face` the left face of the half-edges from `first` up to `last` (exclusive) along
 /// their loop; the whole loop when they are the same.
 static void RelabelLoop(TessHalfEdge *first, TessHalfEdge *last, TessFace *face) {
   TessHalfEdge *e = first;
+  LoopWalk walk;
   do {
     e->leftFace = face;
-    e = e->leftNext;
+    e = walk.Next(e);
   } while (e != last);
 }
 
 /// RelabelLoop of the half-edges from `a` up to `aLast` with `aFace` and of those from `b` up to
-/// `bLast` with `bFace`, in two loops that share no half-edge: the two walks go in step, so that
-/// each step waits for one load instead of two.
+/// `bLast` with `bFace`, in two loops that share no half-edge: the two walks go in step.
 static void RelabelTwoLoops(TessHalfEdge *a, TessHalfEdge *aLast, TessFace *aFace, TessHalfEdge *b,
                             TessHalfEdge *bLast, TessFace *bFace) {
+  LoopWalk aWalk;
+  LoopWalk bWalk;
   for (;;) {
     a->leftFace = aFace;
-    a = a->leftNext;
+    a = aWalk.Next(a);
     b->leftFace = bFace;
-    b = b->leftNext;
+    b = bWalk.Next(b);
     if (a == aLast) break;
     if (b == bLast) {
       RelabelLoop(a, aLast, aFace);
       return;
     }
   }
-  for (; b != bLast; b = b->leftNext) b->leftFace = bFace;
+  for (; b != bLast; b = bWalk.Next(b)) b->leftFace = bFace;
 }
 
 // Labels held back. Where one event splits and joins the same long loops again and again (many
@@ -218,12 +240,14 @@ static void NoteLongLoop(uint32_t steps) {
 static TessHalfEdge *RelabelInStep(TessFace *face, TessHalfEdge *edge, TessHalfEdge *e,
                                    TessHalfEdge *other) {
   TessHalfEdge *o = other;
+  LoopWalk eWalk;
+  LoopWalk oWalk;
   if (gMeshLabelStretch.mode != kLabelsWatched) {
     for (;;) {
       e->leftFace = face;
-      e = e->leftNext;
+      e = eWalk.Next(e);
       if (e == edge) return e;
-      o = o->leftNext;
+      o = oWalk.Next(o);
       if (o == other) return e;
     }
   }
@@ -231,14 +255,14 @@ static TessHalfEdge *RelabelInStep(TessFace *face, TessHalfEdge *edge, TessHalfE
   uint32_t pairs = 0;
   for (;; ++pairs) {
     e->leftFace = face;
-    e = e->leftNext;
+    e = eWalk.Next(e);
     if (e == edge) break;
-    o = o->leftNext;
+    o = oWalk.Next(o);
     if (o == other) break;
     e->leftFace = face;
-    e = e->leftNext;
+    e = eWalk.Next(e);
     if (e == edge) break;
-    o = o->leftNext;
+    o = oWalk.Next(o);
     if (o == other) break;
   }
   NoteLongLoop(2 * pairs);
