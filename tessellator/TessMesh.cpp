@@ -129,6 +129,8 @@ static void MeshUnlinkFace(TessFace *face, TessFace *newFace) {
   face->next->prev = face->prev;
 }
 
+namespace {
+
 /// A walk along a long loop. The half-edges of a contour's edges are stored in loop order, so the
 /// next one along a loop lies mostly as far from this one in memory as this one from the one
 /// before: a step takes that address as the next and checks it against the stored link, so that
@@ -148,6 +150,8 @@ struct LoopWalk {
     return reinterpret_cast<TessHalfEdge *>(next);
   }
 };
+
+}  // namespace
 
 /// Makes `face` the left face of the half-edges from `first` up to `last` (exclusive) along
 /// their loop; the whole loop when they are the same.
