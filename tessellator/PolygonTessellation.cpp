@@ -1850,12 +1850,15 @@ struct BundleGrid {
   double sLow, sScale, tLow, tScale;  ///< a cell's number across is (value - low) * scale
   uint32_t side, sideT;               ///< cells across s and across t
   uint32_t cellStart[kGridSide * kGridSide + 1];
-  uint32_t entries[kGridEntries];     ///< places in the list, by cell
+  /// Per cell, its bundles: place * 4, plus kLaterRow and kLaterColumn where the cell is not in
+  /// the first row or the first column of the bundle's box.
+  uint32_t entries[kGridEntries];
   uint32_t wide[kTessCornerLimit];    ///< places of the bundles kept apart
   uint32_t wideCount;
-  uint32_t stamps[kTessCornerLimit];  ///< per place: the last query that met it
-  uint32_t stamp;
   bool usable;
+
+  static constexpr uint32_t kLaterRow = 1;
+  static constexpr uint32_t kLaterColumn = 2;
 
   static uint32_t Cell(double value, double low, double scale, uint32_t cells) {
     const double c = (value - low) * scale;
@@ -1923,14 +1926,16 @@ void FillGridCells(BundleGrid *to, uint32_t count) {
     if (box == kWideBox) continue;
     const uint32_t s0 = box & 255;
     const uint32_t s1 = (box >> 8) & 255;
-    for (uint32_t t = (box >> 16) & 255; t <= box >> 24; ++t) {
-      for (uint32_t c = t * sideS + s0; c <= t * sideS + s1; ++c) {
-        grid.entries[grid.cellStart[c] + gGridCounts[c]++] = i;
+    const uint32_t t0 = (box >> 16) & 255;
+    for (uint32_t t = t0; t <= box >> 24; ++t) {
+      const uint32_t row = t * sideS;
+      const uint32_t laterRow = t != t0 ? BundleGrid::kLaterRow : 0;
+      for (uint32_t c = row + s0; c <= row + s1; ++c) {
+        const uint32_t laterColumn = c != row + s0 ? BundleGrid::kLaterColumn : 0;
+        grid.entries[grid.cellStart[c] + gGridCounts[c]++] = i * 4 | laterRow | laterColumn;
       }
     }
   }
-  for (uint32_t i = 0; i < count; ++i) grid.stamps[i] = 0;
-  grid.stamp = 0;
   grid.usable = true;
 }
 
@@ -2000,6 +2005,10 @@ uint32_t GridCost(const BundleGrid &grid, GridQuery query, uint32_t maxCells) {
 /// windowHigh] and whose span meets [low, high], each once, in no particular order; `query` holds
 /// their cells. Returns how many there are. Out of line, so that its loop keeps its registers
 /// wherever it is asked.
+/// A bundle is taken in the first of its cells that the walk meets, row by row and along each row:
+/// the cell in the later of its box's and the query's first rows and the later of their first
+/// columns. Its entries elsewhere are passed over by their marks, without a branch: which of them
+/// come again follows no pattern.
 [[gnu::noinline]] uint32_t FindGridMeeting(BundleGrid *in, GridQuery query, double windowLow,
                                            double windowHigh, double low, double high) {
   BundleGrid &grid = *in;
@@ -2008,10 +2017,8 @@ uint32_t GridCost(const BundleGrid &grid, GridQuery query, uint32_t maxCells) {
   const uint32_t *list = grid.list;
   const uint32_t *cellStart = grid.cellStart;
   const uint32_t *entries = grid.entries;
-  uint32_t *stamps = grid.stamps;
   const uint32_t side = grid.side;
   const uint32_t wideCount = grid.wideCount;
-  const uint32_t stamp = ++grid.stamp;
   auto meets = [&](uint32_t i) {
     const BundleReach &r = reach[i];
     return MeetsSpan(r.sLow, r.sHigh, windowLow, windowHigh) & MeetsSpan(r.low, r.high, low, high);
@@ -2028,13 +2035,17 @@ uint32_t GridCost(const BundleGrid &grid, GridQuery query, uint32_t maxCells) {
   const uint32_t t1 = query.t1;
   // The cells of a row met lie next to each other: their bundles are one run of the entries.
   for (uint32_t t = t0; t <= t1; ++t) {
-    const uint32_t end = cellStart[t * side + s1 + 1];
-    for (uint32_t k = cellStart[t * side + s0]; k < end; ++k) {
-      const uint32_t i = entries[k];
-      if (stamps[i] == stamp) continue;
-      stamps[i] = stamp;
+    const uint32_t *row = cellStart + t * side;
+    const uint32_t laterRow = t != t0 ? BundleGrid::kLaterRow : 0;
+    // The entries of the query's first column end here.
+    const uint32_t firstEnd = row[s0 + 1];
+    const uint32_t end = row[s1 + 1];
+    for (uint32_t k = row[s0]; k < end; ++k) {
+      const uint32_t entry = entries[k];
+      const uint32_t i = entry / 4;
+      const uint32_t later = laterRow | (k >= firstEnd ? BundleGrid::kLaterColumn : 0);
       found[foundCount] = list[i];
-      foundCount += meets(i);
+      foundCount += static_cast<uint32_t>((entry & later) == 0) & meets(i);
     }
   }
   return foundCount;
