@@ -572,13 +572,63 @@ inline uint32_t ParityBelow(uint64_t word, uint32_t count) {
   return static_cast<uint32_t>(__builtin_parityll(word & ((uint64_t{1} << count) - 1)));
 }
 
+// The ordered corner t values by bucket of t: buckets are numbered by a rounded value that never
+// decreases as t grows, so that the values before a bucket's run lie below every t of the bucket
+// and those after it above. A count up to t then reads the run of t's bucket, mostly of a value or
+// two, instead of halving a range a load at a time.
+constexpr uint32_t kTBucketsPerValue = 2;
+uint32_t gTBucketStart[kTBucketsPerValue * kTessCornerLimit + 1];  ///< per bucket: its first value
+uint32_t gTBuckets = 0;  ///< how many there are; 0: none, the values are searched
+double gTBucketLow = 0;
+double gTBucketScale = 0;
+
+uint32_t TBucket(double t) {
+  const double c = (t - gTBucketLow) * gTBucketScale;
+  if (!(c >= 1)) return 0;
+  return c < static_cast<double>(gTBuckets) ? static_cast<uint32_t>(c) : gTBuckets - 1;
+}
+
+/// Fills the buckets for the gCornerTCount ordered corner t values, or leaves none when their
+/// extent gives no finite scale.
+void FillTBuckets() {
+  gTBuckets = 0;
+  const uint32_t count = gCornerTCount;
+  if (count < 2) return;
+  const double low = gCornerTs[0];
+  const double extent = gCornerTs[count - 1] - low;
+  const uint32_t buckets = kTBucketsPerValue * count;
+  const double scale = buckets / extent;
+  if (!(extent > 0 && scale < HUGE_VAL)) return;
+  gTBucketLow = low;
+  gTBucketScale = scale;
+  gTBuckets = buckets;
+  // Counted per bucket and then summed: no step depends on how the values fall.
+  for (uint32_t b = 0; b <= buckets; ++b) gTBucketStart[b] = 0;
+  for (uint32_t i = 0; i < count; ++i) ++gTBucketStart[TBucket(gCornerTs[i]) + 1];
+  for (uint32_t b = 0; b < buckets; ++b) gTBucketStart[b + 1] += gTBucketStart[b];
+}
+
 /// CornerTsUpTo for a t within the stretch of t of edge e: the answer lies from the place after
-/// its low end's to the place after its high end's, so only that run is searched.
+/// its low end's to the place after its high end's, so only that run is searched, or the run of
+/// t's bucket.
 uint32_t EdgeCornerTsUpTo(uint32_t e, double t) {
   const CheckEdge &edge = gCheckEdges[e];
   if (!(t >= edge.low && t <= edge.high)) return CornerTsUpTo(t);
   uint32_t first = gTPlaces[0][e] + 1;
   uint32_t count = gTPlaces[1][e] + 1 - first;
+  if (gTBuckets != 0) {
+    const uint32_t b = TBucket(t);
+    first = gTBucketStart[b];
+    const uint32_t end = gTBucketStart[b + 1];
+    count = end - first;
+    if (count <= 2) {
+      // Read at places up to the end of the values, where a NaN stands, and counted only inside
+      // the run; the values ascend, so those at most t come first.
+      const uint32_t second = count == 2 ? first + 1 : first;
+      return first + (static_cast<uint32_t>(count != 0) & static_cast<uint32_t>(gCornerTs[first] <= t)) +
+             (static_cast<uint32_t>(count == 2) & static_cast<uint32_t>(gCornerTs[second] <= t));
+    }
+  }
   if (count == 0) return first;
   // Each halving is a select rather than a branch: the t asked falls anywhere in the run, so a
   // branch on it would be mispredicted about every other step.
@@ -2715,6 +2765,7 @@ void OrderWindowLists(uint32_t n, uint32_t bundles, uint32_t windowed) {
       gCornerRanks[corners[i]] = gCornerTCount - 1;
     }
     gCornerTs[gCornerTCount] = NAN;
+    FillTBuckets();
   }
   for (uint32_t f = 0; f < n; ++f) {
     const uint32_t next = f + 1 == n ? 0 : f + 1;
