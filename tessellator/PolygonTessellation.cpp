@@ -1373,8 +1373,8 @@ uint32_t gSpansByHigh[kTessCornerLimit];  ///< span places by high end, while gS
 /// How often SpansBelow was asked for this contour, or ~0u once gSpansBelow is filled.
 uint32_t gSpansBelowAsked = 0;
 /// Up to this many questions, SpansBelow counts over the spans; past it, all places are counted at
-/// once by ordering the spans' high ends, which costs as much as a few counts.
-constexpr uint32_t kSpansBelowCounts = 2;
+/// once by ordering the spans' high ends, which costs as much as many counts.
+constexpr uint32_t kSpansBelowCounts = 16;
 uint32_t gCornerRanks[kTessCornerLimit];  ///< per corner: the place of its t in gCornerTs
 uint32_t gForwardEnd[kTessCornerLimit];  ///< per span place: the end of the later spans near it
 uint32_t gBySLow[kTessCornerLimit];
@@ -1604,9 +1604,10 @@ uint32_t SpansBelow(uint32_t n, uint32_t place) {
     gSpansBelowAsked = ~0u;
   }
   if (gSpansBelowAsked == ~0u) return gSpansBelow[place];
+  // A later span starts at or above this one's low end, and ends at or above its own start.
   const double low = gSpans[place].low;
   uint32_t below = 0;
-  for (uint32_t k = 0; k < n; ++k) below += gSpans[k].high < low;
+  for (uint32_t k = 0; k < place; ++k) below += gSpans[k].high < low;
   return below;
 }
 
@@ -2897,9 +2898,9 @@ void OrderWindowLists(uint32_t n, uint32_t bundles, uint32_t windowed) {
       const uint32_t inWindow = gListed.count + (rangeEnd - nextBySLow);
       // The sweep's near edges: the later spans starting by e's high t, and the earlier ones still
       // reaching e's low end, which are all earlier spans but those ending before it.
+      // The earlier ones are counted only where the later ones alone leave the sweep cheaper.
       const uint32_t later = gForwardEnd[place] - place - 1;
-      const uint32_t earlier = place - SpansBelow(n, place);
-      if (later + earlier < inWindow / 4) {
+      if (later < inWindow / 4 && later + (place - SpansBelow(n, place)) < inWindow / 4) {
         // Each earlier one costs a walk down gHighTree: taken only when far fewer.
         for (uint32_t j = place + 1; j < gForwardEnd[place]; ++j) {
           const uint32_t f = gSpans[j].edge;
