@@ -1923,7 +1923,8 @@ struct BundleGrid {
 BundleGrid gGrid;        ///< over gBySLow
 BundleGrid gOthersGrid;  ///< over gOtherBySLow, the bundles outside the cluster or hub
 bool gOthersGridBuilt = false;
-uint32_t gGridCounts[kGridSide * kGridSide];
+uint32_t gGridCounts[(kGridSide + 1) * (kGridSide + 1)];
+uint32_t gGridNext[kGridSide * kGridSide];  ///< per cell, while a grid is filled: its next entry
 /// Per place, while a grid is filled: the first and last cells across s and t of its bundle's box,
 /// a byte each, or kWideBox for a bundle kept apart.
 uint32_t gGridBoxes[kTessCornerLimit];
@@ -1946,8 +1947,13 @@ void FillGridCells(BundleGrid *to, uint32_t count) {
   BundleGrid &grid = *to;
   const BundleReach *reach = grid.reach;
   const uint32_t sideS = grid.side;
-  const uint32_t cells = sideS * grid.sideT;
-  for (uint32_t c = 0; c < cells; ++c) gGridCounts[c] = 0;
+  const uint32_t sideT = grid.sideT;
+  const uint32_t cells = sideS * sideT;
+  // Each box adds one at its corner cell and takes one off past each far side, in a table one cell
+  // wider each way: the sums over rows and columns then give each cell's count, with no step that
+  // depends on a box's size.
+  const uint32_t across = sideS + 1;
+  for (uint32_t c = 0; c < across * (sideT + 1); ++c) gGridCounts[c] = 0;
   for (uint32_t i = 0; i < count; ++i) {
     const BundleReach &r = reach[i];
     const uint32_t s0 = grid.CellS(r.sLow);
@@ -1960,31 +1966,46 @@ void FillGridCells(BundleGrid *to, uint32_t count) {
       continue;
     }
     gGridBoxes[i] = s0 | s1 << 8 | t0 << 16 | t1 << 24;
-    for (uint32_t t = t0; t <= t1; ++t) {
-      for (uint32_t c = t * sideS + s0; c <= t * sideS + s1; ++c) ++gGridCounts[c];
-    }
+    ++gGridCounts[t0 * across + s0];
+    --gGridCounts[t0 * across + s1 + 1];
+    --gGridCounts[(t1 + 1) * across + s0];
+    ++gGridCounts[(t1 + 1) * across + s1 + 1];
+  }
+  // Down the columns, then along each row with the cell starts.
+  for (uint32_t t = 1; t < sideT; ++t) {
+    for (uint32_t c = 0; c < sideS; ++c) gGridCounts[t * across + c] += gGridCounts[(t - 1) * across + c];
   }
   uint32_t sum = 0;
-  for (uint32_t c = 0; c < cells; ++c) {
-    grid.cellStart[c] = sum;
-    sum += gGridCounts[c];
-    gGridCounts[c] = 0;
+  uint32_t *next = gGridNext;
+  for (uint32_t t = 0; t < sideT; ++t) {
+    uint32_t rowCount = 0;
+    for (uint32_t c = 0; c < sideS; ++c) {
+      rowCount += gGridCounts[t * across + c];
+      grid.cellStart[t * sideS + c] = sum;
+      next[t * sideS + c] = sum;
+      sum += rowCount;
+    }
   }
   grid.cellStart[cells] = sum;
-  // The same cells again, from their numbers kept above.
+  // The same cells again, from their numbers kept above, as one walk per box along its rows.
   for (uint32_t i = 0; i < count; ++i) {
     const uint32_t box = gGridBoxes[i];
     if (box == kWideBox) continue;
     const uint32_t s0 = box & 255;
     const uint32_t s1 = (box >> 8) & 255;
     const uint32_t t0 = (box >> 16) & 255;
-    for (uint32_t t = t0; t <= box >> 24; ++t) {
-      const uint32_t row = t * sideS;
-      const uint32_t laterRow = t != t0 ? BundleGrid::kLaterRow : 0;
-      for (uint32_t c = row + s0; c <= row + s1; ++c) {
-        const uint32_t laterColumn = c != row + s0 ? BundleGrid::kLaterColumn : 0;
-        grid.entries[grid.cellStart[c] + gGridCounts[c]++] = i * 4 | laterRow | laterColumn;
-      }
+    const uint32_t t1 = box >> 24;
+    const uint32_t boxCells = (s1 - s0 + 1) * (t1 - t0 + 1);
+    uint32_t sAt = s0;
+    uint32_t row = t0 * sideS;
+    uint32_t laterRow = 0;
+    for (uint32_t k = 0; k < boxCells; ++k) {
+      const uint32_t laterColumn = sAt != s0 ? BundleGrid::kLaterColumn : 0;
+      grid.entries[next[row + sAt]++] = i * 4 | laterRow | laterColumn;
+      const bool rowEnds = sAt == s1;
+      sAt = rowEnds ? s0 : sAt + 1;
+      row += rowEnds ? sideS : 0;
+      laterRow = rowEnds ? BundleGrid::kLaterRow : laterRow;
     }
   }
   grid.usable = true;
@@ -2849,12 +2870,15 @@ void OrderWindowLists(uint32_t n, uint32_t bundles, uint32_t windowed) {
     // Every way of finding bundles offers only those whose widest span meets e's: a bundle of one
     // edge is taken whole.
     auto take = [&](uint32_t first) {
-      if (first == ownBundle) return;
       uint32_t f = first;
       if (gBundleNext[f] == kNoEdge) {
-        gNearEdges[nearCount++] = f;
+        // Kept by a count rather than a branch: where the own bundle comes among those found
+        // follows no pattern.
+        gNearEdges[nearCount] = f;
+        nearCount += static_cast<uint32_t>(first != ownBundle);
         return;
       }
+      if (first == ownBundle) return;
       do {
         const bool meets = (gReachHigh[f] >= span.low) & (gReachLow[f] <= span.high);
         if (meets) gNearEdges[nearCount++] = f;
