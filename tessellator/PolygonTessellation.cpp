@@ -1552,20 +1552,35 @@ bool OrderByNearValues(uint32_t *list, uint32_t count, Value value) {
   return true;
 }
 
+/// The span places from 0 whose gForwardEnd is filled.
+uint32_t gForwardEndsFilled = 0;
+
 /// For each span place k, the end of the run of later spans that start by its edge's high t: the
 /// later spans the sweep over t takes as near. Returns how many there are in all, about half the
-/// near pairs.
+/// near pairs, or a count past kWindowedPairs per span, where it stops: the windows then take the
+/// sweep's near edges for few places, and ForwardEnd finds the others' ends when asked.
 uint64_t FillForwardEnds(uint32_t n) {
   uint64_t pairs = 0;
   uint32_t end = 1;
-  for (uint32_t k = 0; k < n; ++k) {
+  const uint64_t enough = kWindowedPairs * n;
+  uint32_t k = 0;
+  for (; k < n && pairs <= enough; ++k) {
     const double high = gCheckEdges[gSpans[k].edge].high;
     // From the previous end, which lies close on most contours.
     end = GallopFirstFailing(k + 1, n, end, [high](uint32_t j) { return gSpans[j].low <= high; });
     gForwardEnd[k] = end;
     pairs += end - k - 1;
   }
+  gForwardEndsFilled = k;
   return pairs;
+}
+
+/// The end that FillForwardEnds gives span place `place` of the n spans.
+uint32_t ForwardEnd(uint32_t n, uint32_t place) {
+  if (place < gForwardEndsFilled) return gForwardEnd[place];
+  const double high = gCheckEdges[gSpans[place].edge].high;
+  return GallopFirstFailing(place + 1, n, place + 1,
+                            [high](uint32_t j) { return gSpans[j].low <= high; });
 }
 
 /// Fills gSpansBelow for the n spans of gSpans: the lows ascend with the places, so the spans
@@ -2923,10 +2938,11 @@ void OrderWindowLists(uint32_t n, uint32_t bundles, uint32_t windowed) {
       // The sweep's near edges: the later spans starting by e's high t, and the earlier ones still
       // reaching e's low end, which are all earlier spans but those ending before it.
       // The earlier ones are counted only where the later ones alone leave the sweep cheaper.
-      const uint32_t later = gForwardEnd[place] - place - 1;
+      const uint32_t forwardEnd = ForwardEnd(n, place);
+      const uint32_t later = forwardEnd - place - 1;
       if (later < inWindow / 4 && later + (place - SpansBelow(n, place)) < inWindow / 4) {
         // Each earlier one costs a walk down gHighTree: taken only when far fewer.
-        for (uint32_t j = place + 1; j < gForwardEnd[place]; ++j) {
+        for (uint32_t j = place + 1; j < forwardEnd; ++j) {
           const uint32_t f = gSpans[j].edge;
           if ((gSHigh[f] >= windowLow) & (gSLow[f] <= windowHigh)) gNearEdges[nearCount++] = f;
         }
