@@ -2088,9 +2088,9 @@ uint32_t GridCost(const BundleGrid &grid, GridQuery query, uint32_t maxCells) {
   return cost;
 }
 
-/// Lists in gFoundBundles the first member of every bundle whose stretch of s meets [windowLow,
-/// windowHigh] and whose span meets [low, high], each once, in no particular order; `query` holds
-/// their cells. Returns how many there are. Out of line, so that its loop keeps its registers
+/// Lists in gFoundBundles the place in the grid's list of every bundle whose stretch of s meets
+/// [windowLow, windowHigh] and whose span meets [low, high], each once, in no particular order;
+/// `query` holds their cells. Returns how many there are. Out of line, so that its loop keeps its registers
 /// wherever it is asked.
 /// A bundle is taken in the first of its cells that the walk meets, row by row and along each row:
 /// the cell in the later of its box's and the query's first rows and the later of their first
@@ -2101,7 +2101,6 @@ uint32_t GridCost(const BundleGrid &grid, GridQuery query, uint32_t maxCells) {
   BundleGrid &grid = *in;
   // Read once: the stores below could otherwise be taken to change them.
   const BundleReach *reach = grid.reach;
-  const uint32_t *list = grid.list;
   const uint32_t *cellStart = grid.cellStart;
   const uint32_t *entries = grid.entries;
   const uint32_t side = grid.side;
@@ -2113,7 +2112,7 @@ uint32_t GridCost(const BundleGrid &grid, GridQuery query, uint32_t maxCells) {
   uint32_t *found = gFoundBundles;
   uint32_t foundCount = 0;
   for (uint32_t k = 0; k < wideCount; ++k) {
-    found[foundCount] = list[grid.wide[k]];
+    found[foundCount] = grid.wide[k];
     foundCount += meets(grid.wide[k]);
   }
   const uint32_t s0 = query.s0;
@@ -2131,7 +2130,7 @@ uint32_t GridCost(const BundleGrid &grid, GridQuery query, uint32_t maxCells) {
       const uint32_t entry = entries[k];
       const uint32_t i = entry / 4;
       const uint32_t later = laterRow | (k >= firstEnd ? BundleGrid::kLaterColumn : 0);
-      found[foundCount] = list[i];
+      found[foundCount] = i;
       foundCount += static_cast<uint32_t>((entry & later) == 0) & meets(i);
     }
   }
@@ -2143,7 +2142,8 @@ template <class Take>
 void VisitGridMeeting(BundleGrid *in, GridQuery query, double windowLow, double windowHigh,
                       double low, double high, Take take) {
   const uint32_t count = FindGridMeeting(in, query, windowLow, windowHigh, low, high);
-  for (uint32_t k = 0; k < count; ++k) take(gFoundBundles[k]);
+  const uint32_t *list = in->list;
+  for (uint32_t k = 0; k < count; ++k) take(list[gFoundBundles[k]]);
 }
 
 // ---- A hub ----
