@@ -2724,7 +2724,18 @@ void OrderWindowLists(uint32_t n, uint32_t bundles, uint32_t windowed) {
   };
   OrderByRank(gBySLow, bundles, ranks, lowRank);
   OrderByRank(gBySHigh, bundles, ranks, highRank);
-  OrderByRank(gByWindow, windowed, ranks, lowRank);
+  if (bundles == n) {
+    // Every edge is a bundle of its own: the windowed ones by rank are those of gBySLow, in its
+    // order.
+    uint32_t listed = 0;
+    for (uint32_t i = 0; i < n; ++i) {
+      const uint32_t f = gBySLow[i];
+      gByWindow[listed] = f;
+      listed += static_cast<uint32_t>(gCheckEdges[f].low < gCheckEdges[f].high);
+    }
+  } else {
+    OrderByRank(gByWindow, windowed, ranks, lowRank);
+  }
   if (OrderByNearValues(gByWindow, windowed, [](uint32_t f) { return gWindowLow[f]; })) return;
   // The order by rank is lost: the edges are listed by index again.
   windowed = 0;
