@@ -572,13 +572,63 @@ inline uint32_t ParityBelow(uint64_t word, uint32_t count) {
   return static_cast<uint32_t>(__builtin_parityll(word & ((uint64_t{1} << count) - 1)));
 }
 
+// The ordered corner t values by bucket of t: buckets are numbered by a rounded value that never
+// decreases as t grows, so that the values before a bucket's run lie below every t of the bucket
+// and those after it above. A count up to t then reads the run of t's bucket, mostly of a value or
+// two, instead of halving a range a load at a time.
+constexpr uint32_t kTBucketsPerValue = 2;
+uint32_t gTBucketStart[kTBucketsPerValue * kTessCornerLimit + 1];  ///< per bucket: its first value
+uint32_t gTBuckets = 0;  ///< how many there are; 0: none, the values are searched
+double gTBucketLow = 0;
+double gTBucketScale = 0;
+
+uint32_t TBucket(double t) {
+  const double c = (t - gTBucketLow) * gTBucketScale;
+  if (!(c >= 1)) return 0;
+  return c < static_cast<double>(gTBuckets) ? static_cast<uint32_t>(c) : gTBuckets - 1;
+}
+
+/// Fills the buckets for the gCornerTCount ordered corner t values, or leaves none when their
+/// extent gives no finite scale.
+void FillTBuckets() {
+  gTBuckets = 0;
+  const uint32_t count = gCornerTCount;
+  if (count < 2) return;
+  const double low = gCornerTs[0];
+  const double extent = gCornerTs[count - 1] - low;
+  const uint32_t buckets = kTBucketsPerValue * count;
+  const double scale = buckets / extent;
+  if (!(extent > 0 && scale < HUGE_VAL)) return;
+  gTBucketLow = low;
+  gTBucketScale = scale;
+  gTBuckets = buckets;
+  // Counted per bucket and then summed: no step depends on how the values fall.
+  for (uint32_t b = 0; b <= buckets; ++b) gTBucketStart[b] = 0;
+  for (uint32_t i = 0; i < count; ++i) ++gTBucketStart[TBucket(gCornerTs[i]) + 1];
+  for (uint32_t b = 0; b < buckets; ++b) gTBucketStart[b + 1] += gTBucketStart[b];
+}
+
 /// CornerTsUpTo for a t within the stretch of t of edge e: the answer lies from the place after
-/// its low end's to the place after its high end's, so only that run is searched.
+/// its low end's to the place after its high end's, so only that run is searched, or the run of
+/// t's bucket.
 uint32_t EdgeCornerTsUpTo(uint32_t e, double t) {
   const CheckEdge &edge = gCheckEdges[e];
   if (!(t >= edge.low && t <= edge.high)) return CornerTsUpTo(t);
   uint32_t first = gTPlaces[0][e] + 1;
   uint32_t count = gTPlaces[1][e] + 1 - first;
+  if (gTBuckets != 0) {
+    const uint32_t b = TBucket(t);
+    first = gTBucketStart[b];
+    const uint32_t end = gTBucketStart[b + 1];
+    count = end - first;
+    if (count <= 2) {
+      // Read at places up to the end of the values, where a NaN stands, and counted only inside
+      // the run; the values ascend, so those at most t come first.
+      const uint32_t second = count == 2 ? first + 1 : first;
+      return first + (static_cast<uint32_t>(count != 0) & static_cast<uint32_t>(gCornerTs[first] <= t)) +
+             (static_cast<uint32_t>(count == 2) & static_cast<uint32_t>(gCornerTs[second] <= t));
+    }
+  }
   if (count == 0) return first;
   // Each halving is a select rather than a branch: the t asked falls anywhere in the run, so a
   // branch on it would be mispredicted about every other step.
@@ -1352,8 +1402,8 @@ uint32_t gSpansByHigh[kTessCornerLimit];  ///< span places by high end, while gS
 /// How often SpansBelow was asked for this contour, or ~0u once gSpansBelow is filled.
 uint32_t gSpansBelowAsked = 0;
 /// Up to this many questions, SpansBelow counts over the spans; past it, all places are counted at
-/// once by ordering the spans' high ends, which costs as much as a few counts.
-constexpr uint32_t kSpansBelowCounts = 2;
+/// once by ordering the spans' high ends, which costs as much as many counts.
+constexpr uint32_t kSpansBelowCounts = 16;
 uint32_t gCornerRanks[kTessCornerLimit];  ///< per corner: the place of its t in gCornerTs
 uint32_t gForwardEnd[kTessCornerLimit];  ///< per span place: the end of the later spans near it
 uint32_t gBySLow[kTessCornerLimit];
@@ -1531,20 +1581,35 @@ bool OrderByNearValues(uint32_t *list, uint32_t count, Value value) {
   return true;
 }
 
+/// The span places from 0 whose gForwardEnd is filled.
+uint32_t gForwardEndsFilled = 0;
+
 /// For each span place k, the end of the run of later spans that start by its edge's high t: the
 /// later spans the sweep over t takes as near. Returns how many there are in all, about half the
-/// near pairs.
+/// near pairs, or a count past kWindowedPairs per span, where it stops: the windows then take the
+/// sweep's near edges for few places, and ForwardEnd finds the others' ends when asked.
 uint64_t FillForwardEnds(uint32_t n) {
   uint64_t pairs = 0;
   uint32_t end = 1;
-  for (uint32_t k = 0; k < n; ++k) {
+  const uint64_t enough = kWindowedPairs * n;
+  uint32_t k = 0;
+  for (; k < n && pairs <= enough; ++k) {
     const double high = gCheckEdges[gSpans[k].edge].high;
     // From the previous end, which lies close on most contours.
     end = GallopFirstFailing(k + 1, n, end, [high](uint32_t j) { return gSpans[j].low <= high; });
     gForwardEnd[k] = end;
     pairs += end - k - 1;
   }
+  gForwardEndsFilled = k;
   return pairs;
+}
+
+/// The end that FillForwardEnds gives span place `place` of the n spans.
+uint32_t ForwardEnd(uint32_t n, uint32_t place) {
+  if (place < gForwardEndsFilled) return gForwardEnd[place];
+  const double high = gCheckEdges[gSpans[place].edge].high;
+  return GallopFirstFailing(place + 1, n, place + 1,
+                            [high](uint32_t j) { return gSpans[j].low <= high; });
 }
 
 /// Fills gSpansBelow for the n spans of gSpans: the lows ascend with the places, so the spans
@@ -1583,9 +1648,10 @@ uint32_t SpansBelow(uint32_t n, uint32_t place) {
     gSpansBelowAsked = ~0u;
   }
   if (gSpansBelowAsked == ~0u) return gSpansBelow[place];
+  // A later span starts at or above this one's low end, and ends at or above its own start.
   const double low = gSpans[place].low;
   uint32_t below = 0;
-  for (uint32_t k = 0; k < n; ++k) below += gSpans[k].high < low;
+  for (uint32_t k = 0; k < place; ++k) below += gSpans[k].high < low;
   return below;
 }
 
@@ -1899,12 +1965,15 @@ struct BundleGrid {
   double sLow, sScale, tLow, tScale;  ///< a cell's number across is (value - low) * scale
   uint32_t side, sideT;               ///< cells across s and across t
   uint32_t cellStart[kGridSide * kGridSide + 1];
-  uint32_t entries[kGridEntries];     ///< places in the list, by cell
+  /// Per cell, its bundles: place * 4, plus kLaterRow and kLaterColumn where the cell is not in
+  /// the first row or the first column of the bundle's box.
+  uint32_t entries[kGridEntries];
   uint32_t wide[kTessCornerLimit];    ///< places of the bundles kept apart
   uint32_t wideCount;
-  uint32_t stamps[kTessCornerLimit];  ///< per place: the last query that met it
-  uint32_t stamp;
   bool usable;
+
+  static constexpr uint32_t kLaterRow = 1;
+  static constexpr uint32_t kLaterColumn = 2;
 
   static uint32_t Cell(double value, double low, double scale, uint32_t cells) {
     const double c = (value - low) * scale;
@@ -1918,7 +1987,8 @@ struct BundleGrid {
 BundleGrid gGrid;        ///< over gBySLow
 BundleGrid gOthersGrid;  ///< over gOtherBySLow, the bundles outside the cluster or hub
 bool gOthersGridBuilt = false;
-uint32_t gGridCounts[kGridSide * kGridSide];
+uint32_t gGridCounts[(kGridSide + 1) * (kGridSide + 1)];
+uint32_t gGridNext[kGridSide * kGridSide];  ///< per cell, while a grid is filled: its next entry
 /// Per place, while a grid is filled: the first and last cells across s and t of its bundle's box,
 /// a byte each, or kWideBox for a bundle kept apart.
 uint32_t gGridBoxes[kTessCornerLimit];
@@ -1941,8 +2011,13 @@ void FillGridCells(BundleGrid *to, uint32_t count) {
   BundleGrid &grid = *to;
   const BundleReach *reach = grid.reach;
   const uint32_t sideS = grid.side;
-  const uint32_t cells = sideS * grid.sideT;
-  for (uint32_t c = 0; c < cells; ++c) gGridCounts[c] = 0;
+  const uint32_t sideT = grid.sideT;
+  const uint32_t cells = sideS * sideT;
+  // Each box adds one at its corner cell and takes one off past each far side, in a table one cell
+  // wider each way: the sums over rows and columns then give each cell's count, with no step that
+  // depends on a box's size.
+  const uint32_t across = sideS + 1;
+  for (uint32_t c = 0; c < across * (sideT + 1); ++c) gGridCounts[c] = 0;
   for (uint32_t i = 0; i < count; ++i) {
     const BundleReach &r = reach[i];
     const uint32_t s0 = grid.CellS(r.sLow);
@@ -1955,31 +2030,48 @@ void FillGridCells(BundleGrid *to, uint32_t count) {
       continue;
     }
     gGridBoxes[i] = s0 | s1 << 8 | t0 << 16 | t1 << 24;
-    for (uint32_t t = t0; t <= t1; ++t) {
-      for (uint32_t c = t * sideS + s0; c <= t * sideS + s1; ++c) ++gGridCounts[c];
-    }
+    ++gGridCounts[t0 * across + s0];
+    --gGridCounts[t0 * across + s1 + 1];
+    --gGridCounts[(t1 + 1) * across + s0];
+    ++gGridCounts[(t1 + 1) * across + s1 + 1];
+  }
+  // Down the columns, then along each row with the cell starts.
+  for (uint32_t t = 1; t < sideT; ++t) {
+    for (uint32_t c = 0; c < sideS; ++c) gGridCounts[t * across + c] += gGridCounts[(t - 1) * across + c];
   }
   uint32_t sum = 0;
-  for (uint32_t c = 0; c < cells; ++c) {
-    grid.cellStart[c] = sum;
-    sum += gGridCounts[c];
-    gGridCounts[c] = 0;
+  uint32_t *next = gGridNext;
+  for (uint32_t t = 0; t < sideT; ++t) {
+    uint32_t rowCount = 0;
+    for (uint32_t c = 0; c < sideS; ++c) {
+      rowCount += gGridCounts[t * across + c];
+      grid.cellStart[t * sideS + c] = sum;
+      next[t * sideS + c] = sum;
+      sum += rowCount;
+    }
   }
   grid.cellStart[cells] = sum;
-  // The same cells again, from their numbers kept above.
+  // The same cells again, from their numbers kept above, as one walk per box along its rows.
   for (uint32_t i = 0; i < count; ++i) {
     const uint32_t box = gGridBoxes[i];
     if (box == kWideBox) continue;
     const uint32_t s0 = box & 255;
     const uint32_t s1 = (box >> 8) & 255;
-    for (uint32_t t = (box >> 16) & 255; t <= box >> 24; ++t) {
-      for (uint32_t c = t * sideS + s0; c <= t * sideS + s1; ++c) {
-        grid.entries[grid.cellStart[c] + gGridCounts[c]++] = i;
-      }
+    const uint32_t t0 = (box >> 16) & 255;
+    const uint32_t t1 = box >> 24;
+    const uint32_t boxCells = (s1 - s0 + 1) * (t1 - t0 + 1);
+    uint32_t sAt = s0;
+    uint32_t row = t0 * sideS;
+    uint32_t laterRow = 0;
+    for (uint32_t k = 0; k < boxCells; ++k) {
+      const uint32_t laterColumn = sAt != s0 ? BundleGrid::kLaterColumn : 0;
+      grid.entries[next[row + sAt]++] = i * 4 | laterRow | laterColumn;
+      const bool rowEnds = sAt == s1;
+      sAt = rowEnds ? s0 : sAt + 1;
+      row += rowEnds ? sideS : 0;
+      laterRow = rowEnds ? BundleGrid::kLaterRow : laterRow;
     }
   }
-  for (uint32_t i = 0; i < count; ++i) grid.stamps[i] = 0;
-  grid.stamp = 0;
   grid.usable = true;
 }
 
@@ -2045,22 +2137,23 @@ uint32_t GridCost(const BundleGrid &grid, GridQuery query, uint32_t maxCells) {
   return cost;
 }
 
-/// Lists in gFoundBundles the first member of every bundle whose stretch of s meets [windowLow,
-/// windowHigh] and whose span meets [low, high], each once, in no particular order; `query` holds
-/// their cells. Returns how many there are. Out of line, so that its loop keeps its registers
+/// Lists in gFoundBundles the place in the grid's list of every bundle whose stretch of s meets
+/// [windowLow, windowHigh] and whose span meets [low, high], each once, in no particular order;
+/// `query` holds their cells. Returns how many there are. Out of line, so that its loop keeps its registers
 /// wherever it is asked.
+/// A bundle is taken in the first of its cells that the walk meets, row by row and along each row:
+/// the cell in the later of its box's and the query's first rows and the later of their first
+/// columns. Its entries elsewhere are passed over by their marks, without a branch: which of them
+/// come again follows no pattern.
 [[gnu::noinline]] uint32_t FindGridMeeting(BundleGrid *in, GridQuery query, double windowLow,
                                            double windowHigh, double low, double high) {
   BundleGrid &grid = *in;
   // Read once: the stores below could otherwise be taken to change them.
   const BundleReach *reach = grid.reach;
-  const uint32_t *list = grid.list;
   const uint32_t *cellStart = grid.cellStart;
   const uint32_t *entries = grid.entries;
-  uint32_t *stamps = grid.stamps;
   const uint32_t side = grid.side;
   const uint32_t wideCount = grid.wideCount;
-  const uint32_t stamp = ++grid.stamp;
   auto meets = [&](uint32_t i) {
     const BundleReach &r = reach[i];
     return MeetsSpan(r.sLow, r.sHigh, windowLow, windowHigh) & MeetsSpan(r.low, r.high, low, high);
@@ -2068,7 +2161,7 @@ uint32_t GridCost(const BundleGrid &grid, GridQuery query, uint32_t maxCells) {
   uint32_t *found = gFoundBundles;
   uint32_t foundCount = 0;
   for (uint32_t k = 0; k < wideCount; ++k) {
-    found[foundCount] = list[grid.wide[k]];
+    found[foundCount] = grid.wide[k];
     foundCount += meets(grid.wide[k]);
   }
   const uint32_t s0 = query.s0;
@@ -2077,13 +2170,17 @@ uint32_t GridCost(const BundleGrid &grid, GridQuery query, uint32_t maxCells) {
   const uint32_t t1 = query.t1;
   // The cells of a row met lie next to each other: their bundles are one run of the entries.
   for (uint32_t t = t0; t <= t1; ++t) {
-    const uint32_t end = cellStart[t * side + s1 + 1];
-    for (uint32_t k = cellStart[t * side + s0]; k < end; ++k) {
-      const uint32_t i = entries[k];
-      if (stamps[i] == stamp) continue;
-      stamps[i] = stamp;
-      found[foundCount] = list[i];
-      foundCount += meets(i);
+    const uint32_t *row = cellStart + t * side;
+    const uint32_t laterRow = t != t0 ? BundleGrid::kLaterRow : 0;
+    // The entries of the query's first column end here.
+    const uint32_t firstEnd = row[s0 + 1];
+    const uint32_t end = row[s1 + 1];
+    for (uint32_t k = row[s0]; k < end; ++k) {
+      const uint32_t entry = entries[k];
+      const uint32_t i = entry / 4;
+      const uint32_t later = laterRow | (k >= firstEnd ? BundleGrid::kLaterColumn : 0);
+      found[foundCount] = i;
+      foundCount += static_cast<uint32_t>((entry & later) == 0) & meets(i);
     }
   }
   return foundCount;
@@ -2094,7 +2191,8 @@ template <class Take>
 void VisitGridMeeting(BundleGrid *in, GridQuery query, double windowLow, double windowHigh,
                       double low, double high, Take take) {
   const uint32_t count = FindGridMeeting(in, query, windowLow, windowHigh, low, high);
-  for (uint32_t k = 0; k < count; ++k) take(gFoundBundles[k]);
+  const uint32_t *list = in->list;
+  for (uint32_t k = 0; k < count; ++k) take(list[gFoundBundles[k]]);
 }
 
 // ---- A hub ----
@@ -2969,7 +3067,18 @@ void OrderWindowLists(uint32_t n, uint32_t bundles, uint32_t windowed) {
   };
   OrderByRank(gBySLow, bundles, ranks, lowRank);
   OrderByRank(gBySHigh, bundles, ranks, highRank);
-  OrderByRank(gByWindow, windowed, ranks, lowRank);
+  if (bundles == n) {
+    // Every edge is a bundle of its own: the windowed ones by rank are those of gBySLow, in its
+    // order.
+    uint32_t listed = 0;
+    for (uint32_t i = 0; i < n; ++i) {
+      const uint32_t f = gBySLow[i];
+      gByWindow[listed] = f;
+      listed += static_cast<uint32_t>(gCheckEdges[f].low < gCheckEdges[f].high);
+    }
+  } else {
+    OrderByRank(gByWindow, windowed, ranks, lowRank);
+  }
   if (OrderByNearValues(gByWindow, windowed, [](uint32_t f) { return gWindowLow[f]; })) return;
   // The order by rank is lost: the edges are listed by index again.
   windowed = 0;
@@ -3047,6 +3156,7 @@ void OrderWindowLists(uint32_t n, uint32_t bundles, uint32_t windowed) {
       gCornerRanks[corners[i]] = gCornerTCount - 1;
     }
     gCornerTs[gCornerTCount] = NAN;
+    FillTBuckets();
   }
   for (uint32_t f = 0; f < n; ++f) {
     const uint32_t next = f + 1 == n ? 0 : f + 1;
@@ -3129,12 +3239,15 @@ void OrderWindowLists(uint32_t n, uint32_t bundles, uint32_t windowed) {
     // Every way of finding bundles offers only those whose widest span meets e's: a bundle of one
     // edge is taken whole.
     auto take = [&](uint32_t first) {
-      if (first == ownBundle) return;
       uint32_t f = first;
       if (gBundleNext[f] == kNoEdge) {
-        gNearEdges[nearCount++] = f;
+        // Kept by a count rather than a branch: where the own bundle comes among those found
+        // follows no pattern.
+        gNearEdges[nearCount] = f;
+        nearCount += static_cast<uint32_t>(first != ownBundle);
         return;
       }
+      if (first == ownBundle) return;
       do {
         const bool meets = (gReachHigh[f] >= span.low) & (gReachLow[f] <= span.high);
         if (meets) gNearEdges[nearCount++] = f;
@@ -3178,11 +3291,12 @@ void OrderWindowLists(uint32_t n, uint32_t bundles, uint32_t windowed) {
       const uint32_t inWindow = gListed.count + (rangeEnd - nextBySLow);
       // The sweep's near edges: the later spans starting by e's high t, and the earlier ones still
       // reaching e's low end, which are all earlier spans but those ending before it.
-      const uint32_t later = gForwardEnd[place] - place - 1;
-      const uint32_t earlier = place - SpansBelow(n, place);
-      if (later + earlier < inWindow / 4) {
+      // The earlier ones are counted only where the later ones alone leave the sweep cheaper.
+      const uint32_t forwardEnd = ForwardEnd(n, place);
+      const uint32_t later = forwardEnd - place - 1;
+      if (later < inWindow / 4 && later + (place - SpansBelow(n, place)) < inWindow / 4) {
         // Each earlier one costs a walk down gHighTree: taken only when far fewer.
-        for (uint32_t j = place + 1; j < gForwardEnd[place]; ++j) {
+        for (uint32_t j = place + 1; j < forwardEnd; ++j) {
           const uint32_t f = gSpans[j].edge;
           if ((gSHigh[f] >= windowLow) & (gSLow[f] <= windowHigh)) gNearEdges[nearCount++] = f;
         }

@@ -129,33 +129,59 @@ static void MeshUnlinkFace(TessFace *face, TessFace *newFace) {
   face->next->prev = face->prev;
 }
 
+namespace {
+
+/// A walk along a long loop. The half-edges of a contour's edges are stored in loop order, so the
+/// next one along a loop lies mostly as far from this one in memory as this one from the one
+/// before: a step takes that address as the next and checks it against the stored link, so that
+/// the next step's loads need not wait for this one's. Another distance is taken at a mismatch.
+struct LoopWalk {
+  uintptr_t stride = 2 * sizeof(TessHalfEdge);
+
+  TessHalfEdge *Next(TessHalfEdge *e) {
+    const uintptr_t at = reinterpret_cast<uintptr_t>(e);
+    const uintptr_t next = reinterpret_cast<uintptr_t>(e->leftNext);
+    const uintptr_t guess = at + stride;
+    // A copy hidden from the compiler, which would otherwise take the loaded link for it.
+    uintptr_t predicted = guess;
+    asm("" : "+r"(predicted));
+    if (next == guess) [[likely]] return reinterpret_cast<TessHalfEdge *>(predicted);
+    stride = next - at;
+    return reinterpret_cast<TessHalfEdge *>(next);
+  }
+};
+
+}  // namespace
+
 /// Makes `face` the left face of the half-edges from `first` up to `last` (exclusive) along
 /// their loop; the whole loop when they are the same.
 static void RelabelLoop(TessHalfEdge *first, TessHalfEdge *last, TessFace *face) {
   TessHalfEdge *e = first;
+  LoopWalk walk;
   do {
     e->leftFace = face;
-    e = e->leftNext;
+    e = walk.Next(e);
   } while (e != last);
 }
 
 /// RelabelLoop of the half-edges from `a` up to `aLast` with `aFace` and of those from `b` up to
-/// `bLast` with `bFace`, in two loops that share no half-edge: the two walks go in step, so that
-/// each step waits for one load instead of two.
+/// `bLast` with `bFace`, in two loops that share no half-edge: the two walks go in step.
 static void RelabelTwoLoops(TessHalfEdge *a, TessHalfEdge *aLast, TessFace *aFace, TessHalfEdge *b,
                             TessHalfEdge *bLast, TessFace *bFace) {
+  LoopWalk aWalk;
+  LoopWalk bWalk;
   for (;;) {
     a->leftFace = aFace;
-    a = a->leftNext;
+    a = aWalk.Next(a);
     b->leftFace = bFace;
-    b = b->leftNext;
+    b = bWalk.Next(b);
     if (a == aLast) break;
     if (b == bLast) {
       RelabelLoop(a, aLast, aFace);
       return;
     }
   }
-  for (; b != bLast; b = b->leftNext) b->leftFace = bFace;
+  for (; b != bLast; b = bWalk.Next(b)) b->leftFace = bFace;
 }
 
 // Labels held back. Where one event splits and joins the same long loops again and again (many
@@ -220,12 +246,14 @@ static void NoteLongLoop(uint32_t steps) {
 static TessHalfEdge *RelabelInStep(TessFace *face, TessHalfEdge *edge, TessHalfEdge *e,
                                    TessHalfEdge *other) {
   TessHalfEdge *o = other;
+  LoopWalk eWalk;
+  LoopWalk oWalk;
   if (gMeshLabelStretch.mode != kLabelsWatched) {
     for (;;) {
       e->leftFace = face;
-      e = e->leftNext;
+      e = eWalk.Next(e);
       if (e == edge) return e;
-      o = o->leftNext;
+      o = oWalk.Next(o);
       if (o == other) return e;
     }
   }
@@ -233,14 +261,14 @@ static TessHalfEdge *RelabelInStep(TessFace *face, TessHalfEdge *edge, TessHalfE
   uint32_t pairs = 0;
   for (;; ++pairs) {
     e->leftFace = face;
-    e = e->leftNext;
+    e = eWalk.Next(e);
     if (e == edge) break;
-    o = o->leftNext;
+    o = oWalk.Next(o);
     if (o == other) break;
     e->leftFace = face;
-    e = e->leftNext;
+    e = eWalk.Next(e);
     if (e == edge) break;
-    o = o->leftNext;
+    o = oWalk.Next(o);
     if (o == other) break;
   }
   NoteLongLoop(2 * pairs);
@@ -253,9 +281,9 @@ static TessHalfEdge *RelabelInStep(TessFace *face, TessHalfEdge *edge, TessHalfE
 // kShortLoop half-edges the other loop is walked in step, and when it ends first, the labels are
 // taken back and the two face records trade roles: each then holds the list place, fields and
 // loop that the other would hold under the plain rule, so the face list, the faces' fields and
-// the loops are those of the plain rule. Where the other loop was the shorter one last time, it
-// is labelled first instead, for the trade, and the labels are taken back when it is the longer
-// one. Only which pool record names which face differs, and nothing reads a face record's pool
+// the loops are those of the plain rule. Where the other loop is guessed to be the shorter one
+// (LoopGuess), it is labelled first instead, for the trade, and the labels are taken back when it
+// is the longer one; a stretch still counts the steps of the plain walk. Only which pool record names which face differs, and nothing reads a face record's pool
 // place. No caller keeps a face pointer across a split or join, except the face walks that take
 // the next face first: a split only adds a face before the one being cut, and a join that drops
 // a face of two half-edges (the two-edge face sweep) relabels that face itself, as it is shorter
@@ -266,19 +294,74 @@ static TessHalfEdge *RelabelInStep(TessFace *face, TessHalfEdge *edge, TessHalfE
 constexpr uint32_t kShortLoop = 8;
 static_assert(kShortLoop >= 2, "a two-edge face that joins another is relabelled itself");
 
-/// Which loop of a long split or join was the shorter one last time, outside a stretch: the loop
-/// walked first is that one's, so that a sweep that cuts and joins the same long loops on every
-/// event, where the shorter side keeps to one role, walks each shorter loop once.
+/// Which loop of a long split or join is likely the shorter one: the loop walked first is that
+/// one's, so that a sweep that cuts and joins the same long loops on every event walks each
+/// shorter loop once. Guessed from the last outcome: the one that followed it the last time, so
+/// that a run of one outcome and two outcomes in turn (a long cut and a short one per turn of a
+/// wound contour) are both guessed right.
+struct LoopGuess {
+  bool after[2];  ///< per outcome: the one that followed it last time
+  bool last;
+
+  bool Next() const { return after[last]; }
+  void Take(bool outcome) {
+    after[last] = outcome;
+    last = outcome;
+  }
+};
+
 struct LongLoopGuess {
-  bool splitTrades;  ///< other's loop was shorter
-  bool joinTrades;   ///< kept's loop was shorter
+  LoopGuess split;  ///< true: other's loop was shorter
+  LoopGuess join;   ///< true: kept's loop was shorter
 };
 LongLoopGuess gLongLoopGuess;
 
-/// Whether a long split or join outside a stretch starts on the loop that it keeps as it is under
-/// the plain rule: the count of a watched stretch is taken over the plain walk.
+/// Whether a long split or join starts on the loop that it keeps as it is under the plain rule.
+/// Within a deferring stretch the loops are not walked.
 static bool GuessTrade(bool trades) {
-  return trades && gMeshLabelStretch.mode == kLabelsExact;
+  return trades && gMeshLabelStretch.mode <= kLabelsWatched;
+}
+
+/// The steps that the counting walk of RelabelInStep notes when its first loop ends `rest` steps
+/// on (0: more than `others` steps on) and the other loop after `others` steps: it stops at the
+/// first end it meets, checking its first loop before the other at each step, and counts pairs of
+/// steps of both.
+static uint32_t PlainWalkSteps(uint32_t rest, uint32_t others) {
+  const uint32_t stop = rest != 0 && 2 * rest - 1 < 2 * others ? 2 * rest - 1 : 2 * others;
+  return 2 * ((stop - 1) / 4);
+}
+
+/// RelabelInStep(face, first, first, from), labelling the loop through `first` whole, in step
+/// with the loop through `from`: the walk that a guessed trade takes, of the loops the plain walk
+/// RelabelInStep(face, fromEnd, from, first) takes the other way round. Returns where the first
+/// walk stopped. Within a stretch it notes the plain walk's count, from the lengths it finds.
+static TessHalfEdge *RelabelFromOther(TessFace *face, TessHalfEdge *first, TessHalfEdge *from,
+                                      TessHalfEdge *fromEnd) {
+  if (gMeshLabelStretch.mode != kLabelsWatched) return RelabelInStep(face, first, first, from);
+  TessHalfEdge *a = first;
+  TessHalfEdge *b = from;
+  LoopWalk aWalk;
+  LoopWalk bWalk;
+  uint32_t steps = 0;
+  uint32_t rest = 0;  // the steps from `from` to fromEnd, once passed
+  for (;;) {
+    a->leftFace = face;
+    a = aWalk.Next(a);
+    ++steps;
+    if (a == first) break;
+    b = bWalk.Next(b);
+    rest = b == fromEnd ? steps : rest;
+    if (b == from) break;
+  }
+  if (a == first) {
+    // The first loop has `steps` half-edges; the other's walk stopped a step short of that.
+    if (rest == 0 && b->leftNext == fromEnd) rest = steps;
+    NoteLongLoop(PlainWalkSteps(rest, steps));
+  } else {
+    // The other loop ended first, past fromEnd: the plain walk ends there, before its other loop.
+    NoteLongLoop(PlainWalkSteps(rest, steps + 1));
+  }
+  return a;
 }
 
 /// The trading split: the old record, which edge's half-edges name, becomes the new face, and
@@ -298,13 +381,14 @@ static void TradeSplitFaces(TessFace *face, TessHalfEdge *edge, TessFace *oldFac
 /// with edge's loop from `e`.
 static void SplitLongLoopFromOther(TessFace *face, TessHalfEdge *edge, TessHalfEdge *e,
                                    TessFace *oldFace, TessHalfEdge *other) {
-  TessHalfEdge *o = RelabelInStep(face, other, other, e);
+  TessHalfEdge *o = RelabelFromOther(face, other, e, edge);
   if (o == other) {
+    gLongLoopGuess.split.Take(true);
     RelabelLoop(edge, e, oldFace);
     TradeSplitFaces(face, edge, oldFace);
     return;
   }
-  gLongLoopGuess.splitTrades = false;
+  gLongLoopGuess.split.Take(false);
   RelabelTwoLoops(other, o, oldFace, e, edge, face);
   InsertFace(face, edge, oldFace);
 }
@@ -315,16 +399,17 @@ static void SplitLongLoopFromOther(TessFace *face, TessHalfEdge *edge, TessHalfE
 /// record becomes the new face.
 [[gnu::noinline]] static void SplitLongLoop(TessFace *face, TessHalfEdge *edge, TessHalfEdge *e,
                                             TessFace *oldFace, TessHalfEdge *other) {
-  if (GuessTrade(gLongLoopGuess.splitTrades)) {
+  if (GuessTrade(gLongLoopGuess.split.Next())) {
     SplitLongLoopFromOther(face, edge, e, oldFace, other);
     return;
   }
   e = RelabelInStep(face, edge, e, other);
   if (e == edge) {
+    gLongLoopGuess.split.Take(false);
     InsertFace(face, edge, oldFace);
     return;
   }
-  gLongLoopGuess.splitTrades = true;
+  gLongLoopGuess.split.Take(true);
   RelabelTwoLoops(edge, e, oldFace, other, other, face);
   TradeSplitFaces(face, edge, oldFace);
 }
@@ -368,13 +453,14 @@ static void TradeJoinFaces(TessFace *kept, TessFace *gone) {
 /// with gone's loop from `e`.
 static void JoinLongLoopFromKept(TessHalfEdge *goneEdge, TessHalfEdge *e, TessHalfEdge *keptEdge,
                                  TessFace *kept, TessFace *gone) {
-  TessHalfEdge *k = RelabelInStep(gone, keptEdge, keptEdge, e);
+  TessHalfEdge *k = RelabelFromOther(gone, keptEdge, e, goneEdge);
   if (k == keptEdge) {
+    gLongLoopGuess.join.Take(true);
     RelabelLoop(goneEdge, e, gone);
     TradeJoinFaces(kept, gone);
     return;
   }
-  gLongLoopGuess.joinTrades = false;
+  gLongLoopGuess.join.Take(false);
   RelabelTwoLoops(keptEdge, k, kept, e, goneEdge, kept);
   RemoveFace(gone);
 }
@@ -386,16 +472,17 @@ static void JoinLongLoopFromKept(TessHalfEdge *goneEdge, TessHalfEdge *e, TessHa
                                            TessHalfEdge *keptEdge) {
   TessFace *kept = keptEdge->leftFace;
   TessFace *gone = e->leftFace;
-  if (GuessTrade(gLongLoopGuess.joinTrades)) {
+  if (GuessTrade(gLongLoopGuess.join.Next())) {
     JoinLongLoopFromKept(goneEdge, e, keptEdge, kept, gone);
     return;
   }
   e = RelabelInStep(kept, goneEdge, e, keptEdge);
   if (e == goneEdge) {
+    gLongLoopGuess.join.Take(false);
     RemoveFace(gone);
     return;
   }
-  gLongLoopGuess.joinTrades = true;
+  gLongLoopGuess.join.Take(true);
   RelabelTwoLoops(goneEdge, e, gone, keptEdge, keptEdge, gone);
   TradeJoinFaces(kept, gone);
 }
