@@ -2908,7 +2908,7 @@ void BuildHubPoints(uint32_t count) {
     at = (grid.end[part] + kHubRun - 1) / kHubRun * kHubRun;
   }
   // Greatest u first: on the right by greatest s descending, on the left by least s ascending.
-  auto place = [&grid, &next](uint32_t first, bool left) {
+  auto place = [&next](uint32_t first, bool left) {
     if (gHubSide[first] == 0) return;
     const uint32_t part = HubPart(first);
     if (((part & 1) != 0) != left) return;
