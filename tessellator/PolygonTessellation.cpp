@@ -1831,6 +1831,17 @@ uint32_t MarkMembers(uint32_t n, uint32_t line, double tie, double magnitude) {
     if (gCornerOffsets[f] > quarter || gCornerOffsets[next] > quarter) continue;
     const CheckEdge &edge = edges[f];
     if (!(edge.low < edge.high)) continue;
+    // A later member of a bundle decides as its first one, taken before it: the same two corners
+    // bit for bit give the same offsets, the same slope (a reversed edge negates both ds and dt)
+    // and the same test at either corner.
+    const uint32_t first = gBundleFirst[f];
+    if (first != f) {
+      if (gApart[first]) {
+        gApart[f] = 1;
+        gCluster.Add(f);
+      }
+      continue;
+    }
     const double own = edge.ds / edge.dt;
     if (!(own <= 16 && own >= -16)) continue;
     const double apart = (own < slope ? slope - own : own - slope) +
