@@ -2636,6 +2636,45 @@ uint32_t HubOthersNear(uint32_t e, double windowHigh, uint32_t bundles, uint32_t
   return nearCount;
 }
 
+/// The place nearest the hub of those AddMeetings offers edge e, a member going up or down, from
+/// the `count` edges listed in `near`, or e's far end when none is: the same places compared in the
+/// same order, each kept or not by a select, as the places offered follow no pattern.
+double NearestHubPlace(const CheckEdge &e, bool up, const uint32_t *near, uint32_t count,
+                       uint32_t before, uint32_t after) {
+  const CheckEdge *edges = gCheckEdges;
+  const double reach = e.reach;
+  double nearest = up ? e.high : e.low;
+  auto take = [&nearest, up](double t, bool offered) {
+    const bool nearer = up ? t < nearest : t > nearest;
+    nearest = (offered & nearer) ? t : nearest;
+  };
+  auto inside = [&e](double t) { return (t > e.low) & (t < e.high); };
+  for (uint32_t k = 0; k < count; ++k) {
+    const uint32_t f = near[k];
+    const CheckEdge &other = edges[f];
+    const bool startShared = f == after;
+    const bool endShared = f == before;
+    const bool shared = startShared | endShared;
+    const PlanePoint p = other.from;
+    const PlanePoint q = other.to;
+    const double dp = TwiceAreaOf(e, p);
+    const double dq = TwiceAreaOf(e, q);
+    const bool onP = (dp <= reach) & (dp >= -reach);
+    const bool onQ = (dq <= reach) & (dq >= -reach);
+    // A shared corner offers nothing: only the other one is measured, and no crossing.
+    const bool offerP = inside(p.t) & onP & (shared ? endShared & !startShared : true);
+    const bool offerQ = inside(q.t) & onQ & (shared ? startShared & !endShared : true);
+    const bool across = ((dp > reach) & (dq < -reach)) | ((dp < -reach) & (dq > reach));
+    take(p.t, offerP);
+    take(q.t, offerQ);
+    if (!shared & across) [[unlikely]] {
+      const double crossing = p.t + dp / (dp - dq) * (q.t - p.t);
+      take(crossing, inside(crossing));
+    }
+  }
+  return nearest;
+}
+
 /// The area of edge e at the hub, of the n edges, with its window reaching up to windowHigh in s
 /// and the bundles not at the hub the first `others` of gOtherBySLow, of the `bundles`.
 /// Written to gEdgeAreas with true, unless a piece's middle lies at the hub's t, where the members
@@ -2667,16 +2706,7 @@ bool HubMemberArea(uint32_t e, uint32_t n, double windowHigh, uint32_t bundles, 
   // The middle of the piece nearest the hub, from the places those offer.
   const uint32_t before = e == 0 ? n - 1 : e - 1;
   const uint32_t after = e + 1 == n ? 0 : e + 1;
-  uint32_t placeCount = 0;
-  for (uint32_t k = 0; k < nearCount; ++k) {
-    const uint32_t f = gNearEdges[k];
-    placeCount = AddMeetings(edge, edges[f], f == after, f == before, gMeetingPlaces, placeCount);
-  }
-  double nearestPlace = up ? edge.high : edge.low;
-  for (uint32_t k = 0; k < placeCount; ++k) {
-    const double place = gMeetingPlaces[k];
-    if (up ? place < nearestPlace : place > nearestPlace) nearestPlace = place;
-  }
+  const double nearestPlace = NearestHubPlace(edge, up, gNearEdges, nearCount, before, after);
   const double middle = up ? (edge.low + nearestPlace) * 0.5 : (nearestPlace + edge.high) * 0.5;
   const double apart = (up ? middle - gHubT : gHubT - middle) * (1 - 1e-12);
   if (!(apart > 0)) return false;
