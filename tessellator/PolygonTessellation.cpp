@@ -2713,11 +2713,14 @@ bool HubMemberArea(uint32_t e, uint32_t n, double windowHigh, uint32_t bundles, 
   // The members decided by their side at every piece: at a distance x in t from the hub a member
   // lies off e by x times the slopes' difference.
   const double sideBand = (tie + margin) / apart * (1 + 1e-9) + slack;
-  uint32_t sideFirst = 0;
-  uint32_t sideEnd = 0;
-  SlopeRange(slopes, side.count, slope, sideBand, rank, &sideFirst, &sideEnd);
-  for (uint32_t i = sideFirst; i < sideEnd; ++i) {
-    if (i != rank && (i < placeFirst || i >= placeEnd)) gNearEdges[nearCount++] = side.members[i];
+  // A band no wider than the first one holds no member outside it.
+  uint32_t sideFirst = placeFirst;
+  uint32_t sideEnd = placeEnd;
+  if (!(sideBand <= placeBand)) {
+    SlopeRange(slopes, side.count, slope, sideBand, rank, &sideFirst, &sideEnd);
+    for (uint32_t i = sideFirst; i < sideEnd; ++i) {
+      if (i != rank && (i < placeFirst || i >= placeEnd)) gNearEdges[nearCount++] = side.members[i];
+    }
   }
   // Left of e: the members of lesser slope above the hub, of greater slope below it.
   const uint32_t first = placeFirst < sideFirst ? placeFirst : sideFirst;
