@@ -2620,17 +2620,25 @@ uint32_t FindHubOthers(double windowLow, double windowHigh, double low, double h
 }
 
 /// Lists in gNearEdges, and counts, every member of the bundles outside the hub that meet the
-/// window of edge e, which reaches up to windowHigh in s, and whose span meets e's: the same
-/// edges as ListOthersNear, from the first `others` of gOtherBySLow.
+/// window of edge e, which reaches up to windowHigh in s, and whose span meets e's: the edges
+/// ListOthersNear lists, from the first `others` of gOtherBySLow, but those that cannot matter.
 uint32_t HubOthersNear(uint32_t e, double windowHigh, uint32_t bundles, uint32_t others) {
   const EdgeSpan &span = gSpans[gSpanPlace[e]];
   BuildHubOthersOnce(bundles, others);
   uint32_t checks = 0;
   const uint32_t found = FindHubOthers(gWindowLow[e], windowHigh, span.low, span.high, &checks);
+  // Of those, an edge whose stretch of t misses the inside of e's offers no place, every place it
+  // offers lying in its own stretch, and reaches no middle of e's pieces: it is left out.
+  const CheckEdge *edges = gCheckEdges;
+  const double low = edges[e].low;
+  const double high = edges[e].high;
   uint32_t nearCount = 0;
   for (uint32_t k = 0; k < found; ++k) {
     for (uint32_t f = gHubOthersFound[k]; f != kNoEdge; f = gBundleNext[f]) {
-      if ((gReachHigh[f] >= span.low) & (gReachLow[f] <= span.high)) gNearEdges[nearCount++] = f;
+      const bool meets = (gReachHigh[f] >= span.low) & (gReachLow[f] <= span.high) &
+                         (edges[f].high > low) & (edges[f].low < high);
+      gNearEdges[nearCount] = f;
+      nearCount += meets;
     }
   }
   return nearCount;
