@@ -2621,6 +2621,11 @@ constexpr uint32_t kHubRun = 64;
 /// Room for the four parts, each starting at a run of its own.
 constexpr uint32_t kHubPlaces = kTessCornerLimit + 4 * kHubRun;
 
+/// A bundle's stretch of t, the least and greatest t of its members' ends, or a box's of them.
+struct TStretch {
+  double low, high;
+};
+
 /// The bundles outside the hub by part, each part from start[part] to end[part].
 struct HubOthers {
   uint32_t start[4];
@@ -2630,14 +2635,36 @@ struct HubOthers {
   BundleReach blockBox[kHubPlaces / kHubBlock];  ///< the least and greatest s and span ends
   BundleReach runBox[kHubPlaces / kHubRun];
   BundleReach box[4];
+  /// The stretches of t of the same entries, blocks, runs and parts.
+  TStretch entryT[kHubPlaces];
+  TStretch blockT[kHubPlaces / kHubBlock];
+  TStretch runT[kHubPlaces / kHubRun];
+  TStretch partT[4];
   /// The bundles whose box is far larger than most, kept apart so that the blocks stay small.
   uint32_t wide[kTessCornerLimit];
+  TStretch wideT[kTessCornerLimit];
   uint32_t wideCount;
 };
 
 HubOthers gHubOthers;
 uint32_t gHubOthersFound[kTessCornerLimit];
 uint32_t gHubRunList[kHubPlaces / kHubRun];  ///< the runs a query lists, of one part
+
+/// The stretch of t of the bundle with first member `first`.
+TStretch BundleStretch(uint32_t first) {
+  TStretch t{HUGE_VAL, -HUGE_VAL};
+  for (uint32_t f = first; f != kNoEdge; f = gBundleNext[f]) {
+    t.low = gCheckEdges[f].low < t.low ? gCheckEdges[f].low : t.low;
+    t.high = gCheckEdges[f].high > t.high ? gCheckEdges[f].high : t.high;
+  }
+  return t;
+}
+
+/// `into` widened to hold `t`.
+inline void WidenStretch(TStretch *into, const TStretch &t) {
+  into->low = t.low < into->low ? t.low : into->low;
+  into->high = t.high > into->high ? t.high : into->high;
+}
 
 /// `into` widened to hold `r`.
 inline void WidenBox(BundleReach *into, const BundleReach &r) {
@@ -2654,6 +2681,7 @@ void BuildHubOthersOnce(uint32_t bundles, uint32_t others) {
   gHubOthersBuilt = true;
   HubOthers &lists = gHubOthers;
   const BundleReach empty{HUGE_VAL, -HUGE_VAL, HUGE_VAL, -HUGE_VAL};
+  const TStretch none{HUGE_VAL, -HUGE_VAL};
   auto partOf = [](const BundleReach &r) {
     return (r.sLow < gHubS ? 1u : 0u) | (r.low < gHubT ? 2u : 0u);
   };
@@ -2674,6 +2702,7 @@ void BuildHubOthersOnce(uint32_t bundles, uint32_t others) {
   uint32_t sizes[4] = {0, 0, 0, 0};
   for (uint32_t i = 0; i < others; ++i) {
     if (isWide(gOtherReach[i])) {
+      lists.wideT[lists.wideCount] = BundleStretch(gOtherBySLow[i]);
       lists.wide[lists.wideCount++] = i;
       continue;
     }
@@ -2685,17 +2714,25 @@ void BuildHubOthersOnce(uint32_t bundles, uint32_t others) {
     lists.start[part] = at;
     lists.end[part] = at + sizes[part];
     lists.box[part] = empty;
+    lists.partT[part] = none;
     next[part] = at;
     at = (lists.end[part] + kHubRun - 1) / kHubRun * kHubRun;
   }
-  for (uint32_t b = 0; b < at / kHubBlock; ++b) lists.blockBox[b] = empty;
-  for (uint32_t r = 0; r < at / kHubRun; ++r) lists.runBox[r] = empty;
+  for (uint32_t b = 0; b < at / kHubBlock; ++b) {
+    lists.blockBox[b] = empty;
+    lists.blockT[b] = none;
+  }
+  for (uint32_t r = 0; r < at / kHubRun; ++r) {
+    lists.runBox[r] = empty;
+    lists.runT[r] = none;
+  }
   // The room past a part's end meets nothing, so that its blocks are read whole.
   for (uint32_t part = 0; part < 4; ++part) {
     const uint32_t end = lists.end[part];
     for (uint32_t k = end; k < (end + kHubRun - 1) / kHubRun * kHubRun; ++k) {
       lists.entries[k] = kNoEdge;
       lists.reach[k] = empty;
+      lists.entryT[k] = none;
     }
   }
   auto place = [&](uint32_t first, const BundleReach &r, bool left) {
@@ -2703,11 +2740,16 @@ void BuildHubOthersOnce(uint32_t bundles, uint32_t others) {
     const uint32_t part = partOf(r);
     if (((part & 1) != 0) != left) return;
     const uint32_t k = next[part]++;
+    const TStretch t = BundleStretch(first);
     lists.entries[k] = first;
     lists.reach[k] = r;
+    lists.entryT[k] = t;
     WidenBox(&lists.blockBox[k / kHubBlock], r);
     WidenBox(&lists.runBox[k / kHubRun], r);
     WidenBox(&lists.box[part], r);
+    WidenStretch(&lists.blockT[k / kHubBlock], t);
+    WidenStretch(&lists.runT[k / kHubRun], t);
+    WidenStretch(&lists.partT[part], t);
   };
   // Right of the hub by least s ascending, left of it by greatest s descending: a query's
   // bundles lie in a run from a part's start.
@@ -2721,27 +2763,34 @@ void BuildHubOthersOnce(uint32_t bundles, uint32_t others) {
 }
 
 /// Lists in gHubOthersFound, and counts, the first member of every bundle outside the hub whose
-/// stretch of s meets [windowLow, windowHigh] and whose span meets [low, high], each once;
-/// *checks counts the boxes and bundles looked at.
+/// stretch of s meets [windowLow, windowHigh] and whose span meets [low, high], each once; or with
+/// `kInside`, whose stretch of t meets the inside of (low, high) instead. *checks counts the boxes
+/// and bundles looked at.
+template <bool kInside>
 uint32_t FindHubOthers(double windowLow, double windowHigh, double low, double high,
                        uint32_t *checks) {
   const HubOthers &lists = gHubOthers;
-  auto meets = [=](const BundleReach &r) {
-    return MeetsSpan(r.sLow, r.sHigh, windowLow, windowHigh) & MeetsSpan(r.low, r.high, low, high);
+  auto meets = [=](const BundleReach &r, const TStretch &t) {
+    const uint32_t inWindow = MeetsSpan(r.sLow, r.sHigh, windowLow, windowHigh);
+    if constexpr (kInside) {
+      return inWindow & static_cast<uint32_t>(t.high > low) & static_cast<uint32_t>(t.low < high);
+    } else {
+      return inWindow & MeetsSpan(r.low, r.high, low, high);
+    }
   };
   uint32_t found = 0;
   uint32_t looked = lists.wideCount;
   for (uint32_t k = 0; k < lists.wideCount; ++k) {
     const uint32_t i = lists.wide[k];
     gHubOthersFound[found] = gOtherBySLow[i];
-    found += meets(gOtherReach[i]);
+    found += meets(gOtherReach[i], lists.wideT[k]);
   }
   // Each level lists what meets without a branch, as whether it meets follows no pattern.
   uint32_t parts[4];
   uint32_t partCount = 0;
   for (uint32_t part = 0; part < 4; ++part) {
     parts[partCount] = part;
-    partCount += meets(lists.box[part]);
+    partCount += meets(lists.box[part], lists.partT[part]);
   }
   for (uint32_t p = 0; p < partCount; ++p) {
     const uint32_t part = parts[p];
@@ -2753,7 +2802,7 @@ uint32_t FindHubOthers(double windowLow, double windowHigh, double low, double h
       const BundleReach &runBox = lists.runBox[r / kHubRun];
       if (left ? runBox.sHigh < windowLow : runBox.sLow > windowHigh) break;
       gHubRunList[runCount] = r;
-      runCount += meets(runBox);
+      runCount += meets(runBox, lists.runT[r / kHubRun]);
       ++looked;
     }
     for (uint32_t i = 0; i < runCount; ++i) {
@@ -2762,13 +2811,13 @@ uint32_t FindHubOthers(double windowLow, double windowHigh, double low, double h
       uint32_t blockCount = 0;
       for (uint32_t b = r; b < r + kHubRun; b += kHubBlock) {
         blocks[blockCount] = b;
-        blockCount += meets(lists.blockBox[b / kHubBlock]);
+        blockCount += meets(lists.blockBox[b / kHubBlock], lists.blockT[b / kHubBlock]);
       }
       looked += kHubRun / kHubBlock + blockCount * kHubBlock;
       for (uint32_t j = 0; j < blockCount; ++j) {
         for (uint32_t k = blocks[j]; k < blocks[j] + kHubBlock; ++k) {
           gHubOthersFound[found] = lists.entries[k];
-          found += meets(lists.reach[k]);
+          found += meets(lists.reach[k], lists.entryT[k]);
         }
       }
     }
@@ -2778,20 +2827,68 @@ uint32_t FindHubOthers(double windowLow, double windowHigh, double low, double h
 }
 
 /// Lists in gNearEdges, and counts, every member of the bundles outside the hub that meet the
-/// window of edge e, which reaches up to windowHigh in s, and whose span meets e's: the same
-/// edges as ListOthersNear, from the first `others` of gOtherBySLow.
+/// window of edge e, which reaches up to windowHigh in s, and whose span meets e's: the edges
+/// ListOthersNear lists, from the first `others` of gOtherBySLow, but those that cannot matter.
 uint32_t HubOthersNear(uint32_t e, double windowHigh, uint32_t bundles, uint32_t others) {
   const EdgeSpan &span = gSpans[gSpanPlace[e]];
   BuildHubOthersOnce(bundles, others);
+  // An edge whose stretch of t misses the inside of e's offers no place, every place it offers
+  // lying in its own stretch, and reaches no middle of e's pieces: it is left out, and so is a
+  // bundle whose stretch misses it.
+  const CheckEdge *edges = gCheckEdges;
+  const double low = edges[e].low;
+  const double high = edges[e].high;
   uint32_t checks = 0;
-  const uint32_t found = FindHubOthers(gWindowLow[e], windowHigh, span.low, span.high, &checks);
+  const uint32_t found = FindHubOthers<true>(gWindowLow[e], windowHigh, low, high, &checks);
   uint32_t nearCount = 0;
   for (uint32_t k = 0; k < found; ++k) {
     for (uint32_t f = gHubOthersFound[k]; f != kNoEdge; f = gBundleNext[f]) {
-      if ((gReachHigh[f] >= span.low) & (gReachLow[f] <= span.high)) gNearEdges[nearCount++] = f;
+      const bool meets = (gReachHigh[f] >= span.low) & (gReachLow[f] <= span.high) &
+                         (edges[f].high > low) & (edges[f].low < high);
+      gNearEdges[nearCount] = f;
+      nearCount += meets;
     }
   }
   return nearCount;
+}
+
+/// The place nearest the hub of those AddMeetings offers edge e, a member going up or down, from
+/// the `count` edges listed in `near`, or e's far end when none is: the same places compared in the
+/// same order, each kept or not by a select, as the places offered follow no pattern.
+double NearestHubPlace(const CheckEdge &e, bool up, const uint32_t *near, uint32_t count,
+                       uint32_t before, uint32_t after) {
+  const CheckEdge *edges = gCheckEdges;
+  const double reach = e.reach;
+  double nearest = up ? e.high : e.low;
+  auto take = [&nearest, up](double t, bool offered) {
+    const bool nearer = up ? t < nearest : t > nearest;
+    nearest = (offered & nearer) ? t : nearest;
+  };
+  auto inside = [&e](double t) { return (t > e.low) & (t < e.high); };
+  for (uint32_t k = 0; k < count; ++k) {
+    const uint32_t f = near[k];
+    const CheckEdge &other = edges[f];
+    const bool startShared = f == after;
+    const bool endShared = f == before;
+    const bool shared = startShared | endShared;
+    const PlanePoint p = other.from;
+    const PlanePoint q = other.to;
+    const double dp = TwiceAreaOf(e, p);
+    const double dq = TwiceAreaOf(e, q);
+    const bool onP = (dp <= reach) & (dp >= -reach);
+    const bool onQ = (dq <= reach) & (dq >= -reach);
+    // A shared corner offers nothing: only the other one is measured, and no crossing.
+    const bool offerP = inside(p.t) & onP & (shared ? endShared & !startShared : true);
+    const bool offerQ = inside(q.t) & onQ & (shared ? startShared & !endShared : true);
+    const bool across = ((dp > reach) & (dq < -reach)) | ((dp < -reach) & (dq > reach));
+    take(p.t, offerP);
+    take(q.t, offerQ);
+    if (!shared & across) [[unlikely]] {
+      const double crossing = p.t + dp / (dp - dq) * (q.t - p.t);
+      take(crossing, inside(crossing));
+    }
+  }
+  return nearest;
 }
 
 /// The area of edge e at the hub, of the n edges, with its window reaching up to windowHigh in s
@@ -2825,27 +2922,21 @@ bool HubMemberArea(uint32_t e, uint32_t n, double windowHigh, uint32_t bundles, 
   // The middle of the piece nearest the hub, from the places those offer.
   const uint32_t before = e == 0 ? n - 1 : e - 1;
   const uint32_t after = e + 1 == n ? 0 : e + 1;
-  uint32_t placeCount = 0;
-  for (uint32_t k = 0; k < nearCount; ++k) {
-    const uint32_t f = gNearEdges[k];
-    placeCount = AddMeetings(edge, edges[f], f == after, f == before, gMeetingPlaces, placeCount);
-  }
-  double nearestPlace = up ? edge.high : edge.low;
-  for (uint32_t k = 0; k < placeCount; ++k) {
-    const double place = gMeetingPlaces[k];
-    if (up ? place < nearestPlace : place > nearestPlace) nearestPlace = place;
-  }
+  const double nearestPlace = NearestHubPlace(edge, up, gNearEdges, nearCount, before, after);
   const double middle = up ? (edge.low + nearestPlace) * 0.5 : (nearestPlace + edge.high) * 0.5;
   const double apart = (up ? middle - gHubT : gHubT - middle) * (1 - 1e-12);
   if (!(apart > 0)) return false;
   // The members decided by their side at every piece: at a distance x in t from the hub a member
   // lies off e by x times the slopes' difference.
   const double sideBand = (tie + margin) / apart * (1 + 1e-9) + slack;
-  uint32_t sideFirst = 0;
-  uint32_t sideEnd = 0;
-  SlopeRange(slopes, side.count, slope, sideBand, rank, &sideFirst, &sideEnd);
-  for (uint32_t i = sideFirst; i < sideEnd; ++i) {
-    if (i != rank && (i < placeFirst || i >= placeEnd)) gNearEdges[nearCount++] = side.members[i];
+  // A band no wider than the first one holds no member outside it.
+  uint32_t sideFirst = placeFirst;
+  uint32_t sideEnd = placeEnd;
+  if (!(sideBand <= placeBand)) {
+    SlopeRange(slopes, side.count, slope, sideBand, rank, &sideFirst, &sideEnd);
+    for (uint32_t i = sideFirst; i < sideEnd; ++i) {
+      if (i != rank && (i < placeFirst || i >= placeEnd)) gNearEdges[nearCount++] = side.members[i];
+    }
   }
   // Left of e: the members of lesser slope above the hub, of greater slope below it.
   const uint32_t first = placeFirst < sideFirst ? placeFirst : sideFirst;
@@ -3013,7 +3104,7 @@ uint64_t HubSplitCost(double windowLow, double windowHigh, double low, double hi
   uint32_t hubChecks = 0;
   uint32_t otherChecks = 0;
   gHubFoundCount = FindHubMeeting(windowLow, windowHigh, low, high, &hubChecks);
-  gHubOthersFoundCount = FindHubOthers(windowLow, windowHigh, low, high, &otherChecks);
+  gHubOthersFoundCount = FindHubOthers<false>(windowLow, windowHigh, low, high, &otherChecks);
   gHubFoundQuery[0] = windowLow;
   gHubFoundQuery[1] = windowHigh;
   gHubFoundQuery[2] = low;
