@@ -625,8 +625,10 @@ uint32_t EdgeCornerTsUpTo(uint32_t e, double t) {
       // Read at places up to the end of the values, where a NaN stands, and counted only inside
       // the run; the values ascend, so those at most t come first.
       const uint32_t second = count == 2 ? first + 1 : first;
-      return first + (static_cast<uint32_t>(count != 0) & static_cast<uint32_t>(gCornerTs[first] <= t)) +
-             (static_cast<uint32_t>(count == 2) & static_cast<uint32_t>(gCornerTs[second] <= t));
+      const uint32_t firstUpTo = static_cast<uint32_t>(gCornerTs[first] <= t);
+      const uint32_t secondUpTo = static_cast<uint32_t>(gCornerTs[second] <= t);
+      return first + (static_cast<uint32_t>(count != 0) & firstUpTo) +
+             (static_cast<uint32_t>(count == 2) & secondUpTo);
     }
   }
   if (count == 0) return first;
@@ -2001,7 +2003,9 @@ void FillGridCells(BundleGrid *to, uint32_t count) {
   }
   // Down the columns, then along each row with the cell starts.
   for (uint32_t t = 1; t < sideT; ++t) {
-    for (uint32_t c = 0; c < sideS; ++c) gGridCounts[t * across + c] += gGridCounts[(t - 1) * across + c];
+    for (uint32_t c = 0; c < sideS; ++c) {
+      gGridCounts[t * across + c] += gGridCounts[(t - 1) * across + c];
+    }
   }
   uint32_t sum = 0;
   uint32_t firstSum = 0;
@@ -2121,8 +2125,8 @@ uint32_t GridCost(const BundleGrid &grid, GridQuery query, uint32_t maxCells) {
 
 /// Lists in gFoundBundles the place in the grid's list of every bundle whose stretch of s meets
 /// [windowLow, windowHigh] and whose span meets [low, high], each once, in no particular order;
-/// `query` holds their cells. Returns how many there are. Out of line, so that its loop keeps its registers
-/// wherever it is asked.
+/// `query` holds their cells. Returns how many there are. Out of line, so that its loop keeps its
+/// registers wherever it is asked.
 /// A bundle is taken in the first of its cells that the walk meets, row by row and along each row:
 /// the cell in the later of its box's and the query's first rows and the later of their first
 /// columns. In the query's later rows only the entries of boxes' first rows are walked; in later
