@@ -1372,11 +1372,11 @@ double gReachLow[kTessCornerLimit];     ///< its span
 double gReachHigh[kTessCornerLimit];
 uint32_t gSpansBelow[kTessCornerLimit];  ///< per span place: the spans ending below its low end
 uint32_t gSpansByHigh[kTessCornerLimit];  ///< span places by high end, while gSpansBelow is filled
-/// How often SpansBelow was asked for this contour, or ~0u once gSpansBelow is filled.
+/// How many spans SpansBelow has counted over for this contour, or ~0u once gSpansBelow is filled.
 uint32_t gSpansBelowAsked = 0;
-/// Up to this many questions, SpansBelow counts over the spans; past it, all places are counted at
-/// once by ordering the spans' high ends, which costs as much as many counts.
-constexpr uint32_t kSpansBelowCounts = 16;
+/// Up to this many spans per span in all, SpansBelow counts over the spans; past it, all places
+/// are counted at once by ordering the spans' high ends, which costs as much as many more.
+constexpr uint32_t kSpansBelowCounted = 6;
 uint32_t gCornerRanks[kTessCornerLimit];  ///< per corner: the place of its t in gCornerTs
 uint32_t gForwardEnd[kTessCornerLimit];  ///< per span place: the end of the later spans near it
 uint32_t gBySLow[kTessCornerLimit];
@@ -1616,9 +1616,12 @@ void FillSpansBelow(uint32_t n) {
 /// How many of the n spans of gSpans end below the low end of the one at `place`. The windows ask
 /// it only for edges the grid does not serve, on most contours a few or none.
 uint32_t SpansBelow(uint32_t n, uint32_t place) {
-  if (gSpansBelowAsked != ~0u && ++gSpansBelowAsked > kSpansBelowCounts) {
-    FillSpansBelow(n);
-    gSpansBelowAsked = ~0u;
+  if (gSpansBelowAsked != ~0u) {
+    gSpansBelowAsked += place;
+    if (gSpansBelowAsked > kSpansBelowCounted * n) {
+      FillSpansBelow(n);
+      gSpansBelowAsked = ~0u;
+    }
   }
   if (gSpansBelowAsked == ~0u) return gSpansBelow[place];
   // A later span starts at or above this one's low end, and ends at or above its own start.
