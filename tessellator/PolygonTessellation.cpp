@@ -625,8 +625,10 @@ uint32_t EdgeCornerTsUpTo(uint32_t e, double t) {
       // Read at places up to the end of the values, where a NaN stands, and counted only inside
       // the run; the values ascend, so those at most t come first.
       const uint32_t second = count == 2 ? first + 1 : first;
-      return first + (static_cast<uint32_t>(count != 0) & static_cast<uint32_t>(gCornerTs[first] <= t)) +
-             (static_cast<uint32_t>(count == 2) & static_cast<uint32_t>(gCornerTs[second] <= t));
+      const uint32_t firstUpTo = static_cast<uint32_t>(gCornerTs[first] <= t);
+      const uint32_t secondUpTo = static_cast<uint32_t>(gCornerTs[second] <= t);
+      return first + (static_cast<uint32_t>(count != 0) & firstUpTo) +
+             (static_cast<uint32_t>(count == 2) & secondUpTo);
     }
   }
   if (count == 0) return first;
@@ -1399,11 +1401,11 @@ double gReachLow[kTessCornerLimit];     ///< its span
 double gReachHigh[kTessCornerLimit];
 uint32_t gSpansBelow[kTessCornerLimit];  ///< per span place: the spans ending below its low end
 uint32_t gSpansByHigh[kTessCornerLimit];  ///< span places by high end, while gSpansBelow is filled
-/// How often SpansBelow was asked for this contour, or ~0u once gSpansBelow is filled.
+/// How many spans SpansBelow has counted over for this contour, or ~0u once gSpansBelow is filled.
 uint32_t gSpansBelowAsked = 0;
-/// Up to this many questions, SpansBelow counts over the spans; past it, all places are counted at
-/// once by ordering the spans' high ends, which costs as much as many counts.
-constexpr uint32_t kSpansBelowCounts = 16;
+/// Up to this many spans per span in all, SpansBelow counts over the spans; past it, all places
+/// are counted at once by ordering the spans' high ends, which costs as much as many more.
+constexpr uint32_t kSpansBelowCounted = 6;
 uint32_t gCornerRanks[kTessCornerLimit];  ///< per corner: the place of its t in gCornerTs
 uint32_t gForwardEnd[kTessCornerLimit];  ///< per span place: the end of the later spans near it
 uint32_t gBySLow[kTessCornerLimit];
@@ -1643,9 +1645,12 @@ void FillSpansBelow(uint32_t n) {
 /// How many of the n spans of gSpans end below the low end of the one at `place`. The windows ask
 /// it only for edges the grid does not serve, on most contours a few or none.
 uint32_t SpansBelow(uint32_t n, uint32_t place) {
-  if (gSpansBelowAsked != ~0u && ++gSpansBelowAsked > kSpansBelowCounts) {
-    FillSpansBelow(n);
-    gSpansBelowAsked = ~0u;
+  if (gSpansBelowAsked != ~0u) {
+    gSpansBelowAsked += place;
+    if (gSpansBelowAsked > kSpansBelowCounted * n) {
+      FillSpansBelow(n);
+      gSpansBelowAsked = ~0u;
+    }
   }
   if (gSpansBelowAsked == ~0u) return gSpansBelow[place];
   // A later span starts at or above this one's low end, and ends at or above its own start.
@@ -1975,16 +1980,20 @@ struct BundleGrid {
   const uint32_t *list;      ///< per place: the bundle's first member
   double sLow, sScale, tLow, tScale;  ///< a cell's number across is (value - low) * scale
   uint32_t side, sideT;               ///< cells across s and across t
+  /// Per cell, the number of entries before it: the cells' counts, by which a query is priced.
   uint32_t cellStart[kGridSide * kGridSide + 1];
-  /// Per cell, its bundles: place * 4, plus kLaterRow and kLaterColumn where the cell is not in
-  /// the first row or the first column of the bundle's box.
+  /// The entries: per cell, the place * 2 of each bundle whose box covers it, plus kLaterColumn
+  /// where the cell is not in the first column of the box. Those of the boxes' first rows come
+  /// first, cell by cell, then those of their later rows: firstRows[c] and laterRows[c] tell where
+  /// cell c's start.
   uint32_t entries[kGridEntries];
+  uint32_t firstRows[kGridSide * kGridSide + 1];
+  uint32_t laterRows[kGridSide * kGridSide + 1];
   uint32_t wide[kTessCornerLimit];    ///< places of the bundles kept apart
   uint32_t wideCount;
   bool usable;
 
-  static constexpr uint32_t kLaterRow = 1;
-  static constexpr uint32_t kLaterColumn = 2;
+  static constexpr uint32_t kLaterColumn = 1;
 
   static uint32_t Cell(double value, double low, double scale, uint32_t cells) {
     const double c = (value - low) * scale;
@@ -1999,7 +2008,10 @@ BundleGrid gGrid;        ///< over gBySLow
 BundleGrid gOthersGrid;  ///< over gOtherBySLow, the bundles outside the cluster or hub
 bool gOthersGridBuilt = false;
 uint32_t gGridCounts[(kGridSide + 1) * (kGridSide + 1)];
-uint32_t gGridNext[kGridSide * kGridSide];  ///< per cell, while a grid is filled: its next entry
+uint32_t gGridFirstCounts[(kGridSide + 1) * (kGridSide + 1)];
+/// Per cell, while a grid is filled: its next entry of the boxes' first rows and of later rows.
+uint32_t gGridNext[kGridSide * kGridSide];
+uint32_t gGridNextLater[kGridSide * kGridSide];
 /// Per place, while a grid is filled: the first and last cells across s and t of its bundle's box,
 /// a byte each, or kWideBox for a bundle kept apart.
 uint32_t gGridBoxes[kTessCornerLimit];
@@ -2026,9 +2038,13 @@ void FillGridCells(BundleGrid *to, uint32_t count) {
   const uint32_t cells = sideS * sideT;
   // Each box adds one at its corner cell and takes one off past each far side, in a table one cell
   // wider each way: the sums over rows and columns then give each cell's count, with no step that
-  // depends on a box's size.
+  // depends on a box's size. Its first row alone goes the same way along the row in a second
+  // table.
   const uint32_t across = sideS + 1;
-  for (uint32_t c = 0; c < across * (sideT + 1); ++c) gGridCounts[c] = 0;
+  for (uint32_t c = 0; c < across * (sideT + 1); ++c) {
+    gGridCounts[c] = 0;
+    gGridFirstCounts[c] = 0;
+  }
   for (uint32_t i = 0; i < count; ++i) {
     const BundleReach &r = reach[i];
     const uint32_t s0 = grid.CellS(r.sLow);
@@ -2045,23 +2061,45 @@ void FillGridCells(BundleGrid *to, uint32_t count) {
     --gGridCounts[t0 * across + s1 + 1];
     --gGridCounts[(t1 + 1) * across + s0];
     ++gGridCounts[(t1 + 1) * across + s1 + 1];
+    ++gGridFirstCounts[t0 * across + s0];
+    --gGridFirstCounts[t0 * across + s1 + 1];
   }
   // Down the columns, then along each row with the cell starts.
   for (uint32_t t = 1; t < sideT; ++t) {
-    for (uint32_t c = 0; c < sideS; ++c) gGridCounts[t * across + c] += gGridCounts[(t - 1) * across + c];
+    for (uint32_t c = 0; c < sideS; ++c) {
+      gGridCounts[t * across + c] += gGridCounts[(t - 1) * across + c];
+    }
   }
   uint32_t sum = 0;
-  uint32_t *next = gGridNext;
+  uint32_t firstSum = 0;
   for (uint32_t t = 0; t < sideT; ++t) {
     uint32_t rowCount = 0;
+    uint32_t rowFirst = 0;
     for (uint32_t c = 0; c < sideS; ++c) {
       rowCount += gGridCounts[t * across + c];
+      rowFirst += gGridFirstCounts[t * across + c];
       grid.cellStart[t * sideS + c] = sum;
-      next[t * sideS + c] = sum;
+      grid.firstRows[t * sideS + c] = firstSum;
       sum += rowCount;
+      firstSum += rowFirst;
+      // The later rows' counts, kept for their starts below.
+      gGridCounts[t * across + c] = rowCount - rowFirst;
     }
   }
   grid.cellStart[cells] = sum;
+  grid.firstRows[cells] = firstSum;
+  uint32_t laterSum = firstSum;
+  for (uint32_t t = 0; t < sideT; ++t) {
+    for (uint32_t c = 0; c < sideS; ++c) {
+      grid.laterRows[t * sideS + c] = laterSum;
+      laterSum += gGridCounts[t * across + c];
+    }
+  }
+  grid.laterRows[cells] = laterSum;
+  for (uint32_t c = 0; c < cells; ++c) {
+    gGridNext[c] = grid.firstRows[c];
+    gGridNextLater[c] = grid.laterRows[c];
+  }
   // The same cells again, from their numbers kept above, as one walk per box along its rows.
   for (uint32_t i = 0; i < count; ++i) {
     const uint32_t box = gGridBoxes[i];
@@ -2073,14 +2111,14 @@ void FillGridCells(BundleGrid *to, uint32_t count) {
     const uint32_t boxCells = (s1 - s0 + 1) * (t1 - t0 + 1);
     uint32_t sAt = s0;
     uint32_t row = t0 * sideS;
-    uint32_t laterRow = 0;
+    uint32_t *next = gGridNext;
     for (uint32_t k = 0; k < boxCells; ++k) {
       const uint32_t laterColumn = sAt != s0 ? BundleGrid::kLaterColumn : 0;
-      grid.entries[next[row + sAt]++] = i * 4 | laterRow | laterColumn;
+      grid.entries[next[row + sAt]++] = i * 2 | laterColumn;
       const bool rowEnds = sAt == s1;
       sAt = rowEnds ? s0 : sAt + 1;
       row += rowEnds ? sideS : 0;
-      laterRow = rowEnds ? BundleGrid::kLaterRow : laterRow;
+      next = rowEnds ? gGridNextLater : next;
     }
   }
   grid.usable = true;
@@ -2150,18 +2188,20 @@ uint32_t GridCost(const BundleGrid &grid, GridQuery query, uint32_t maxCells) {
 
 /// Lists in gFoundBundles the place in the grid's list of every bundle whose stretch of s meets
 /// [windowLow, windowHigh] and whose span meets [low, high], each once, in no particular order;
-/// `query` holds their cells. Returns how many there are. Out of line, so that its loop keeps its registers
-/// wherever it is asked.
+/// `query` holds their cells. Returns how many there are. Out of line, so that its loop keeps its
+/// registers wherever it is asked.
 /// A bundle is taken in the first of its cells that the walk meets, row by row and along each row:
 /// the cell in the later of its box's and the query's first rows and the later of their first
-/// columns. Its entries elsewhere are passed over by their marks, without a branch: which of them
-/// come again follows no pattern.
+/// columns. In the query's later rows only the entries of boxes' first rows are walked; in later
+/// columns the others are passed over by their marks, without a branch: which of them come again
+/// follows no pattern.
 [[gnu::noinline]] uint32_t FindGridMeeting(BundleGrid *in, GridQuery query, double windowLow,
                                            double windowHigh, double low, double high) {
   BundleGrid &grid = *in;
   // Read once: the stores below could otherwise be taken to change them.
   const BundleReach *reach = grid.reach;
-  const uint32_t *cellStart = grid.cellStart;
+  const uint32_t *firstRows = grid.firstRows;
+  const uint32_t *laterRows = grid.laterRows;
   const uint32_t *entries = grid.entries;
   const uint32_t side = grid.side;
   const uint32_t wideCount = grid.wideCount;
@@ -2179,21 +2219,21 @@ uint32_t GridCost(const BundleGrid &grid, GridQuery query, uint32_t maxCells) {
   const uint32_t s1 = query.s1;
   const uint32_t t0 = query.t0;
   const uint32_t t1 = query.t1;
-  // The cells of a row met lie next to each other: their bundles are one run of the entries.
-  for (uint32_t t = t0; t <= t1; ++t) {
-    const uint32_t *row = cellStart + t * side;
-    const uint32_t laterRow = t != t0 ? BundleGrid::kLaterRow : 0;
-    // The entries of the query's first column end here.
+  // The cells of a row met lie next to each other: their bundles are one run of the entries, and
+  // those of the query's first column end at firstEnd.
+  auto walk = [&](const uint32_t *row) {
     const uint32_t firstEnd = row[s0 + 1];
     const uint32_t end = row[s1 + 1];
     for (uint32_t k = row[s0]; k < end; ++k) {
       const uint32_t entry = entries[k];
-      const uint32_t i = entry / 4;
-      const uint32_t later = laterRow | (k >= firstEnd ? BundleGrid::kLaterColumn : 0);
+      const uint32_t i = entry / 2;
+      const uint32_t later = k >= firstEnd ? BundleGrid::kLaterColumn : 0;
       found[foundCount] = i;
       foundCount += static_cast<uint32_t>((entry & later) == 0) & meets(i);
     }
-  }
+  };
+  if (t0 <= t1) walk(laterRows + t0 * side);
+  for (uint32_t t = t0; t <= t1; ++t) walk(firstRows + t * side);
   return foundCount;
 }
 

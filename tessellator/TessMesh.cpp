@@ -275,19 +275,19 @@ static TessHalfEdge *RelabelInStep(TessFace *face, TessHalfEdge *edge, TessHalfE
   return e;
 }
 
-// A loop that splits or joins walks only its shorter side, give or take kShortLoop half-edges.
-// The faces are defined by the plain rule: on a split the new face takes the loop of the given
-// edge, on a join the face of the gone loop is unlinked. That loop is labelled first; past
-// kShortLoop half-edges the other loop is walked in step, and when it ends first, the labels are
-// taken back and the two face records trade roles: each then holds the list place, fields and
-// loop that the other would hold under the plain rule, so the face list, the faces' fields and
-// the loops are those of the plain rule. Where the other loop is guessed to be the shorter one
-// (LoopGuess), it is labelled first instead, for the trade, and the labels are taken back when it
-// is the longer one; a stretch still counts the steps of the plain walk. Only which pool record names which face differs, and nothing reads a face record's pool
-// place. No caller keeps a face pointer across a split or join, except the face walks that take
-// the next face first: a split only adds a face before the one being cut, and a join that drops
-// a face of two half-edges (the two-edge face sweep) relabels that face itself, as it is shorter
-// than kShortLoop.
+// A loop that splits or joins walks only its shorter side, give or take kShortLoop half-edges. The
+// faces are defined by the plain rule: on a split the new face takes the loop of the given edge, on
+// a join the face of the gone loop is unlinked. That loop is labelled first; past kShortLoop
+// half-edges the other loop is walked in step, and when it ends first, the labels are taken back
+// and the two face records trade roles: each then holds the list place, fields and loop that the
+// other would hold under the plain rule, so the face list, the faces' fields and the loops are
+// those of the plain rule. Where the other loop is guessed to be the shorter one (LoopGuess), it is
+// labelled first instead, for the trade, and the labels are taken back when it is the longer one; a
+// stretch still counts the steps of the plain walk. Only which pool record names which face
+// differs, and nothing reads a face record's pool place. No caller keeps a face pointer across a
+// split or join, except the face walks that take the next face first: a split only adds a face
+// before the one being cut, and a join that drops a face of two half-edges (the two-edge face
+// sweep) relabels that face itself, as it is shorter than kShortLoop.
 
 /// Loops of up to this many half-edges are relabelled without measuring the other side, so that
 /// the small faces of ordinary polygons pay nothing for the measuring.
