@@ -1585,16 +1585,14 @@ bool OrderByNearValues(uint32_t *list, uint32_t count, Value value) {
 
 /// The span places from 0 whose gForwardEnd is filled.
 uint32_t gForwardEndsFilled = 0;
+/// How often ForwardEnd searched for an end not filled, for this contour.
+uint32_t gForwardEndSearches = 0;
 
-/// For each span place k, the end of the run of later spans that start by its edge's high t: the
-/// later spans the sweep over t takes as near. Returns how many there are in all, about half the
-/// near pairs, or a count past kWindowedPairs per span, where it stops: the windows then take the
-/// sweep's near edges for few places, and ForwardEnd finds the others' ends when asked.
-uint64_t FillForwardEnds(uint32_t n) {
+/// Fills gForwardEnd from span place `k` of the n spans on, as FillForwardEnds does, and returns
+/// how many later spans they hold, stopping past `enough` in all.
+uint64_t FillForwardEndsFrom(uint32_t n, uint32_t k, uint64_t enough) {
   uint64_t pairs = 0;
-  uint32_t end = 1;
-  const uint64_t enough = kWindowedPairs * n;
-  uint32_t k = 0;
+  uint32_t end = k == 0 ? 1 : gForwardEnd[k - 1];
   for (; k < n && pairs <= enough; ++k) {
     const double high = gCheckEdges[gSpans[k].edge].high;
     // From the previous end, which lies close on most contours.
@@ -1606,9 +1604,27 @@ uint64_t FillForwardEnds(uint32_t n) {
   return pairs;
 }
 
-/// The end that FillForwardEnds gives span place `place` of the n spans.
+/// For each span place k, the end of the run of later spans that start by its edge's high t: the
+/// later spans the sweep over t takes as near. Returns how many there are in all, about half the
+/// near pairs, or a count past kWindowedPairs per span, where it stops: the windows then take the
+/// sweep's near edges for few places, and ForwardEnd finds the others' ends when asked.
+uint64_t FillForwardEnds(uint32_t n) {
+  gForwardEndSearches = 0;
+  return FillForwardEndsFrom(n, 0, kWindowedPairs * n);
+}
+
+/// A search for an end from its own place costs about this many times a fill of one from the one
+/// before.
+constexpr uint32_t kForwardEndSearchCost = 4;
+
+/// The end that FillForwardEnds gives span place `place` of the n spans. Once the searches for
+/// ends not filled have cost as much as filling the rest, the rest are filled.
 uint32_t ForwardEnd(uint32_t n, uint32_t place) {
   if (place < gForwardEndsFilled) return gForwardEnd[place];
+  if (++gForwardEndSearches * kForwardEndSearchCost > n - gForwardEndsFilled) {
+    FillForwardEndsFrom(n, gForwardEndsFilled, ~uint64_t{0});
+    return gForwardEnd[place];
+  }
   const double high = gCheckEdges[gSpans[place].edge].high;
   return GallopFirstFailing(place + 1, n, place + 1,
                             [high](uint32_t j) { return gSpans[j].low <= high; });
