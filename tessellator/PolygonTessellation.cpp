@@ -2677,11 +2677,6 @@ constexpr uint32_t kHubRun = 64;
 /// Room for the four parts, each starting at a run of its own.
 constexpr uint32_t kHubPlaces = kTessCornerLimit + 4 * kHubRun;
 
-/// A bundle's stretch of t, the least and greatest t of its members' ends, or a box's of them.
-struct TStretch {
-  double low, high;
-};
-
 /// The bundles outside the hub by part, each part from start[part] to end[part].
 struct HubOthers {
   uint32_t start[4];
@@ -2691,36 +2686,14 @@ struct HubOthers {
   BundleReach blockBox[kHubPlaces / kHubBlock];  ///< the least and greatest s and span ends
   BundleReach runBox[kHubPlaces / kHubRun];
   BundleReach box[4];
-  /// The stretches of t of the same entries, blocks, runs and parts.
-  TStretch entryT[kHubPlaces];
-  TStretch blockT[kHubPlaces / kHubBlock];
-  TStretch runT[kHubPlaces / kHubRun];
-  TStretch partT[4];
   /// The bundles whose box is far larger than most, kept apart so that the blocks stay small.
   uint32_t wide[kTessCornerLimit];
-  TStretch wideT[kTessCornerLimit];
   uint32_t wideCount;
 };
 
 HubOthers gHubOthers;
 uint32_t gHubOthersFound[kTessCornerLimit];
 uint32_t gHubRunList[kHubPlaces / kHubRun];  ///< the runs a query lists, of one part
-
-/// The stretch of t of the bundle with first member `first`.
-TStretch BundleStretch(uint32_t first) {
-  TStretch t{HUGE_VAL, -HUGE_VAL};
-  for (uint32_t f = first; f != kNoEdge; f = gBundleNext[f]) {
-    t.low = gCheckEdges[f].low < t.low ? gCheckEdges[f].low : t.low;
-    t.high = gCheckEdges[f].high > t.high ? gCheckEdges[f].high : t.high;
-  }
-  return t;
-}
-
-/// `into` widened to hold `t`.
-inline void WidenStretch(TStretch *into, const TStretch &t) {
-  into->low = t.low < into->low ? t.low : into->low;
-  into->high = t.high > into->high ? t.high : into->high;
-}
 
 /// `into` widened to hold `r`.
 inline void WidenBox(BundleReach *into, const BundleReach &r) {
@@ -2737,7 +2710,6 @@ void BuildHubOthersOnce(uint32_t bundles, uint32_t others) {
   gHubOthersBuilt = true;
   HubOthers &lists = gHubOthers;
   const BundleReach empty{HUGE_VAL, -HUGE_VAL, HUGE_VAL, -HUGE_VAL};
-  const TStretch none{HUGE_VAL, -HUGE_VAL};
   auto partOf = [](const BundleReach &r) {
     return (r.sLow < gHubS ? 1u : 0u) | (r.low < gHubT ? 2u : 0u);
   };
@@ -2758,7 +2730,6 @@ void BuildHubOthersOnce(uint32_t bundles, uint32_t others) {
   uint32_t sizes[4] = {0, 0, 0, 0};
   for (uint32_t i = 0; i < others; ++i) {
     if (isWide(gOtherReach[i])) {
-      lists.wideT[lists.wideCount] = BundleStretch(gOtherBySLow[i]);
       lists.wide[lists.wideCount++] = i;
       continue;
     }
@@ -2770,25 +2741,17 @@ void BuildHubOthersOnce(uint32_t bundles, uint32_t others) {
     lists.start[part] = at;
     lists.end[part] = at + sizes[part];
     lists.box[part] = empty;
-    lists.partT[part] = none;
     next[part] = at;
     at = (lists.end[part] + kHubRun - 1) / kHubRun * kHubRun;
   }
-  for (uint32_t b = 0; b < at / kHubBlock; ++b) {
-    lists.blockBox[b] = empty;
-    lists.blockT[b] = none;
-  }
-  for (uint32_t r = 0; r < at / kHubRun; ++r) {
-    lists.runBox[r] = empty;
-    lists.runT[r] = none;
-  }
+  for (uint32_t b = 0; b < at / kHubBlock; ++b) lists.blockBox[b] = empty;
+  for (uint32_t r = 0; r < at / kHubRun; ++r) lists.runBox[r] = empty;
   // The room past a part's end meets nothing, so that its blocks are read whole.
   for (uint32_t part = 0; part < 4; ++part) {
     const uint32_t end = lists.end[part];
     for (uint32_t k = end; k < (end + kHubRun - 1) / kHubRun * kHubRun; ++k) {
       lists.entries[k] = kNoEdge;
       lists.reach[k] = empty;
-      lists.entryT[k] = none;
     }
   }
   auto place = [&](uint32_t first, const BundleReach &r, bool left) {
@@ -2796,16 +2759,11 @@ void BuildHubOthersOnce(uint32_t bundles, uint32_t others) {
     const uint32_t part = partOf(r);
     if (((part & 1) != 0) != left) return;
     const uint32_t k = next[part]++;
-    const TStretch t = BundleStretch(first);
     lists.entries[k] = first;
     lists.reach[k] = r;
-    lists.entryT[k] = t;
     WidenBox(&lists.blockBox[k / kHubBlock], r);
     WidenBox(&lists.runBox[k / kHubRun], r);
     WidenBox(&lists.box[part], r);
-    WidenStretch(&lists.blockT[k / kHubBlock], t);
-    WidenStretch(&lists.runT[k / kHubRun], t);
-    WidenStretch(&lists.partT[part], t);
   };
   // Right of the hub by least s ascending, left of it by greatest s descending: a query's
   // bundles lie in a run from a part's start.
@@ -2819,34 +2777,27 @@ void BuildHubOthersOnce(uint32_t bundles, uint32_t others) {
 }
 
 /// Lists in gHubOthersFound, and counts, the first member of every bundle outside the hub whose
-/// stretch of s meets [windowLow, windowHigh] and whose span meets [low, high], each once; or with
-/// `kInside`, whose stretch of t meets the inside of (low, high) instead. *checks counts the boxes
-/// and bundles looked at.
-template <bool kInside>
+/// stretch of s meets [windowLow, windowHigh] and whose span meets [low, high], each once;
+/// *checks counts the boxes and bundles looked at.
 uint32_t FindHubOthers(double windowLow, double windowHigh, double low, double high,
                        uint32_t *checks) {
   const HubOthers &lists = gHubOthers;
-  auto meets = [=](const BundleReach &r, const TStretch &t) {
-    const uint32_t inWindow = MeetsSpan(r.sLow, r.sHigh, windowLow, windowHigh);
-    if constexpr (kInside) {
-      return inWindow & static_cast<uint32_t>(t.high > low) & static_cast<uint32_t>(t.low < high);
-    } else {
-      return inWindow & MeetsSpan(r.low, r.high, low, high);
-    }
+  auto meets = [=](const BundleReach &r) {
+    return MeetsSpan(r.sLow, r.sHigh, windowLow, windowHigh) & MeetsSpan(r.low, r.high, low, high);
   };
   uint32_t found = 0;
   uint32_t looked = lists.wideCount;
   for (uint32_t k = 0; k < lists.wideCount; ++k) {
     const uint32_t i = lists.wide[k];
     gHubOthersFound[found] = gOtherBySLow[i];
-    found += meets(gOtherReach[i], lists.wideT[k]);
+    found += meets(gOtherReach[i]);
   }
   // Each level lists what meets without a branch, as whether it meets follows no pattern.
   uint32_t parts[4];
   uint32_t partCount = 0;
   for (uint32_t part = 0; part < 4; ++part) {
     parts[partCount] = part;
-    partCount += meets(lists.box[part], lists.partT[part]);
+    partCount += meets(lists.box[part]);
   }
   for (uint32_t p = 0; p < partCount; ++p) {
     const uint32_t part = parts[p];
@@ -2858,7 +2809,7 @@ uint32_t FindHubOthers(double windowLow, double windowHigh, double low, double h
       const BundleReach &runBox = lists.runBox[r / kHubRun];
       if (left ? runBox.sHigh < windowLow : runBox.sLow > windowHigh) break;
       gHubRunList[runCount] = r;
-      runCount += meets(runBox, lists.runT[r / kHubRun]);
+      runCount += meets(runBox);
       ++looked;
     }
     for (uint32_t i = 0; i < runCount; ++i) {
@@ -2867,13 +2818,13 @@ uint32_t FindHubOthers(double windowLow, double windowHigh, double low, double h
       uint32_t blockCount = 0;
       for (uint32_t b = r; b < r + kHubRun; b += kHubBlock) {
         blocks[blockCount] = b;
-        blockCount += meets(lists.blockBox[b / kHubBlock], lists.blockT[b / kHubBlock]);
+        blockCount += meets(lists.blockBox[b / kHubBlock]);
       }
       looked += kHubRun / kHubBlock + blockCount * kHubBlock;
       for (uint32_t j = 0; j < blockCount; ++j) {
         for (uint32_t k = blocks[j]; k < blocks[j] + kHubBlock; ++k) {
           gHubOthersFound[found] = lists.entries[k];
-          found += meets(lists.reach[k], lists.entryT[k]);
+          found += meets(lists.reach[k]);
         }
       }
     }
@@ -2883,26 +2834,17 @@ uint32_t FindHubOthers(double windowLow, double windowHigh, double low, double h
 }
 
 /// Lists in gNearEdges, and counts, every member of the bundles outside the hub that meet the
-/// window of edge e, which reaches up to windowHigh in s, and whose span meets e's: the edges
-/// ListOthersNear lists, from the first `others` of gOtherBySLow, but those that cannot matter.
+/// window of edge e, which reaches up to windowHigh in s, and whose span meets e's: the same
+/// edges as ListOthersNear, from the first `others` of gOtherBySLow.
 uint32_t HubOthersNear(uint32_t e, double windowHigh, uint32_t bundles, uint32_t others) {
   const EdgeSpan &span = gSpans[gSpanPlace[e]];
   BuildHubOthersOnce(bundles, others);
-  // An edge whose stretch of t misses the inside of e's offers no place, every place it offers
-  // lying in its own stretch, and reaches no middle of e's pieces: it is left out, and so is a
-  // bundle whose stretch misses it.
-  const CheckEdge *edges = gCheckEdges;
-  const double low = edges[e].low;
-  const double high = edges[e].high;
   uint32_t checks = 0;
-  const uint32_t found = FindHubOthers<true>(gWindowLow[e], windowHigh, low, high, &checks);
+  const uint32_t found = FindHubOthers(gWindowLow[e], windowHigh, span.low, span.high, &checks);
   uint32_t nearCount = 0;
   for (uint32_t k = 0; k < found; ++k) {
     for (uint32_t f = gHubOthersFound[k]; f != kNoEdge; f = gBundleNext[f]) {
-      const bool meets = (gReachHigh[f] >= span.low) & (gReachLow[f] <= span.high) &
-                         (edges[f].high > low) & (edges[f].low < high);
-      gNearEdges[nearCount] = f;
-      nearCount += meets;
+      if ((gReachHigh[f] >= span.low) & (gReachLow[f] <= span.high)) gNearEdges[nearCount++] = f;
     }
   }
   return nearCount;
@@ -3160,7 +3102,7 @@ uint64_t HubSplitCost(double windowLow, double windowHigh, double low, double hi
   uint32_t hubChecks = 0;
   uint32_t otherChecks = 0;
   gHubFoundCount = FindHubMeeting(windowLow, windowHigh, low, high, &hubChecks);
-  gHubOthersFoundCount = FindHubOthers<false>(windowLow, windowHigh, low, high, &otherChecks);
+  gHubOthersFoundCount = FindHubOthers(windowLow, windowHigh, low, high, &otherChecks);
   gHubFoundQuery[0] = windowLow;
   gHubFoundQuery[1] = windowHigh;
   gHubFoundQuery[2] = low;
