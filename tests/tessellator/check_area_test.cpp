@@ -307,3 +307,34 @@ TEST(CheckContourArea, LargeContoursWithLongRunsOfCloseValuesGiveTheSweepsBits) 
 }
 
 }  // namespace
+
+// Corners of a coarse grid, thousands of them, taken in random order: many corners share a place,
+// so the windows find a hub, and its members' near edges include edges that only touch their
+// stretch of t within the tie. Turned, scaled and moved, some corners rounded to floats.
+TEST(CheckContourArea, LargeGridsMeetingAtHubsGiveTheSweepsBits) {
+  for (const int seed : {102, 508, 550}) {
+    std::mt19937_64 rng(seed);
+    const int n = Pick(rng, 0, 3) == 0 ? Pick(rng, 60, 400) : Pick(rng, 400, 2700);
+    if (Pick(rng, 0, 3) != 0) Pick(rng, 1, 12);
+    const int g = Pick(rng, 2, 40);
+    Contour c;
+    for (int i = 0; i < n; ++i) {
+      const int y = Pick(rng, 0, g);
+      c.Add(Pick(rng, 0, g), y);
+    }
+    const double turn = Pick(rng, 0, 2) == 0 ? 0 : Uniform(rng, 0, 2 * kPi);
+    const double scale = std::pow(10.0, Uniform(rng, -3, 3));
+    const double ox = Pick(rng, 0, 1) ? 0 : Uniform(rng, -1e6, 1e6);
+    const double oy = Pick(rng, 0, 1) ? 0 : Uniform(rng, -1e6, 1e6);
+    for (size_t i = 0; i < c.s.size(); ++i) {
+      const double x = c.s[i], y = c.t[i];
+      c.s[i] = (x * std::cos(turn) - y * std::sin(turn)) * scale + ox;
+      c.t[i] = (x * std::sin(turn) + y * std::cos(turn)) * scale + oy;
+      if (Pick(rng, 0, 3) == 0) {
+        c.s[i] = double(float(c.s[i]));
+        c.t[i] = double(float(c.t[i]));
+      }
+    }
+    ExpectSameArea(c, "large grid", seed);
+  }
+}
