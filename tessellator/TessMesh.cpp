@@ -817,10 +817,47 @@ static bool DropJoinedFace(int32_t x, int32_t y, int32_t *kept) {
   return true;
 }
 
+bool gMeshJoinIntoLongerRing = false;
+
+/// JoinOrigins when a's ring is the shorter: b's record takes a's vertex and its place in the
+/// vertex list, and a's ring moves onto it. False, with nothing done, when b's ring is no longer.
+[[gnu::noinline]] static bool JoinIntoLongerRing(TessHalfEdge *a, TessHalfEdge *b) {
+  // Both rings are walked in step until the shorter one closes.
+  TessHalfEdge *ea = a->originNext;
+  TessHalfEdge *eb = b->originNext;
+  while (ea != a) {
+    if (eb == b) return false;
+    ea = ea->originNext;
+    eb = eb->originNext;
+  }
+  if (eb == b) return false;
+  TessVertex *vertex = a->origin;
+  TessVertex *record = b->origin;
+  record->prev->next = record->next;
+  record->next->prev = record->prev;
+  TessVertex *prev = vertex->prev;
+  TessVertex *next = vertex->next;
+  *record = *vertex;
+  prev->next = record;
+  next->prev = record;
+  TessHalfEdge *e = a;
+  do {
+    e->origin = record;
+    e = e->originNext;
+  } while (e != a);
+  return true;
+}
+
 /// The first step of a splice: when a and b leave different vertices, b's vertex is unlinked and
-/// its ring takes a's origin. Returns whether the origins were joined.
+/// its ring takes a's origin (or a's vertex moves into b's record, see gMeshJoinIntoLongerRing).
+/// Returns whether the origins were joined.
 static bool JoinOrigins(TessHalfEdge *a, TessHalfEdge *b) {
   if (b->origin == a->origin) return false;
+  if (gMeshJoinIntoLongerRing) [[unlikely]] {
+    // Asked for one splice only.
+    gMeshJoinIntoLongerRing = false;
+    if (JoinIntoLongerRing(a, b)) return true;
+  }
   MeshUnlinkVertex(b->origin, a->origin);
   return true;
 }

@@ -1036,6 +1036,7 @@ static bool SweepDropTwoEdgeFaces(TessMesh *mesh) {
 
 int32_t TessComputeInterior(Tessellator *tess) {
   tess->fatalError = 0;
+  gMeshJoinIntoLongerRing = false;
   SweepDropZeroEdges(tess);
   if (!SweepLoadEvents(tess)) return 0;
   SweepOpenDict(tess);
