@@ -218,8 +218,8 @@ inline DictBlock *BlockAbove(const DictBlock *block) {
 }
 
 /// EdgeDictFind over the blocks, for a key whose upper edge ends at the event. A block that is
-/// not passed over is walked node by node, and its bounds are taken afresh on the way. A block
-/// passed over leads through the chain to the next one's first node.
+/// not passed over is walked node by node, and its bounds are taken afresh once it is passed. A
+/// block passed over leads through the chain to the next one's first node.
 [[gnu::noinline]] EdgeDictNode *FindBySkipping(EdgeDict *dict, ActiveRegion *key) {
   DictSkip &skip = gDictSkip;
   Tessellator *tess = dict->context;
@@ -250,12 +250,17 @@ inline DictBlock *BlockAbove(const DictBlock *block) {
       if (node->key != nullptr) block = BlockOf(node);
       continue;
     }
-    EdgeBounds bounds = kNoBounds;
     for (;;) {
       if (SweepRegionLeq(tess, key, node->key)) return node;
-      TakeInEdge(&bounds, node->key->upperEdge);
       if (node == block->last) break;
       node = node->next;
+    }
+    // Walked whole: the block's bounds are taken afresh for the searches to come. A search that
+    // stops within a block leaves its bounds as they were.
+    EdgeBounds bounds = kNoBounds;
+    for (EdgeDictNode *walked = block->first;; walked = walked->next) {
+      TakeInEdge(&bounds, walked->key->upperEdge);
+      if (walked == node) break;
     }
     block->bounds = bounds;
     block->epoch = skip.epoch;
