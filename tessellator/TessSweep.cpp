@@ -105,9 +105,11 @@ inline DictBlock *BlockOf(const EdgeDictNode *node) {
   return &gDictSkip.blocks[gDictSkip.nodeBlock[NodeSlot(node)]];
 }
 
-/// A new block of the nodes from `first` on, at most `count` of them, each bounds taken in.
+/// A new block of the nodes from `first` on, at most `count` of them, with the bounds
+/// `inherited` when given (bounds of more nodes hold for them too), else each edge taken in.
 /// Returns the node above the last one. False when no block is left.
-bool MakeBlock(EdgeDictNode *first, uint32_t count, uint64_t epoch, EdgeDictNode **after) {
+bool MakeBlock(EdgeDictNode *first, uint32_t count, uint64_t epoch, const EdgeBounds *inherited,
+               EdgeDictNode **after) {
   DictSkip &skip = gDictSkip;
   if (skip.blockCount == kDictBlockRecords) return false;
   const uint32_t index = skip.blockCount++;
@@ -116,11 +118,11 @@ bool MakeBlock(EdgeDictNode *first, uint32_t count, uint64_t epoch, EdgeDictNode
   block->count = 0;
   block->next = kNoBlock;
   block->epoch = epoch;
-  block->bounds = kNoBounds;
+  block->bounds = inherited != nullptr ? *inherited : kNoBounds;
   EdgeDictNode *node = first;
   do {
     skip.nodeBlock[NodeSlot(node)] = static_cast<uint16_t>(index);
-    TakeInEdge(&block->bounds, node->key->upperEdge);
+    if (inherited == nullptr) TakeInEdge(&block->bounds, node->key->upperEdge);
     block->last = node;
     ++block->count;
     node = node->next;
@@ -142,7 +144,7 @@ bool MakeBlock(EdgeDictNode *first, uint32_t count, uint64_t epoch, EdgeDictNode
   skip.blockCount = 0;
   EdgeDictNode *node = dict->head.next;
   while (node->key != nullptr) {
-    if (!MakeBlock(node, kDictBlockMax / 2, skip.epoch, &node)) return;
+    if (!MakeBlock(node, kDictBlockMax / 2, skip.epoch, nullptr, &node)) return;
     if (skip.blockCount > 1) skip.blocks[skip.blockCount - 2].next = skip.blockCount - 1;
   }
   skip.refused = false;
@@ -157,7 +159,8 @@ void StopSkipping() {
 
 /// Takes a node just inserted into the blocks: into its lower neighbour's block, else into its
 /// upper one's, else a block of its own. A block past kDictBlockMax is cut in two; the halves
-/// take their bounds afresh but keep the block's epoch.
+/// keep the block's bounds and epoch, which hold for each of them (a search that walks a half
+/// whole takes its own).
 [[gnu::noinline]] void AddToBlocks(EdgeDictNode *added) {
   DictSkip &skip = gDictSkip;
   if (added < skip.nodeBase || NodeSlot(added) >= kDictNodeRecords) {
@@ -173,7 +176,7 @@ void StopSkipping() {
     block->first = added;
   } else {
     EdgeDictNode *after;
-    if (!MakeBlock(added, 1, skip.epoch, &after)) StopSkipping();
+    if (!MakeBlock(added, 1, skip.epoch, nullptr, &after)) StopSkipping();
     return;
   }
   skip.nodeBlock[NodeSlot(added)] = static_cast<uint16_t>(block - skip.blocks);
@@ -184,16 +187,13 @@ void StopSkipping() {
   EdgeDictNode *last = block->last;
   const uint32_t lower = block->count / 2;
   EdgeDictNode *node = block->first;
-  block->bounds = kNoBounds;
-  for (uint32_t i = 0; i < lower; ++i) {
-    TakeInEdge(&block->bounds, node->key->upperEdge);
-    node = node->next;
-  }
+  for (uint32_t i = 0; i < lower; ++i) node = node->next;
   block->last = node->prev;
   const uint32_t upper = block->count - lower;
   block->count = lower;
   EdgeDictNode *after;
-  if (!MakeBlock(node, upper, block->epoch, &after) || skip.blocks[skip.blockCount - 1].last != last) {
+  if (!MakeBlock(node, upper, block->epoch, &block->bounds, &after) ||
+      skip.blocks[skip.blockCount - 1].last != last) {
     StopSkipping();
     return;
   }
