@@ -765,12 +765,41 @@ static void LabelTree(int32_t root, TessFace *face) {
   }
 }
 
-/// Writes every tree's face into the labels of its half-edges and empties the trees.
+/// Writes `face` into the labels of the half-edges of its loop, from its edge on.
+static void LabelLoop(TessFace *face) {
+  TessHalfEdge *e = face->anEdge;
+  do {
+    e->leftFace = face;
+    e = e->leftNext;
+  } while (e != face->anEdge);
+}
+
+/// True when the tree of `root` holds a loop that `face` names and leads round: the face is
+/// still listed (a removed face never is again) and its edge lies in that tree. The tree's other
+/// half-edges are then removed ones, whose labels nothing reads.
+[[gnu::noinline]] static bool LeadsRoundTree(const TessFace *face, int32_t root) {
+  if (face == nullptr || face->prev->next != face) return false;
+  const TreeNode *nodes = gNodes;
+  const int32_t x = Node(face->anEdge);
+  if (gTrees.stamps[x] != gTrees.stamp) return false;
+  int32_t q = x;
+  while (nodes[q].up >= 0) q = nodes[q].up;
+  return q == root;
+}
+
+/// Writes every tree's face into the labels of its half-edges and empties the trees: round the
+/// loop from the face's edge where that leads round the tree, else down the tree.
 static void SettleLabels() {
   const TreeNode *nodes = gNodes;
   for (uint32_t i = 0; i < gTrees.trackedCount; ++i) {
     const int32_t root = gTrees.tracked[i];
-    if (nodes[root].up < 0) LabelTree(root, FaceAt(nodes[root].face));
+    if (nodes[root].up >= 0) continue;
+    TessFace *face = FaceAt(nodes[root].face);
+    if (LeadsRoundTree(face, root)) {
+      LabelLoop(face);
+    } else {
+      LabelTree(root, face);
+    }
   }
   DropTrees();
 }
