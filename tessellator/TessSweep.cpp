@@ -151,6 +151,9 @@ bool MakeBlock(EdgeDictNode *first, uint32_t count, uint64_t epoch, const EdgeBo
   skip.active = true;
 }
 
+/// Sets the blocks aside: a later long search cuts the dictionary into blocks afresh.
+void PauseSkipping() { gDictSkip.active = false; }
+
 /// Stops using the blocks for the rest of the polygon.
 void StopSkipping() {
   gDictSkip.active = false;
@@ -636,6 +639,9 @@ ActiveRegion *SweepInsertRegion(Tessellator *tess, ActiveRegion *above, TessHalf
   // Walks that passed many regions open the fan; edges whose walks stayed short over the first
   // kFanWatchedEdges are taken to go on so, and the rest walk plainly.
   if (count < kFanWatchedEdges && FanOpen(tess, regUp)) {
+    // The fan's many regions would each be taken into the blocks; cutting the dictionary afresh
+    // when a search needs it costs less.
+    PauseSkipping();
     do {
       InsertRegion(tess, regUp, e->twin, true);
       e = e->originNext;
