@@ -399,6 +399,8 @@ struct Fan {
   bool open;
   /// While the fan is not open: how many regions the plain walks have passed.
   uint32_t passed;
+  /// The blocks' ranges of pseudo-angles follow one another bottom up without overlapping.
+  bool sorted;
   const TessVertex *event;
   EdgeDictNode *below;
   uint32_t blockCount;
@@ -454,6 +456,16 @@ FanBlock *FanNewBlock(int32_t k) {
   return block;
 }
 
+/// Keeps the fan's sorted flag for the k-th block from the bottom, whose range may have grown.
+void FanCheckSorted(uint32_t k) {
+  Fan &fan = gFan;
+  const FanBlock *block = &fan.blocks[fan.order[k]];
+  if ((k > 0 && fan.blocks[fan.order[k - 1]].high > block->low) ||
+      (k + 1 < fan.blockCount && block->high > fan.blocks[fan.order[k + 1]].low)) {
+    fan.sorted = false;
+  }
+}
+
 /// Cuts the k-th block from the bottom in two; the upper half becomes the block above it.
 void FanCut(uint32_t k) {
   FanBlock *upper = FanNewBlock(int32_t(k));
@@ -468,6 +480,8 @@ void FanCut(uint32_t k) {
   lower->count = keep;
   FanTakeBounds(lower);
   FanTakeBounds(upper);
+  FanCheckSorted(k);
+  FanCheckSorted(k + 1);
 }
 
 /// Puts `node` into the k-th block from the bottom as its j-th region from the bottom.
@@ -482,6 +496,7 @@ void FanAdd(uint32_t k, uint32_t j, EdgeDictNode *node, double angle) {
   ++block->count;
   if (angle < block->low) block->low = angle;
   if (angle > block->high) block->high = angle;
+  FanCheckSorted(k);
   if (block->count > kFanBlockMax) FanCut(k);
 }
 
@@ -513,8 +528,27 @@ void FanAdd(uint32_t k, uint32_t j, EdgeDictNode *node, double angle) {
     if (angle < block->low) block->low = angle;
     if (angle > block->high) block->high = angle;
   }
+  fan.sorted = true;
+  for (uint32_t k = 0; k < fan.blockCount; ++k) FanCheckSorted(k);
   fan.open = count > 0;
   return fan.open;
+}
+
+/// On sorted blocks: the lowest block whose lowest pseudo-angle minus `key` exceeds `margin`
+/// (the block count when none does). Above it every block's does.
+uint32_t FanFirstLowAbove(double key, double margin) {
+  Fan &fan = gFan;
+  uint32_t below = 0;
+  uint32_t top = fan.blockCount;
+  while (below < top) {
+    const uint32_t middle = (below + top) / 2;
+    if (fan.blocks[fan.order[middle]].low - key > margin) {
+      top = middle;
+    } else {
+      below = middle + 1;
+    }
+  }
+  return below;
 }
 
 /// The node above which the walk down from the fan's top inserts `key`, of pseudo-angle `angle`.
@@ -523,7 +557,21 @@ void FanAdd(uint32_t k, uint32_t j, EdgeDictNode *node, double angle) {
 EdgeDictNode *FanFindAbove(Tessellator *tess, ActiveRegion *key, double angle, uint32_t *k,
                            uint32_t *j) {
   Fan &fan = gFan;
-  for (uint32_t b = fan.blockCount; b-- > 0;) {
+  uint32_t b = fan.blockCount;
+  if (fan.sorted && angle >= -1 + 0x1p-40) {
+    // Then a block is certainly above when its lowest pseudo-angle exceeds the key's by the
+    // margin, except perhaps, for a negative key, the highest block that reaches down to 0: the
+    // walk passes every block from the lowest that does on, unless that one stops it.
+    b = FanFirstLowAbove(angle, 0x1p-46);
+    if (angle < 0) {
+      const uint32_t positive = FanFirstLowAbove(0, 0);
+      if (positive > b && !FanCertainlyAbove(fan.blocks[fan.order[positive - 1]].low,
+                                            fan.blocks[fan.order[positive - 1]].high, angle)) {
+        b = positive;
+      }
+    }
+  }
+  while (b-- > 0) {
     const FanBlock *block = &fan.blocks[fan.order[b]];
     if (FanCertainlyAbove(block->low, block->high, angle)) continue;
     for (uint32_t r = block->count; r-- > 0;) {
