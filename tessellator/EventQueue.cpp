@@ -301,3 +301,8 @@ void EventQueueRemove(EventQueue *queue, int32_t handle) {
   queue->keys[-(handle + 1)] = nullptr;
   TrimFront(queue);
 }
+
+void EventQueueMoveKey(EventQueue *queue, int32_t handle, const TessVertex *from, TessVertex *to) {
+  TessVertex **key = handle >= 0 ? &queue->heap->handles[handle].key : &queue->keys[-(handle + 1)];
+  if (*key == from) *key = to;
+}

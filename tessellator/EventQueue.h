@@ -74,6 +74,9 @@ TessVertex *EventQueueMinimum(EventQueue *queue);
 /// Removes the vertex of `handle`.
 void EventQueueRemove(EventQueue *queue, int32_t handle);
 
+/// The vertex of `handle`, while queued, now lives in the record `to` instead of `from`.
+void EventQueueMoveKey(EventQueue *queue, int32_t handle, const TessVertex *from, TessVertex *to);
+
 // Heap operations; positions start at 1.
 
 /// Inserts a vertex and returns its handle (1 or more), or kEventHandleInvalid when the heap

@@ -765,12 +765,41 @@ static void LabelTree(int32_t root, TessFace *face) {
   }
 }
 
-/// Writes every tree's face into the labels of its half-edges and empties the trees.
+/// Writes `face` into the labels of the half-edges of its loop, from its edge on.
+static void LabelLoop(TessFace *face) {
+  TessHalfEdge *e = face->anEdge;
+  do {
+    e->leftFace = face;
+    e = e->leftNext;
+  } while (e != face->anEdge);
+}
+
+/// True when the tree of `root` holds a loop that `face` names and leads round: the face is
+/// still listed (a removed face never is again) and its edge lies in that tree. The tree's other
+/// half-edges are then removed ones, whose labels nothing reads.
+[[gnu::noinline]] static bool LeadsRoundTree(const TessFace *face, int32_t root) {
+  if (face == nullptr || face->prev->next != face) return false;
+  const TreeNode *nodes = gNodes;
+  const int32_t x = Node(face->anEdge);
+  if (gTrees.stamps[x] != gTrees.stamp) return false;
+  int32_t q = x;
+  while (nodes[q].up >= 0) q = nodes[q].up;
+  return q == root;
+}
+
+/// Writes every tree's face into the labels of its half-edges and empties the trees: round the
+/// loop from the face's edge where that leads round the tree, else down the tree.
 static void SettleLabels() {
   const TreeNode *nodes = gNodes;
   for (uint32_t i = 0; i < gTrees.trackedCount; ++i) {
     const int32_t root = gTrees.tracked[i];
-    if (nodes[root].up < 0) LabelTree(root, FaceAt(nodes[root].face));
+    if (nodes[root].up >= 0) continue;
+    TessFace *face = FaceAt(nodes[root].face);
+    if (LeadsRoundTree(face, root)) {
+      LabelLoop(face);
+    } else {
+      LabelTree(root, face);
+    }
   }
   DropTrees();
 }
@@ -817,10 +846,47 @@ static bool DropJoinedFace(int32_t x, int32_t y, int32_t *kept) {
   return true;
 }
 
+bool gMeshJoinIntoLongerRing = false;
+
+/// JoinOrigins when a's ring is the shorter: b's record takes a's vertex and its place in the
+/// vertex list, and a's ring moves onto it. False, with nothing done, when b's ring is no longer.
+[[gnu::noinline]] static bool JoinIntoLongerRing(TessHalfEdge *a, TessHalfEdge *b) {
+  // Both rings are walked in step until the shorter one closes.
+  TessHalfEdge *ea = a->originNext;
+  TessHalfEdge *eb = b->originNext;
+  while (ea != a) {
+    if (eb == b) return false;
+    ea = ea->originNext;
+    eb = eb->originNext;
+  }
+  if (eb == b) return false;
+  TessVertex *vertex = a->origin;
+  TessVertex *record = b->origin;
+  record->prev->next = record->next;
+  record->next->prev = record->prev;
+  TessVertex *prev = vertex->prev;
+  TessVertex *next = vertex->next;
+  *record = *vertex;
+  prev->next = record;
+  next->prev = record;
+  TessHalfEdge *e = a;
+  do {
+    e->origin = record;
+    e = e->originNext;
+  } while (e != a);
+  return true;
+}
+
 /// The first step of a splice: when a and b leave different vertices, b's vertex is unlinked and
-/// its ring takes a's origin. Returns whether the origins were joined.
+/// its ring takes a's origin (or a's vertex moves into b's record, see gMeshJoinIntoLongerRing).
+/// Returns whether the origins were joined.
 static bool JoinOrigins(TessHalfEdge *a, TessHalfEdge *b) {
   if (b->origin == a->origin) return false;
+  if (gMeshJoinIntoLongerRing) [[unlikely]] {
+    // Asked for one splice only.
+    gMeshJoinIntoLongerRing = false;
+    if (JoinIntoLongerRing(a, b)) return true;
+  }
   MeshUnlinkVertex(b->origin, a->origin);
   return true;
 }

@@ -105,9 +105,11 @@ inline DictBlock *BlockOf(const EdgeDictNode *node) {
   return &gDictSkip.blocks[gDictSkip.nodeBlock[NodeSlot(node)]];
 }
 
-/// A new block of the nodes from `first` on, at most `count` of them, each bounds taken in.
+/// A new block of the nodes from `first` on, at most `count` of them, with the bounds
+/// `inherited` when given (bounds of more nodes hold for them too), else each edge taken in.
 /// Returns the node above the last one. False when no block is left.
-bool MakeBlock(EdgeDictNode *first, uint32_t count, uint64_t epoch, EdgeDictNode **after) {
+bool MakeBlock(EdgeDictNode *first, uint32_t count, uint64_t epoch, const EdgeBounds *inherited,
+               EdgeDictNode **after) {
   DictSkip &skip = gDictSkip;
   if (skip.blockCount == kDictBlockRecords) return false;
   const uint32_t index = skip.blockCount++;
@@ -116,11 +118,11 @@ bool MakeBlock(EdgeDictNode *first, uint32_t count, uint64_t epoch, EdgeDictNode
   block->count = 0;
   block->next = kNoBlock;
   block->epoch = epoch;
-  block->bounds = kNoBounds;
+  block->bounds = inherited != nullptr ? *inherited : kNoBounds;
   EdgeDictNode *node = first;
   do {
     skip.nodeBlock[NodeSlot(node)] = static_cast<uint16_t>(index);
-    TakeInEdge(&block->bounds, node->key->upperEdge);
+    if (inherited == nullptr) TakeInEdge(&block->bounds, node->key->upperEdge);
     block->last = node;
     ++block->count;
     node = node->next;
@@ -142,12 +144,15 @@ bool MakeBlock(EdgeDictNode *first, uint32_t count, uint64_t epoch, EdgeDictNode
   skip.blockCount = 0;
   EdgeDictNode *node = dict->head.next;
   while (node->key != nullptr) {
-    if (!MakeBlock(node, kDictBlockMax / 2, skip.epoch, &node)) return;
+    if (!MakeBlock(node, kDictBlockMax / 2, skip.epoch, nullptr, &node)) return;
     if (skip.blockCount > 1) skip.blocks[skip.blockCount - 2].next = skip.blockCount - 1;
   }
   skip.refused = false;
   skip.active = true;
 }
+
+/// Sets the blocks aside: a later long search cuts the dictionary into blocks afresh.
+void PauseSkipping() { gDictSkip.active = false; }
 
 /// Stops using the blocks for the rest of the polygon.
 void StopSkipping() {
@@ -157,7 +162,8 @@ void StopSkipping() {
 
 /// Takes a node just inserted into the blocks: into its lower neighbour's block, else into its
 /// upper one's, else a block of its own. A block past kDictBlockMax is cut in two; the halves
-/// take their bounds afresh but keep the block's epoch.
+/// keep the block's bounds and epoch, which hold for each of them (a search that walks a half
+/// whole takes its own).
 [[gnu::noinline]] void AddToBlocks(EdgeDictNode *added) {
   DictSkip &skip = gDictSkip;
   if (added < skip.nodeBase || NodeSlot(added) >= kDictNodeRecords) {
@@ -173,7 +179,7 @@ void StopSkipping() {
     block->first = added;
   } else {
     EdgeDictNode *after;
-    if (!MakeBlock(added, 1, skip.epoch, &after)) StopSkipping();
+    if (!MakeBlock(added, 1, skip.epoch, nullptr, &after)) StopSkipping();
     return;
   }
   skip.nodeBlock[NodeSlot(added)] = static_cast<uint16_t>(block - skip.blocks);
@@ -184,16 +190,13 @@ void StopSkipping() {
   EdgeDictNode *last = block->last;
   const uint32_t lower = block->count / 2;
   EdgeDictNode *node = block->first;
-  block->bounds = kNoBounds;
-  for (uint32_t i = 0; i < lower; ++i) {
-    TakeInEdge(&block->bounds, node->key->upperEdge);
-    node = node->next;
-  }
+  for (uint32_t i = 0; i < lower; ++i) node = node->next;
   block->last = node->prev;
   const uint32_t upper = block->count - lower;
   block->count = lower;
   EdgeDictNode *after;
-  if (!MakeBlock(node, upper, block->epoch, &after) || skip.blocks[skip.blockCount - 1].last != last) {
+  if (!MakeBlock(node, upper, block->epoch, &block->bounds, &after) ||
+      skip.blocks[skip.blockCount - 1].last != last) {
     StopSkipping();
     return;
   }
@@ -218,8 +221,8 @@ inline DictBlock *BlockAbove(const DictBlock *block) {
 }
 
 /// EdgeDictFind over the blocks, for a key whose upper edge ends at the event. A block that is
-/// not passed over is walked node by node, and its bounds are taken afresh on the way. A block
-/// passed over leads through the chain to the next one's first node.
+/// not passed over is walked node by node, and its bounds are taken afresh once it is passed. A
+/// block passed over leads through the chain to the next one's first node.
 [[gnu::noinline]] EdgeDictNode *FindBySkipping(EdgeDict *dict, ActiveRegion *key) {
   DictSkip &skip = gDictSkip;
   Tessellator *tess = dict->context;
@@ -250,12 +253,17 @@ inline DictBlock *BlockAbove(const DictBlock *block) {
       if (node->key != nullptr) block = BlockOf(node);
       continue;
     }
-    EdgeBounds bounds = kNoBounds;
     for (;;) {
       if (SweepRegionLeq(tess, key, node->key)) return node;
-      TakeInEdge(&bounds, node->key->upperEdge);
       if (node == block->last) break;
       node = node->next;
+    }
+    // Walked whole: the block's bounds are taken afresh for the searches to come. A search that
+    // stops within a block leaves its bounds as they were.
+    EdgeBounds bounds = kNoBounds;
+    for (EdgeDictNode *walked = block->first;; walked = walked->next) {
+      TakeInEdge(&bounds, walked->key->upperEdge);
+      if (walked == node) break;
     }
     block->bounds = bounds;
     block->epoch = skip.epoch;
@@ -391,6 +399,8 @@ struct Fan {
   bool open;
   /// While the fan is not open: how many regions the plain walks have passed.
   uint32_t passed;
+  /// The blocks' ranges of pseudo-angles follow one another bottom up without overlapping.
+  bool sorted;
   const TessVertex *event;
   EdgeDictNode *below;
   uint32_t blockCount;
@@ -446,6 +456,16 @@ FanBlock *FanNewBlock(int32_t k) {
   return block;
 }
 
+/// Keeps the fan's sorted flag for the k-th block from the bottom, whose range may have grown.
+void FanCheckSorted(uint32_t k) {
+  Fan &fan = gFan;
+  const FanBlock *block = &fan.blocks[fan.order[k]];
+  if ((k > 0 && fan.blocks[fan.order[k - 1]].high > block->low) ||
+      (k + 1 < fan.blockCount && block->high > fan.blocks[fan.order[k + 1]].low)) {
+    fan.sorted = false;
+  }
+}
+
 /// Cuts the k-th block from the bottom in two; the upper half becomes the block above it.
 void FanCut(uint32_t k) {
   FanBlock *upper = FanNewBlock(int32_t(k));
@@ -460,6 +480,8 @@ void FanCut(uint32_t k) {
   lower->count = keep;
   FanTakeBounds(lower);
   FanTakeBounds(upper);
+  FanCheckSorted(k);
+  FanCheckSorted(k + 1);
 }
 
 /// Puts `node` into the k-th block from the bottom as its j-th region from the bottom.
@@ -474,6 +496,7 @@ void FanAdd(uint32_t k, uint32_t j, EdgeDictNode *node, double angle) {
   ++block->count;
   if (angle < block->low) block->low = angle;
   if (angle > block->high) block->high = angle;
+  FanCheckSorted(k);
   if (block->count > kFanBlockMax) FanCut(k);
 }
 
@@ -505,8 +528,27 @@ void FanAdd(uint32_t k, uint32_t j, EdgeDictNode *node, double angle) {
     if (angle < block->low) block->low = angle;
     if (angle > block->high) block->high = angle;
   }
+  fan.sorted = true;
+  for (uint32_t k = 0; k < fan.blockCount; ++k) FanCheckSorted(k);
   fan.open = count > 0;
   return fan.open;
+}
+
+/// On sorted blocks: the lowest block whose lowest pseudo-angle minus `key` exceeds `margin`
+/// (the block count when none does). Above it every block's does.
+uint32_t FanFirstLowAbove(double key, double margin) {
+  Fan &fan = gFan;
+  uint32_t below = 0;
+  uint32_t top = fan.blockCount;
+  while (below < top) {
+    const uint32_t middle = (below + top) / 2;
+    if (fan.blocks[fan.order[middle]].low - key > margin) {
+      top = middle;
+    } else {
+      below = middle + 1;
+    }
+  }
+  return below;
 }
 
 /// The node above which the walk down from the fan's top inserts `key`, of pseudo-angle `angle`.
@@ -515,7 +557,21 @@ void FanAdd(uint32_t k, uint32_t j, EdgeDictNode *node, double angle) {
 EdgeDictNode *FanFindAbove(Tessellator *tess, ActiveRegion *key, double angle, uint32_t *k,
                            uint32_t *j) {
   Fan &fan = gFan;
-  for (uint32_t b = fan.blockCount; b-- > 0;) {
+  uint32_t b = fan.blockCount;
+  if (fan.sorted && angle >= -1 + 0x1p-40) {
+    // Then a block is certainly above when its lowest pseudo-angle exceeds the key's by the
+    // margin, except perhaps, for a negative key, the highest block that reaches down to 0: the
+    // walk passes every block from the lowest that does on, unless that one stops it.
+    b = FanFirstLowAbove(angle, 0x1p-46);
+    if (angle < 0) {
+      const uint32_t positive = FanFirstLowAbove(0, 0);
+      if (positive > b && !FanCertainlyAbove(fan.blocks[fan.order[positive - 1]].low,
+                                            fan.blocks[fan.order[positive - 1]].high, angle)) {
+        b = positive;
+      }
+    }
+  }
+  while (b-- > 0) {
     const FanBlock *block = &fan.blocks[fan.order[b]];
     if (FanCertainlyAbove(block->low, block->high, angle)) continue;
     for (uint32_t r = block->count; r-- > 0;) {
@@ -631,6 +687,9 @@ ActiveRegion *SweepInsertRegion(Tessellator *tess, ActiveRegion *above, TessHalf
   // Walks that passed many regions open the fan; edges whose walks stayed short over the first
   // kFanWatchedEdges are taken to go on so, and the rest walk plainly.
   if (count < kFanWatchedEdges && FanOpen(tess, regUp)) {
+    // The fan's many regions would each be taken into the blocks; cutting the dictionary afresh
+    // when a search needs it costs less.
+    PauseSkipping();
     do {
       InsertRegion(tess, regUp, e->twin, true);
       e = e->originNext;
@@ -1036,6 +1095,7 @@ static bool SweepDropTwoEdgeFaces(TessMesh *mesh) {
 
 int32_t TessComputeInterior(Tessellator *tess) {
   tess->fatalError = 0;
+  gMeshJoinIntoLongerRing = false;
   SweepDropZeroEdges(tess);
   if (!SweepLoadEvents(tess)) return 0;
   SweepOpenDict(tess);

@@ -78,8 +78,16 @@ static void SpliceOrJump(Tessellator *tess, TessHalfEdge *a, TessHalfEdge *b) {
     regUp->dirty = 1;
     regLo->dirty = 1;
   } else if (eUp->origin != eLo->origin) {
+    // Many edges may meet at eUp's origin (a hub whose copies are merged one by one): the
+    // shorter ring is relabelled, and eLo's vertex may then move into the other record.
+    const TessVertex *kept = eLo->origin;
+    gMeshJoinIntoLongerRing = kept != tess->event && eUp->origin != tess->event;
     EventQueueRemove(tess->eventQueue, eUp->origin->queueHandle);
     SweepMergeVertices(tess, OriginPrev(eLo), eUp);
+    gMeshJoinIntoLongerRing = false;
+    if (eLo->origin != kept) {
+      EventQueueMoveKey(tess->eventQueue, eLo->origin->queueHandle, kept, eLo->origin);
+    }
   }
 }
 
