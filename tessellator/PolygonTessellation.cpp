@@ -1556,6 +1556,43 @@ double gSuffixLeast[kTessCornerLimit + 1];
 
 /// Runs longer than this are not ordered by comparisons: byte passes over all cost less.
 constexpr uint32_t kLongestNearRun = 1024;
+/// Runs at least this long are ordered by byte passes of their own: comparisons of values that
+/// follow no pattern are mispredicted about every other time.
+constexpr uint32_t kNearRunByBytes = 128;
+
+/// Orders entries [first, end) of gValueItems by value and then by item, as ValueItemLess does;
+/// only their items are kept. Returns false, with the entries as they were, when many share a
+/// value.
+bool OrderNearRunByBytes(uint32_t first, uint32_t end) {
+  for (uint32_t i = first; i < end; ++i) {
+    gOrderKeys[0][i] = OrderKey(gValueItems[i].value);
+    gOrderItems[0][i] = gValueItems[i].item;
+  }
+  const uint32_t from = PassBytes<4, 8>(0, first, end);
+  uint64_t *keys = gOrderKeys[from];
+  uint32_t *items = gOrderItems[from];
+  uint32_t runStart = first;
+  for (uint32_t i = first + 1; i <= end; ++i) {
+    if (i < end && (keys[i] >> 32) == (keys[runStart] >> 32)) continue;
+    if (i - runStart > 1) OrderSharedHigh(from, runStart, i);
+    runStart = i;
+  }
+  // Equal values by item: the passes kept them in their given order.
+  uint32_t tieStart = first;
+  for (uint32_t i = first + 1; i <= end; ++i) {
+    if (i < end && keys[i] == keys[tieStart]) continue;
+    if (i - tieStart > kFewSharedHigh) return false;
+    for (uint32_t j = tieStart + 1; j < i; ++j) {
+      const uint32_t item = items[j];
+      uint32_t k = j;
+      for (; k > tieStart && items[k - 1] > item; --k) items[k] = items[k - 1];
+      items[k] = item;
+    }
+    tieStart = i;
+  }
+  for (uint32_t i = first; i < end; ++i) gValueItems[i].item = items[i];
+  return true;
+}
 
 /// Orders the `count` items of `list` by value(item), a finite value, and then by item. The list
 /// stands ordered by values close to the items' own, so it is cut wherever every value before lies
@@ -1576,7 +1613,9 @@ bool OrderByNearValues(uint32_t *list, uint32_t count, Value value) {
     greatest = v > greatest ? v : greatest;
     if (k - start >= kLongestNearRun) return false;
     if (!(greatest < gSuffixLeast[k + 1])) continue;
-    if (k > start) Sort<ValueItem, ValueItemLess>(gValueItems + start, gValueItems + k + 1);
+    if (k + 1 - start < kNearRunByBytes || !OrderNearRunByBytes(start, k + 1)) {
+      if (k > start) Sort<ValueItem, ValueItemLess>(gValueItems + start, gValueItems + k + 1);
+    }
     start = k + 1;
   }
   for (uint32_t k = 0; k < count; ++k) list[k] = gValueItems[k].item;
