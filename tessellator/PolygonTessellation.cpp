@@ -2649,17 +2649,21 @@ uint32_t ListOthersNear(uint32_t e, double windowHigh, uint32_t nextOther, uint3
 
 // ---- The bundles not at the hub, by quadrant ----
 // A member's window and span reach from the hub to its far corner: the grid of the others offers
-// every bundle in the cells of that long box, where few meet it. The others are split in four
-// parts by the side of the hub the least s and the least span end of their box lie on, each part
-// by least s ascending, as gOtherBySLow holds them: a query's bundles lie in a run from the part's
-// start, and the blocks of that run, which lie near one another, are passed over whole where the
-// box around them misses the window or span.
+// every bundle in the cells of that long box, where few meet it. The others are split in nine
+// parts by where their box lies against the hub, in s and in t: wholly before it, across it or
+// wholly after it. A member's box lies on one side of the hub in t, and on one side in s but for
+// its window's reach, so that it meets the boxes of few parts. Each part is by least s ascending,
+// as gOtherBySLow holds them, or on the left by greatest s descending: a query's bundles lie in a
+// run from the part's start, and the blocks of that run, which lie near one another, are passed
+// over whole where the box around them misses the window or span.
 
 /// Entries in a block, and in a run of blocks, of a part of the lists below: each has a box.
 constexpr uint32_t kHubBlock = 8;
 constexpr uint32_t kHubRun = 64;
-/// Room for the four parts, each starting at a run of its own.
-constexpr uint32_t kHubPlaces = kTessCornerLimit + 4 * kHubRun;
+/// Parts of the bundles outside the hub, and room for them or for the four of the hub's bundles,
+/// each starting at a run of its own.
+constexpr uint32_t kHubOtherParts = 9;
+constexpr uint32_t kHubPlaces = kTessCornerLimit + kHubOtherParts * kHubRun;
 
 /// A bundle's stretch of t, the least and greatest t of its members' ends, or a box's of them.
 struct TStretch {
@@ -2668,18 +2672,18 @@ struct TStretch {
 
 /// The bundles outside the hub by part, each part from start[part] to end[part].
 struct HubOthers {
-  uint32_t start[4];
-  uint32_t end[4];
+  uint32_t start[kHubOtherParts];
+  uint32_t end[kHubOtherParts];
   uint32_t entries[kHubPlaces];  ///< the first members
   BundleReach reach[kHubPlaces];
   BundleReach blockBox[kHubPlaces / kHubBlock];  ///< the least and greatest s and span ends
   BundleReach runBox[kHubPlaces / kHubRun];
-  BundleReach box[4];
+  BundleReach box[kHubOtherParts];
   /// The stretches of t of the same entries, blocks, runs and parts.
   TStretch entryT[kHubPlaces];
   TStretch blockT[kHubPlaces / kHubBlock];
   TStretch runT[kHubPlaces / kHubRun];
-  TStretch partT[4];
+  TStretch partT[kHubOtherParts];
   /// The bundles whose box is far larger than most, kept apart so that the blocks stay small.
   uint32_t wide[kTessCornerLimit];
   TStretch wideT[kTessCornerLimit];
@@ -2722,8 +2726,12 @@ void BuildHubOthersOnce(uint32_t bundles, uint32_t others) {
   HubOthers &lists = gHubOthers;
   const BundleReach empty{HUGE_VAL, -HUGE_VAL, HUGE_VAL, -HUGE_VAL};
   const TStretch none{HUGE_VAL, -HUGE_VAL};
+  // By s and by t: 0 wholly before the hub, 1 across it, 2 wholly after it. Part 3 * t + s;
+  // those wholly before it in s, the left ones, are parts 0, 3 and 6.
   auto partOf = [](const BundleReach &r) {
-    return (r.sLow < gHubS ? 1u : 0u) | (r.low < gHubT ? 2u : 0u);
+    const uint32_t s = r.sHigh < gHubS ? 0u : r.sLow < gHubS ? 1u : 2u;
+    const uint32_t t = r.high < gHubT ? 0u : r.low < gHubT ? 1u : 2u;
+    return 3 * t + s;
   };
   // A box whose width or height passes this many times the average is wide.
   constexpr double kWideBoxes = 16;
@@ -2739,7 +2747,7 @@ void BuildHubOthersOnce(uint32_t bundles, uint32_t others) {
     return r.sHigh - r.sLow > wideS || r.high - r.low > wideT;
   };
   lists.wideCount = 0;
-  uint32_t sizes[4] = {0, 0, 0, 0};
+  uint32_t sizes[kHubOtherParts] = {};
   for (uint32_t i = 0; i < others; ++i) {
     if (isWide(gOtherReach[i])) {
       lists.wideT[lists.wideCount] = BundleStretch(gOtherBySLow[i]);
@@ -2748,9 +2756,9 @@ void BuildHubOthersOnce(uint32_t bundles, uint32_t others) {
     }
     ++sizes[partOf(gOtherReach[i])];
   }
-  uint32_t next[4];
+  uint32_t next[kHubOtherParts];
   uint32_t at = 0;
-  for (uint32_t part = 0; part < 4; ++part) {
+  for (uint32_t part = 0; part < kHubOtherParts; ++part) {
     lists.start[part] = at;
     lists.end[part] = at + sizes[part];
     lists.box[part] = empty;
@@ -2767,7 +2775,7 @@ void BuildHubOthersOnce(uint32_t bundles, uint32_t others) {
     lists.runT[r] = none;
   }
   // The room past a part's end meets nothing, so that its blocks are read whole.
-  for (uint32_t part = 0; part < 4; ++part) {
+  for (uint32_t part = 0; part < kHubOtherParts; ++part) {
     const uint32_t end = lists.end[part];
     for (uint32_t k = end; k < (end + kHubRun - 1) / kHubRun * kHubRun; ++k) {
       lists.entries[k] = kNoEdge;
@@ -2778,7 +2786,7 @@ void BuildHubOthersOnce(uint32_t bundles, uint32_t others) {
   auto place = [&](uint32_t first, const BundleReach &r, bool left) {
     if (isWide(r)) return;
     const uint32_t part = partOf(r);
-    if (((part & 1) != 0) != left) return;
+    if ((part % 3 == 0) != left) return;
     const uint32_t k = next[part]++;
     const TStretch t = BundleStretch(first);
     lists.entries[k] = first;
@@ -2791,8 +2799,8 @@ void BuildHubOthersOnce(uint32_t bundles, uint32_t others) {
     WidenStretch(&lists.runT[k / kHubRun], t);
     WidenStretch(&lists.partT[part], t);
   };
-  // Right of the hub by least s ascending, left of it by greatest s descending: a query's
-  // bundles lie in a run from a part's start.
+  // Across the hub and right of it by least s ascending, left of it by greatest s descending: a
+  // query's bundles lie in a run from a part's start.
   for (uint32_t i = 0; i < others; ++i) place(gOtherBySLow[i], gOtherReach[i], false);
   for (uint32_t k = bundles; k-- > 0;) {
     const uint32_t first = gBySHigh[k];
@@ -2826,16 +2834,17 @@ uint32_t FindHubOthers(double windowLow, double windowHigh, double low, double h
     found += meets(gOtherReach[i], lists.wideT[k]);
   }
   // Each level lists what meets without a branch, as whether it meets follows no pattern.
-  uint32_t parts[4];
+  uint32_t parts[kHubOtherParts];
   uint32_t partCount = 0;
-  for (uint32_t part = 0; part < 4; ++part) {
+  for (uint32_t part = 0; part < kHubOtherParts; ++part) {
     parts[partCount] = part;
     partCount += meets(lists.box[part], lists.partT[part]);
   }
   for (uint32_t p = 0; p < partCount; ++p) {
     const uint32_t part = parts[p];
-    // Past the first run wholly beyond the window on the side away from the hub, none meets it.
-    const bool left = (part & 1) != 0;
+    // Past the first run wholly beyond the window on the far side of the part's order, none
+    // meets it.
+    const bool left = part % 3 == 0;
     const uint32_t end = lists.end[part];
     uint32_t runCount = 0;
     for (uint32_t r = lists.start[part]; r < end; r += kHubRun) {
