@@ -1804,30 +1804,29 @@ uint32_t MarkMembers(uint32_t n, uint32_t line, double tie, double magnitude) {
   // An offset below is computed within 60 units of rounding of the magnitude.
   const double rounding = 4e-14 * magnitude + 1e-300;
   const double quarter = tie / 4;
-  uint32_t nearCorners = 0;
-  for (uint32_t i = 0; i < n; ++i) {
-    const PlanePoint c = gPlanePoints[i];
-    const double offset = c.s - (l.from.s + (c.t - l.from.t) * slope);
-    gCornerOffsets[i] = offset < 0 ? rounding - offset : rounding + offset;
-    nearCorners += gCornerOffsets[i] <= quarter;
-  }
-  // Every member starts at a corner near the line.
-  if (nearCorners < kClusterEdges) return 0;
-  // The edges whose corners lie near the line, and the stretch of t of those corners.
+  // The edges whose corners lie near the line, and the stretch of t of those corners, taken as
+  // the offsets are computed: most edges fail them, and their records are not read.
   double low = HUGE_VAL;
   double high = -HUGE_VAL;
   uint32_t nearEdges = 0;
-  // The offsets are tested first: most edges fail them, and their records are not read.
-  for (uint32_t f = 0; f < n; ++f) {
-    const uint32_t next = f + 1 == n ? 0 : f + 1;
-    if (!(gCornerOffsets[f] <= quarter && gCornerOffsets[next] <= quarter)) continue;
+  auto takeEdge = [&](uint32_t f) {
     const CheckEdge &edge = edges[f];
     if (edge.low < edge.high) {
       low = edge.low < low ? edge.low : low;
       high = edge.high > high ? edge.high : high;
       ++nearEdges;
     }
+  };
+  bool lastNear = false;
+  for (uint32_t i = 0; i < n; ++i) {
+    const PlanePoint c = gPlanePoints[i];
+    const double offset = c.s - (l.from.s + (c.t - l.from.t) * slope);
+    gCornerOffsets[i] = offset < 0 ? rounding - offset : rounding + offset;
+    const bool near = gCornerOffsets[i] <= quarter;
+    if (near & lastNear) takeEdge(i - 1);
+    lastNear = near;
   }
+  if (lastNear && gCornerOffsets[0] <= quarter) takeEdge(n - 1);
   // Every member is among those edges: too few make no cluster.
   if (nearEdges < kClusterEdges) return 0;
   // Those whose line stays near it over that stretch.
