@@ -843,6 +843,11 @@ struct ReachingMembers {
   /// which exactly j corner t values are at most t.
   uint64_t rows[kReachRows * kReachWords];
   uint32_t rowWords;
+  /// Bit j: the parity of all the members that reach any t at which exactly j corner t values are
+  /// at most t.
+  uint64_t allRow[kReachWords];
+  /// Per ordered corner t value: the parity of the members' ends there.
+  unsigned char allEnds[kTessCornerLimit];
   /// Per place: the member's ends among the ordered corner t values (its gTPlaces), so that the
   /// walk along a row reads them in order.
   uint32_t lowPlaces[kTessCornerLimit];
@@ -913,6 +918,27 @@ struct ReachingMembers {
         carry = (x >> 63) != 0 ? ~uint64_t{0} : 0;
       }
     }
+    // The members past the last row, added up along one more.
+    for (uint32_t i = count / kReachRowStride * kReachRowStride; i < count; ++i) {
+      const uint32_t a = gTPlaces[0][members[i]] + 1;
+      const uint32_t b = gTPlaces[1][members[i]] + 1;
+      gReachFlips[a / 64] ^= uint64_t{1} << (a % 64);
+      gReachFlips[b / 64] ^= uint64_t{1} << (b % 64);
+    }
+    uint64_t carry = 0;
+    for (uint32_t i = 0; i < words; ++i) {
+      uint64_t x = gReachFlips[i];
+      x ^= x << 1;
+      x ^= x << 2;
+      x ^= x << 4;
+      x ^= x << 8;
+      x ^= x << 16;
+      x ^= x << 32;
+      x ^= carry;
+      allRow[i] = x;
+      carry = (x >> 63) != 0 ? ~uint64_t{0} : 0;
+    }
+    for (uint32_t r = 0; r < values; ++r) allEnds[r] = (endStart[r + 1] - endStart[r]) & 1;
   }
 
   /// The parity of the members before place `key` that reach t, where `upTo` corner t values are
@@ -924,6 +950,11 @@ struct ReachingMembers {
       parity ^= lowPlaces[i] < upTo && upTo <= highPlaces[i];
     }
     return parity;
+  }
+
+  /// ReachingBefore(count, upTo): the parity of all the members that reach t.
+  uint32_t AllReaching(uint32_t upTo) const {
+    return static_cast<uint32_t>(allRow[upTo / 64] >> (upTo % 64)) & 1;
   }
 
   /// Fills endSpans, manyEnds and blockKeys from the ends of the `values` ordered corner t
@@ -986,13 +1017,14 @@ struct LeftMembers {
   const ReachingMembers *set;
   uint32_t key;
   bool after;
+  // Those from `key` on are all the members but those before it: taken without a branch, as
+  // which way members are counted may change from one edge to the next.
   uint32_t Reaching(uint32_t upTo) const {
-    const uint32_t before = set->ReachingBefore(key, upTo);
-    return after ? before ^ set->ReachingBefore(set->count, upTo) : before;
+    const uint32_t all = set->AllReaching(upTo);
+    return set->ReachingBefore(key, upTo) ^ (static_cast<uint32_t>(after) & all);
   }
   uint32_t Ends(uint32_t r) const {
-    const uint32_t before = set->EndsBefore(key, r);
-    return after ? before ^ set->EndsBefore(set->count, r) : before;
+    return set->EndsBefore(key, r) ^ (static_cast<uint32_t>(after) & set->allEnds[r]);
   }
 };
 
