@@ -2339,21 +2339,45 @@ void TakePlacesSharingT(const uint32_t *run, uint32_t count, uint32_t *bestCount
     TakePlace(count, run[count - 1], bestCount, best);
     return;
   }
-  if (count <= kFewSharingT) {
-    for (uint32_t i = 0; i < count; ++i) {
-      const double s = points[run[i]].s;
+  // Pair by pair over the corners of `few`, in index order.
+  auto takeFew = [points, bestCount, best](const uint32_t *few, uint32_t fewCount) {
+    for (uint32_t i = 0; i < fewCount; ++i) {
+      const double s = points[few[i]].s;
       bool seen = false;
-      for (uint32_t k = 0; k < i && !seen; ++k) seen = points[run[k]].s == s;
+      for (uint32_t k = 0; k < i && !seen; ++k) seen = points[few[k]].s == s;
       if (seen) continue;
       uint32_t members = 0;
-      uint32_t last = run[i];
-      for (uint32_t k = i; k < count; ++k) {
-        if (points[run[k]].s != s) continue;
+      uint32_t last = few[i];
+      for (uint32_t k = i; k < fewCount; ++k) {
+        if (points[few[k]].s != s) continue;
         ++members;
-        last = run[k];
+        last = few[k];
       }
       TakePlace(members, last, bestCount, best);
     }
+  };
+  if (count <= kFewSharingT) {
+    takeFew(run, count);
+    return;
+  }
+  // The place of the first corner and a few others, as at a hub with rim corners at its t: that
+  // place at once, the others pair by pair. Each place has a last corner of its own, so that the
+  // order in which places are taken does not change the one kept.
+  uint32_t rest[kFewSharingT];
+  uint32_t restCount = 0;
+  uint32_t firstPlace = 0;
+  uint32_t firstLast = run[0];
+  for (uint32_t i = 0; i < count && restCount < kFewSharingT; ++i) {
+    if (points[run[i]].s == s0) {
+      ++firstPlace;
+      firstLast = run[i];
+    } else {
+      rest[restCount++] = run[i];
+    }
+  }
+  if (firstPlace + restCount == count) {
+    TakePlace(firstPlace, firstLast, bestCount, best);
+    takeFew(rest, restCount);
     return;
   }
   // By a table of twice their number or more, probed in turn.
