@@ -2956,43 +2956,43 @@ uint32_t HubOthersNear(uint32_t e, double windowHigh, uint32_t bundles, uint32_t
   return nearCount;
 }
 
-/// The place nearest the hub of those AddMeetings offers edge e, a member going up or down, from
-/// the `count` edges listed in `near`, or e's far end when none is: the same places compared in the
-/// same order, each kept or not by a select, as the places offered follow no pattern.
-double NearestHubPlace(const CheckEdge &e, bool up, const uint32_t *near, uint32_t count,
-                       uint32_t before, uint32_t after) {
-  const CheckEdge *edges = gCheckEdges;
-  const double reach = e.reach;
-  double nearest = up ? e.high : e.low;
-  auto take = [&nearest, up](double t, bool offered) {
-    const bool nearer = up ? t < nearest : t > nearest;
-    nearest = (offered & nearer) ? t : nearest;
-  };
-  auto inside = [&e](double t) { return (t > e.low) & (t < e.high); };
-  for (uint32_t k = 0; k < count; ++k) {
-    const uint32_t f = near[k];
-    const CheckEdge &other = edges[f];
-    const bool startShared = f == after;
-    const bool endShared = f == before;
-    const bool shared = startShared | endShared;
-    const PlanePoint p = other.from;
-    const PlanePoint q = other.to;
-    const double dp = TwiceAreaOf(e, p);
-    const double dq = TwiceAreaOf(e, q);
-    const bool onP = (dp <= reach) & (dp >= -reach);
-    const bool onQ = (dq <= reach) & (dq >= -reach);
-    // A shared corner offers nothing: only the other one is measured, and no crossing.
-    const bool offerP = inside(p.t) & onP & (shared ? endShared & !startShared : true);
-    const bool offerQ = inside(q.t) & onQ & (shared ? startShared & !endShared : true);
-    const bool across = ((dp > reach) & (dq < -reach)) | ((dp < -reach) & (dq > reach));
-    take(p.t, offerP);
-    take(q.t, offerQ);
-    if (!shared & across) [[unlikely]] {
-      const double crossing = p.t + dp / (dp - dq) * (q.t - p.t);
-      take(crossing, inside(crossing));
-    }
+/// EdgeArea of hub member e with the edges listed in `near`, whose `placeCount` places in
+/// gMeetingPlaces are gathered already, in their order, and the members `left`: the pieces,
+/// parities and sum of ListedEdgeArea with them, bit for bit.
+double HubEdgeArea(uint32_t e, const uint32_t *near, uint32_t nearCount, uint32_t placeCount,
+                   double origin, double tie, double magnitude, const LeftMembers *left) {
+  if (placeCount > kFewPlaces) {
+    return PiecewiseEdgeArea(e, near, nearCount, placeCount, origin, tie, magnitude, true, left);
   }
-  return nearest;
+  const CheckEdge *edges = gCheckEdges;
+  const CheckEdge &edge = edges[e];
+  const double *places = gMeetingPlaces;
+  const double high = edge.high;
+  double area = 0;
+  for (double from = edge.low; from < high;) {
+    double to = high;
+    for (uint32_t k = 0; k < placeCount; ++k) {
+      if (places[k] > from && places[k] < to) to = places[k];
+    }
+    const double tm = (from + to) * 0.5;
+    const double sm = edge.from.s + (tm - edge.from.t) * edge.ds / edge.dt;
+    const double leftOf = sm - tie;
+    const double tiedUpTo = sm + tie;
+    const uint32_t upTo = EdgeCornerTsUpTo(e, tm);
+    uint32_t count = (gFarLeftCount != 0 ? FarLeftParityUpTo(upTo) : 0) ^ left->Reaching(upTo);
+    for (uint32_t k = 0; k < nearCount; ++k) {
+      const uint32_t f = near[k];
+      if (f == e) continue;
+      const CheckEdge &other = edges[f];
+      // Half-open in t, so that a line through a corner meets its two edges once or not at all.
+      if (!(tm >= other.low && tm < other.high)) continue;
+      const double sf = other.from.s + (tm - other.from.t) * other.ds / other.dt;
+      if (sf < leftOf || (f < e && sf <= tiedUpTo)) ++count;
+    }
+    area += (count % 2 == 1 ? sm - origin : origin - sm) * (to - from);
+    from = to;
+  }
+  return area;
 }
 
 /// The area of edge e at the hub, of the n edges, with its window reaching up to windowHigh in s
@@ -3023,10 +3023,22 @@ bool HubMemberArea(uint32_t e, uint32_t n, double windowHigh, uint32_t bundles, 
   for (uint32_t i = placeFirst; i < placeEnd; ++i) {
     if (i != rank) gNearEdges[nearCount++] = side.members[i];
   }
-  // The middle of the piece nearest the hub, from the places those offer.
+  // The middle of the piece nearest the hub, from the places those offer: gathered as EdgeArea
+  // gathers them, and kept for the pieces.
   const uint32_t before = e == 0 ? n - 1 : e - 1;
   const uint32_t after = e + 1 == n ? 0 : e + 1;
-  const double nearestPlace = NearestHubPlace(edge, up, gNearEdges, nearCount, before, after);
+  double *places = gMeetingPlaces;
+  uint32_t placeCount = 0;
+  for (uint32_t k = 0; k < nearCount; ++k) {
+    const uint32_t f = gNearEdges[k];
+    placeCount = AddMeetings(edge, edges[f], f == after, f == before, places, placeCount);
+  }
+  // Every place lies strictly inside e's stretch of t.
+  double nearestPlace = up ? edge.high : edge.low;
+  for (uint32_t k = 0; k < placeCount; ++k) {
+    const double t = places[k];
+    nearestPlace = (up ? t < nearestPlace : t > nearestPlace) ? t : nearestPlace;
+  }
   const double middle = up ? (edge.low + nearestPlace) * 0.5 : (nearestPlace + edge.high) * 0.5;
   const double apart = (up ? middle - gHubT : gHubT - middle) * (1 - 1e-12);
   if (!(apart > 0)) return false;
@@ -3038,15 +3050,20 @@ bool HubMemberArea(uint32_t e, uint32_t n, double windowHigh, uint32_t bundles, 
   uint32_t sideEnd = placeEnd;
   if (!(sideBand <= placeBand)) {
     SlopeRange(slopes, side.count, slope, sideBand, rank, &sideFirst, &sideEnd);
+    const uint32_t listed = nearCount;
     for (uint32_t i = sideFirst; i < sideEnd; ++i) {
       if (i != rank && (i < placeFirst || i >= placeEnd)) gNearEdges[nearCount++] = side.members[i];
+    }
+    for (uint32_t k = listed; k < nearCount; ++k) {
+      const uint32_t f = gNearEdges[k];
+      placeCount = AddMeetings(edge, edges[f], f == after, f == before, places, placeCount);
     }
   }
   // Left of e: the members of lesser slope above the hub, of greater slope below it.
   const uint32_t first = placeFirst < sideFirst ? placeFirst : sideFirst;
   const uint32_t end = placeEnd > sideEnd ? placeEnd : sideEnd;
   const LeftMembers left = up ? LeftMembers{&side, first, false} : LeftMembers{&side, end, true};
-  gEdgeAreas[e] = ListedEdgeArea(e, n, gNearEdges, nearCount, origin, tie, magnitude, true, &left);
+  gEdgeAreas[e] = HubEdgeArea(e, gNearEdges, nearCount, placeCount, origin, tie, magnitude, &left);
   return true;
 }
 
