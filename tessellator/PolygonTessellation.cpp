@@ -1853,7 +1853,8 @@ uint32_t MarkMembers(uint32_t n, uint32_t line, double tie, double magnitude) {
   for (uint32_t i = 0; i < n; ++i) {
     const PlanePoint c = gPlanePoints[i];
     const double offset = c.s - (l.from.s + (c.t - l.from.t) * slope);
-    gCornerOffsets[i] = offset < 0 ? rounding - offset : rounding + offset;
+    // rounding - offset is rounding + |offset| for a negative offset, bit for bit.
+    gCornerOffsets[i] = rounding + std::fabs(offset);
     const bool near = gCornerOffsets[i] <= quarter;
     if (near & lastNear) takeEdge(i - 1);
     lastNear = near;
