@@ -1926,15 +1926,22 @@ uint32_t FindCluster(uint32_t n, double tie, double margin, double magnitude) {
   gCluster.count = 0;
   if (!(tie > 16 * margin)) return 0;
   uint32_t lines[kClusterLines];
+  double stretches[kClusterLines];  // theirs, kept along with them
   uint32_t lineCount = 0;
   for (uint32_t f = 0; f < n; ++f) {
     const double stretch = edges[f].high - edges[f].low;
     uint32_t k = lineCount < kClusterLines ? lineCount++ : kClusterLines;
-    while (k > 0 && edges[lines[k - 1]].high - edges[lines[k - 1]].low < stretch) {
-      if (k < kClusterLines) lines[k] = lines[k - 1];
+    while (k > 0 && stretches[k - 1] < stretch) {
+      if (k < kClusterLines) {
+        lines[k] = lines[k - 1];
+        stretches[k] = stretches[k - 1];
+      }
       --k;
     }
-    if (k < kClusterLines) lines[k] = f;
+    if (k < kClusterLines) {
+      lines[k] = f;
+      stretches[k] = stretch;
+    }
   }
   uint32_t best = 0;
   uint32_t most = 0;
