@@ -843,6 +843,11 @@ struct ReachingMembers {
   /// which exactly j corner t values are at most t.
   uint64_t rows[kReachRows * kReachWords];
   uint32_t rowWords;
+  /// Bit j: the parity of all the members that reach any t at which exactly j corner t values are
+  /// at most t.
+  uint64_t allRow[kReachWords];
+  /// Per ordered corner t value: the parity of the members' ends there.
+  unsigned char allEnds[kTessCornerLimit];
   /// Per place: the member's ends among the ordered corner t values (its gTPlaces), so that the
   /// walk along a row reads them in order.
   uint32_t lowPlaces[kTessCornerLimit];
@@ -913,6 +918,27 @@ struct ReachingMembers {
         carry = (x >> 63) != 0 ? ~uint64_t{0} : 0;
       }
     }
+    // The members past the last row, added up along one more.
+    for (uint32_t i = count / kReachRowStride * kReachRowStride; i < count; ++i) {
+      const uint32_t a = gTPlaces[0][members[i]] + 1;
+      const uint32_t b = gTPlaces[1][members[i]] + 1;
+      gReachFlips[a / 64] ^= uint64_t{1} << (a % 64);
+      gReachFlips[b / 64] ^= uint64_t{1} << (b % 64);
+    }
+    uint64_t carry = 0;
+    for (uint32_t i = 0; i < words; ++i) {
+      uint64_t x = gReachFlips[i];
+      x ^= x << 1;
+      x ^= x << 2;
+      x ^= x << 4;
+      x ^= x << 8;
+      x ^= x << 16;
+      x ^= x << 32;
+      x ^= carry;
+      allRow[i] = x;
+      carry = (x >> 63) != 0 ? ~uint64_t{0} : 0;
+    }
+    for (uint32_t r = 0; r < values; ++r) allEnds[r] = (endStart[r + 1] - endStart[r]) & 1;
   }
 
   /// The parity of the members before place `key` that reach t, where `upTo` corner t values are
@@ -924,6 +950,11 @@ struct ReachingMembers {
       parity ^= lowPlaces[i] < upTo && upTo <= highPlaces[i];
     }
     return parity;
+  }
+
+  /// ReachingBefore(count, upTo): the parity of all the members that reach t.
+  uint32_t AllReaching(uint32_t upTo) const {
+    return static_cast<uint32_t>(allRow[upTo / 64] >> (upTo % 64)) & 1;
   }
 
   /// Fills endSpans, manyEnds and blockKeys from the ends of the `values` ordered corner t
@@ -986,13 +1017,14 @@ struct LeftMembers {
   const ReachingMembers *set;
   uint32_t key;
   bool after;
+  // Those from `key` on are all the members but those before it: taken without a branch, as
+  // which way members are counted may change from one edge to the next.
   uint32_t Reaching(uint32_t upTo) const {
-    const uint32_t before = set->ReachingBefore(key, upTo);
-    return after ? before ^ set->ReachingBefore(set->count, upTo) : before;
+    const uint32_t all = set->AllReaching(upTo);
+    return set->ReachingBefore(key, upTo) ^ (static_cast<uint32_t>(after) & all);
   }
   uint32_t Ends(uint32_t r) const {
-    const uint32_t before = set->EndsBefore(key, r);
-    return after ? before ^ set->EndsBefore(set->count, r) : before;
+    return set->EndsBefore(key, r) ^ (static_cast<uint32_t>(after) & set->allEnds[r]);
   }
 };
 
@@ -1859,30 +1891,30 @@ uint32_t MarkMembers(uint32_t n, uint32_t line, double tie, double magnitude) {
   // An offset below is computed within 60 units of rounding of the magnitude.
   const double rounding = 4e-14 * magnitude + 1e-300;
   const double quarter = tie / 4;
-  uint32_t nearCorners = 0;
-  for (uint32_t i = 0; i < n; ++i) {
-    const PlanePoint c = gPlanePoints[i];
-    const double offset = c.s - (l.from.s + (c.t - l.from.t) * slope);
-    gCornerOffsets[i] = offset < 0 ? rounding - offset : rounding + offset;
-    nearCorners += gCornerOffsets[i] <= quarter;
-  }
-  // Every member starts at a corner near the line.
-  if (nearCorners < kClusterEdges) return 0;
-  // The edges whose corners lie near the line, and the stretch of t of those corners.
+  // The edges whose corners lie near the line, and the stretch of t of those corners, taken as
+  // the offsets are computed: most edges fail them, and their records are not read.
   double low = HUGE_VAL;
   double high = -HUGE_VAL;
   uint32_t nearEdges = 0;
-  // The offsets are tested first: most edges fail them, and their records are not read.
-  for (uint32_t f = 0; f < n; ++f) {
-    const uint32_t next = f + 1 == n ? 0 : f + 1;
-    if (!(gCornerOffsets[f] <= quarter && gCornerOffsets[next] <= quarter)) continue;
+  auto takeEdge = [&](uint32_t f) {
     const CheckEdge &edge = edges[f];
     if (edge.low < edge.high) {
       low = edge.low < low ? edge.low : low;
       high = edge.high > high ? edge.high : high;
       ++nearEdges;
     }
+  };
+  bool lastNear = false;
+  for (uint32_t i = 0; i < n; ++i) {
+    const PlanePoint c = gPlanePoints[i];
+    const double offset = c.s - (l.from.s + (c.t - l.from.t) * slope);
+    // rounding - offset is rounding + |offset| for a negative offset, bit for bit.
+    gCornerOffsets[i] = rounding + std::fabs(offset);
+    const bool near = gCornerOffsets[i] <= quarter;
+    if (near & lastNear) takeEdge(i - 1);
+    lastNear = near;
   }
+  if (lastNear && gCornerOffsets[0] <= quarter) takeEdge(n - 1);
   // Every member is among those edges: too few make no cluster.
   if (nearEdges < kClusterEdges) return 0;
   // Those whose line stays near it over that stretch.
@@ -1949,15 +1981,22 @@ uint32_t FindCluster(uint32_t n, double tie, double margin, double magnitude) {
   gCluster.count = 0;
   if (!(tie > 16 * margin)) return 0;
   uint32_t lines[kClusterLines];
+  double stretches[kClusterLines];  // theirs, kept along with them
   uint32_t lineCount = 0;
   for (uint32_t f = 0; f < n; ++f) {
     const double stretch = edges[f].high - edges[f].low;
     uint32_t k = lineCount < kClusterLines ? lineCount++ : kClusterLines;
-    while (k > 0 && edges[lines[k - 1]].high - edges[lines[k - 1]].low < stretch) {
-      if (k < kClusterLines) lines[k] = lines[k - 1];
+    while (k > 0 && stretches[k - 1] < stretch) {
+      if (k < kClusterLines) {
+        lines[k] = lines[k - 1];
+        stretches[k] = stretches[k - 1];
+      }
       --k;
     }
-    if (k < kClusterLines) lines[k] = f;
+    if (k < kClusterLines) {
+      lines[k] = f;
+      stretches[k] = stretch;
+    }
   }
   uint32_t best = 0;
   uint32_t most = 0;
@@ -2363,21 +2402,45 @@ void TakePlacesSharingT(const uint32_t *run, uint32_t count, uint32_t *bestCount
     TakePlace(count, run[count - 1], bestCount, best);
     return;
   }
-  if (count <= kFewSharingT) {
-    for (uint32_t i = 0; i < count; ++i) {
-      const double s = points[run[i]].s;
+  // Pair by pair over the corners of `few`, in index order.
+  auto takeFew = [points, bestCount, best](const uint32_t *few, uint32_t fewCount) {
+    for (uint32_t i = 0; i < fewCount; ++i) {
+      const double s = points[few[i]].s;
       bool seen = false;
-      for (uint32_t k = 0; k < i && !seen; ++k) seen = points[run[k]].s == s;
+      for (uint32_t k = 0; k < i && !seen; ++k) seen = points[few[k]].s == s;
       if (seen) continue;
       uint32_t members = 0;
-      uint32_t last = run[i];
-      for (uint32_t k = i; k < count; ++k) {
-        if (points[run[k]].s != s) continue;
+      uint32_t last = few[i];
+      for (uint32_t k = i; k < fewCount; ++k) {
+        if (points[few[k]].s != s) continue;
         ++members;
-        last = run[k];
+        last = few[k];
       }
       TakePlace(members, last, bestCount, best);
     }
+  };
+  if (count <= kFewSharingT) {
+    takeFew(run, count);
+    return;
+  }
+  // The place of the first corner and a few others, as at a hub with rim corners at its t: that
+  // place at once, the others pair by pair. Each place has a last corner of its own, so that the
+  // order in which places are taken does not change the one kept.
+  uint32_t rest[kFewSharingT];
+  uint32_t restCount = 0;
+  uint32_t firstPlace = 0;
+  uint32_t firstLast = run[0];
+  for (uint32_t i = 0; i < count && restCount < kFewSharingT; ++i) {
+    if (points[run[i]].s == s0) {
+      ++firstPlace;
+      firstLast = run[i];
+    } else {
+      rest[restCount++] = run[i];
+    }
+  }
+  if (firstPlace + restCount == count) {
+    TakePlace(firstPlace, firstLast, bestCount, best);
+    takeFew(rest, restCount);
     return;
   }
   // By a table of twice their number or more, probed in turn.
@@ -2704,27 +2767,31 @@ uint32_t ListOthersNear(uint32_t e, double windowHigh, uint32_t nextOther, uint3
 
 // ---- The bundles not at the hub, by quadrant ----
 // A member's window and span reach from the hub to its far corner: the grid of the others offers
-// every bundle in the cells of that long box, where few meet it. The others are split in four
-// parts by the side of the hub the least s and the least span end of their box lie on, each part
-// by least s ascending, as gOtherBySLow holds them: a query's bundles lie in a run from the part's
-// start, and the blocks of that run, which lie near one another, are passed over whole where the
-// box around them misses the window or span.
+// every bundle in the cells of that long box, where few meet it. The others are split in nine
+// parts by where their box lies against the hub, in s and in t: wholly before it, across it or
+// wholly after it. A member's box lies on one side of the hub in t, and on one side in s but for
+// its window's reach, so that it meets the boxes of few parts. Each part is by least s ascending,
+// as gOtherBySLow holds them, or on the left by greatest s descending: a query's bundles lie in a
+// run from the part's start, and the blocks of that run, which lie near one another, are passed
+// over whole where the box around them misses the window or span.
 
 /// Entries in a block, and in a run of blocks, of a part of the lists below: each has a box.
 constexpr uint32_t kHubBlock = 8;
 constexpr uint32_t kHubRun = 64;
-/// Room for the four parts, each starting at a run of its own.
-constexpr uint32_t kHubPlaces = kTessCornerLimit + 4 * kHubRun;
+/// Parts of the bundles outside the hub, and room for them or for the four of the hub's bundles,
+/// each starting at a run of its own.
+constexpr uint32_t kHubOtherParts = 9;
+constexpr uint32_t kHubPlaces = kTessCornerLimit + kHubOtherParts * kHubRun;
 
 /// The bundles outside the hub by part, each part from start[part] to end[part].
 struct HubOthers {
-  uint32_t start[4];
-  uint32_t end[4];
+  uint32_t start[kHubOtherParts];
+  uint32_t end[kHubOtherParts];
   uint32_t entries[kHubPlaces];  ///< the first members
   BundleReach reach[kHubPlaces];
   BundleReach blockBox[kHubPlaces / kHubBlock];  ///< the least and greatest s and span ends
   BundleReach runBox[kHubPlaces / kHubRun];
-  BundleReach box[4];
+  BundleReach box[kHubOtherParts];
   /// The bundles whose box is far larger than most, kept apart so that the blocks stay small.
   uint32_t wide[kTessCornerLimit];
   uint32_t wideCount;
@@ -2749,8 +2816,12 @@ void BuildHubOthersOnce(uint32_t bundles, uint32_t others) {
   gHubOthersBuilt = true;
   HubOthers &lists = gHubOthers;
   const BundleReach empty{HUGE_VAL, -HUGE_VAL, HUGE_VAL, -HUGE_VAL};
+  // By s and by t: 0 wholly before the hub, 1 across it, 2 wholly after it. Part 3 * t + s;
+  // those wholly before it in s, the left ones, are parts 0, 3 and 6.
   auto partOf = [](const BundleReach &r) {
-    return (r.sLow < gHubS ? 1u : 0u) | (r.low < gHubT ? 2u : 0u);
+    const uint32_t s = r.sHigh < gHubS ? 0u : r.sLow < gHubS ? 1u : 2u;
+    const uint32_t t = r.high < gHubT ? 0u : r.low < gHubT ? 1u : 2u;
+    return 3 * t + s;
   };
   // A box whose width or height passes this many times the average is wide.
   constexpr double kWideBoxes = 16;
@@ -2766,7 +2837,7 @@ void BuildHubOthersOnce(uint32_t bundles, uint32_t others) {
     return r.sHigh - r.sLow > wideS || r.high - r.low > wideT;
   };
   lists.wideCount = 0;
-  uint32_t sizes[4] = {0, 0, 0, 0};
+  uint32_t sizes[kHubOtherParts] = {};
   for (uint32_t i = 0; i < others; ++i) {
     if (isWide(gOtherReach[i])) {
       lists.wide[lists.wideCount++] = i;
@@ -2774,9 +2845,9 @@ void BuildHubOthersOnce(uint32_t bundles, uint32_t others) {
     }
     ++sizes[partOf(gOtherReach[i])];
   }
-  uint32_t next[4];
+  uint32_t next[kHubOtherParts];
   uint32_t at = 0;
-  for (uint32_t part = 0; part < 4; ++part) {
+  for (uint32_t part = 0; part < kHubOtherParts; ++part) {
     lists.start[part] = at;
     lists.end[part] = at + sizes[part];
     lists.box[part] = empty;
@@ -2786,7 +2857,7 @@ void BuildHubOthersOnce(uint32_t bundles, uint32_t others) {
   for (uint32_t b = 0; b < at / kHubBlock; ++b) lists.blockBox[b] = empty;
   for (uint32_t r = 0; r < at / kHubRun; ++r) lists.runBox[r] = empty;
   // The room past a part's end meets nothing, so that its blocks are read whole.
-  for (uint32_t part = 0; part < 4; ++part) {
+  for (uint32_t part = 0; part < kHubOtherParts; ++part) {
     const uint32_t end = lists.end[part];
     for (uint32_t k = end; k < (end + kHubRun - 1) / kHubRun * kHubRun; ++k) {
       lists.entries[k] = kNoEdge;
@@ -2796,7 +2867,7 @@ void BuildHubOthersOnce(uint32_t bundles, uint32_t others) {
   auto place = [&](uint32_t first, const BundleReach &r, bool left) {
     if (isWide(r)) return;
     const uint32_t part = partOf(r);
-    if (((part & 1) != 0) != left) return;
+    if ((part % 3 == 0) != left) return;
     const uint32_t k = next[part]++;
     lists.entries[k] = first;
     lists.reach[k] = r;
@@ -2804,8 +2875,8 @@ void BuildHubOthersOnce(uint32_t bundles, uint32_t others) {
     WidenBox(&lists.runBox[k / kHubRun], r);
     WidenBox(&lists.box[part], r);
   };
-  // Right of the hub by least s ascending, left of it by greatest s descending: a query's
-  // bundles lie in a run from a part's start.
+  // Across the hub and right of it by least s ascending, left of it by greatest s descending: a
+  // query's bundles lie in a run from a part's start.
   for (uint32_t i = 0; i < others; ++i) place(gOtherBySLow[i], gOtherReach[i], false);
   for (uint32_t k = bundles; k-- > 0;) {
     const uint32_t first = gBySHigh[k];
@@ -2832,16 +2903,17 @@ uint32_t FindHubOthers(double windowLow, double windowHigh, double low, double h
     found += meets(gOtherReach[i]);
   }
   // Each level lists what meets without a branch, as whether it meets follows no pattern.
-  uint32_t parts[4];
+  uint32_t parts[kHubOtherParts];
   uint32_t partCount = 0;
-  for (uint32_t part = 0; part < 4; ++part) {
+  for (uint32_t part = 0; part < kHubOtherParts; ++part) {
     parts[partCount] = part;
     partCount += meets(lists.box[part]);
   }
   for (uint32_t p = 0; p < partCount; ++p) {
     const uint32_t part = parts[p];
-    // Past the first run wholly beyond the window on the side away from the hub, none meets it.
-    const bool left = (part & 1) != 0;
+    // Past the first run wholly beyond the window on the far side of the part's order, none
+    // meets it.
+    const bool left = part % 3 == 0;
     const uint32_t end = lists.end[part];
     uint32_t runCount = 0;
     for (uint32_t r = lists.start[part]; r < end; r += kHubRun) {
@@ -2889,43 +2961,43 @@ uint32_t HubOthersNear(uint32_t e, double windowHigh, uint32_t bundles, uint32_t
   return nearCount;
 }
 
-/// The place nearest the hub of those AddMeetings offers edge e, a member going up or down, from
-/// the `count` edges listed in `near`, or e's far end when none is: the same places compared in the
-/// same order, each kept or not by a select, as the places offered follow no pattern.
-double NearestHubPlace(const CheckEdge &e, bool up, const uint32_t *near, uint32_t count,
-                       uint32_t before, uint32_t after) {
-  const CheckEdge *edges = gCheckEdges;
-  const double reach = e.reach;
-  double nearest = up ? e.high : e.low;
-  auto take = [&nearest, up](double t, bool offered) {
-    const bool nearer = up ? t < nearest : t > nearest;
-    nearest = (offered & nearer) ? t : nearest;
-  };
-  auto inside = [&e](double t) { return (t > e.low) & (t < e.high); };
-  for (uint32_t k = 0; k < count; ++k) {
-    const uint32_t f = near[k];
-    const CheckEdge &other = edges[f];
-    const bool startShared = f == after;
-    const bool endShared = f == before;
-    const bool shared = startShared | endShared;
-    const PlanePoint p = other.from;
-    const PlanePoint q = other.to;
-    const double dp = TwiceAreaOf(e, p);
-    const double dq = TwiceAreaOf(e, q);
-    const bool onP = (dp <= reach) & (dp >= -reach);
-    const bool onQ = (dq <= reach) & (dq >= -reach);
-    // A shared corner offers nothing: only the other one is measured, and no crossing.
-    const bool offerP = inside(p.t) & onP & (shared ? endShared & !startShared : true);
-    const bool offerQ = inside(q.t) & onQ & (shared ? startShared & !endShared : true);
-    const bool across = ((dp > reach) & (dq < -reach)) | ((dp < -reach) & (dq > reach));
-    take(p.t, offerP);
-    take(q.t, offerQ);
-    if (!shared & across) [[unlikely]] {
-      const double crossing = p.t + dp / (dp - dq) * (q.t - p.t);
-      take(crossing, inside(crossing));
-    }
+/// EdgeArea of hub member e with the edges listed in `near`, whose `placeCount` places in
+/// gMeetingPlaces are gathered already, in their order, and the members `left`: the pieces,
+/// parities and sum of ListedEdgeArea with them, bit for bit.
+double HubEdgeArea(uint32_t e, const uint32_t *near, uint32_t nearCount, uint32_t placeCount,
+                   double origin, double tie, double magnitude, const LeftMembers *left) {
+  if (placeCount > kFewPlaces) {
+    return PiecewiseEdgeArea(e, near, nearCount, placeCount, origin, tie, magnitude, true, left);
   }
-  return nearest;
+  const CheckEdge *edges = gCheckEdges;
+  const CheckEdge &edge = edges[e];
+  const double *places = gMeetingPlaces;
+  const double high = edge.high;
+  double area = 0;
+  for (double from = edge.low; from < high;) {
+    double to = high;
+    for (uint32_t k = 0; k < placeCount; ++k) {
+      if (places[k] > from && places[k] < to) to = places[k];
+    }
+    const double tm = (from + to) * 0.5;
+    const double sm = edge.from.s + (tm - edge.from.t) * edge.ds / edge.dt;
+    const double leftOf = sm - tie;
+    const double tiedUpTo = sm + tie;
+    const uint32_t upTo = EdgeCornerTsUpTo(e, tm);
+    uint32_t count = (gFarLeftCount != 0 ? FarLeftParityUpTo(upTo) : 0) ^ left->Reaching(upTo);
+    for (uint32_t k = 0; k < nearCount; ++k) {
+      const uint32_t f = near[k];
+      if (f == e) continue;
+      const CheckEdge &other = edges[f];
+      // Half-open in t, so that a line through a corner meets its two edges once or not at all.
+      if (!(tm >= other.low && tm < other.high)) continue;
+      const double sf = other.from.s + (tm - other.from.t) * other.ds / other.dt;
+      if (sf < leftOf || (f < e && sf <= tiedUpTo)) ++count;
+    }
+    area += (count % 2 == 1 ? sm - origin : origin - sm) * (to - from);
+    from = to;
+  }
+  return area;
 }
 
 /// The area of edge e at the hub, of the n edges, with its window reaching up to windowHigh in s
@@ -2956,10 +3028,22 @@ bool HubMemberArea(uint32_t e, uint32_t n, double windowHigh, uint32_t bundles, 
   for (uint32_t i = placeFirst; i < placeEnd; ++i) {
     if (i != rank) gNearEdges[nearCount++] = side.members[i];
   }
-  // The middle of the piece nearest the hub, from the places those offer.
+  // The middle of the piece nearest the hub, from the places those offer: gathered as EdgeArea
+  // gathers them, and kept for the pieces.
   const uint32_t before = e == 0 ? n - 1 : e - 1;
   const uint32_t after = e + 1 == n ? 0 : e + 1;
-  const double nearestPlace = NearestHubPlace(edge, up, gNearEdges, nearCount, before, after);
+  double *places = gMeetingPlaces;
+  uint32_t placeCount = 0;
+  for (uint32_t k = 0; k < nearCount; ++k) {
+    const uint32_t f = gNearEdges[k];
+    placeCount = AddMeetings(edge, edges[f], f == after, f == before, places, placeCount);
+  }
+  // Every place lies strictly inside e's stretch of t.
+  double nearestPlace = up ? edge.high : edge.low;
+  for (uint32_t k = 0; k < placeCount; ++k) {
+    const double t = places[k];
+    nearestPlace = (up ? t < nearestPlace : t > nearestPlace) ? t : nearestPlace;
+  }
   const double middle = up ? (edge.low + nearestPlace) * 0.5 : (nearestPlace + edge.high) * 0.5;
   const double apart = (up ? middle - gHubT : gHubT - middle) * (1 - 1e-12);
   if (!(apart > 0)) return false;
@@ -2971,15 +3055,20 @@ bool HubMemberArea(uint32_t e, uint32_t n, double windowHigh, uint32_t bundles, 
   uint32_t sideEnd = placeEnd;
   if (!(sideBand <= placeBand)) {
     SlopeRange(slopes, side.count, slope, sideBand, rank, &sideFirst, &sideEnd);
+    const uint32_t listed = nearCount;
     for (uint32_t i = sideFirst; i < sideEnd; ++i) {
       if (i != rank && (i < placeFirst || i >= placeEnd)) gNearEdges[nearCount++] = side.members[i];
+    }
+    for (uint32_t k = listed; k < nearCount; ++k) {
+      const uint32_t f = gNearEdges[k];
+      placeCount = AddMeetings(edge, edges[f], f == after, f == before, places, placeCount);
     }
   }
   // Left of e: the members of lesser slope above the hub, of greater slope below it.
   const uint32_t first = placeFirst < sideFirst ? placeFirst : sideFirst;
   const uint32_t end = placeEnd > sideEnd ? placeEnd : sideEnd;
   const LeftMembers left = up ? LeftMembers{&side, first, false} : LeftMembers{&side, end, true};
-  gEdgeAreas[e] = ListedEdgeArea(e, n, gNearEdges, nearCount, origin, tie, magnitude, true, &left);
+  gEdgeAreas[e] = HubEdgeArea(e, gNearEdges, nearCount, placeCount, origin, tie, magnitude, &left);
   return true;
 }
 
