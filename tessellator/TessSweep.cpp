@@ -784,7 +784,9 @@ ActiveRegion *SweepRegionAboveDestination(ActiveRegion *region) {
   return region;
 }
 
-TessHalfEdge *SweepCloseLeftRegions(Tessellator *tess, ActiveRegion *first, ActiveRegion *last) {
+// Out of line, so that every event's handling keeps one shape whatever else this file holds.
+[[gnu::noinline]] TessHalfEdge *SweepCloseLeftRegions(Tessellator *tess, ActiveRegion *first,
+                                                      ActiveRegion *last) {
   ActiveRegion *regPrev = first;
   TessHalfEdge *ePrev = first->upperEdge;
   while (regPrev != last) {
