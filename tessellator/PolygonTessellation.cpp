@@ -1433,10 +1433,11 @@ double gReachLow[kTessCornerLimit];     ///< its span
 double gReachHigh[kTessCornerLimit];
 uint32_t gSpansBelow[kTessCornerLimit];  ///< per span place: the spans ending below its low end
 uint32_t gSpansByHigh[kTessCornerLimit];  ///< span places by high end, while gSpansBelow is filled
-/// How many spans SpansBelow has counted over for this contour, or ~0u once gSpansBelow is filled.
+/// How many spans FewEarlierReach has counted over for this contour, or ~0u once gSpansBelow is
+/// filled.
 uint32_t gSpansBelowAsked = 0;
-/// Up to this many spans per span in all, SpansBelow counts over the spans; past it, all places
-/// are counted at once by ordering the spans' high ends, which costs as much as many more.
+/// Up to this many spans per span in all, FewEarlierReach counts over the spans; past it, all
+/// places are counted at once by ordering the spans' high ends, which costs as much as many more.
 constexpr uint32_t kSpansBelowCounted = 6;
 uint32_t gCornerRanks[kTessCornerLimit];  ///< per corner: the place of its t in gCornerTs
 uint32_t gForwardEnd[kTessCornerLimit];  ///< per span place: the end of the later spans near it
@@ -1729,22 +1730,27 @@ void FillSpansBelow(uint32_t n) {
   }
 }
 
-/// How many of the n spans of gSpans end below the low end of the one at `place`. The windows ask
-/// it only for edges the grid does not serve, on most contours a few or none.
-uint32_t SpansBelow(uint32_t n, uint32_t place) {
-  if (gSpansBelowAsked != ~0u) {
-    gSpansBelowAsked += place;
-    if (gSpansBelowAsked > kSpansBelowCounted * n) {
-      FillSpansBelow(n);
-      gSpansBelowAsked = ~0u;
-    }
-  }
-  if (gSpansBelowAsked == ~0u) return gSpansBelow[place];
+/// Whether fewer than `limit` of the spans before place `place` of the n spans of gSpans reach
+/// its low end: all earlier spans but those ending below it. The windows ask it only for edges the
+/// grid does not serve, on most contours a few or none. Counted from the nearest earlier span
+/// down, as those reaching lie mostly close before it: where many reach, the count passes the
+/// limit after a few.
+bool FewEarlierReach(uint32_t n, uint32_t place, uint32_t limit) {
+  if (gSpansBelowAsked == ~0u) return place - gSpansBelow[place] < limit;
   // A later span starts at or above this one's low end, and ends at or above its own start.
   const double low = gSpans[place].low;
-  uint32_t below = 0;
-  for (uint32_t k = 0; k < place; ++k) below += gSpans[k].high < low;
-  return below;
+  uint32_t reaching = 0;
+  uint32_t k = place;
+  while (k > 0 && reaching < limit) {
+    --k;
+    reaching += static_cast<uint32_t>(!(gSpans[k].high < low));
+  }
+  gSpansBelowAsked += place - k;
+  if (gSpansBelowAsked > kSpansBelowCounted * n) {
+    FillSpansBelow(n);
+    gSpansBelowAsked = ~0u;
+  }
+  return reaching < limit;
 }
 
 /// Whether every corner and the tie are finite and far below overflow: the windows order values
@@ -3522,7 +3528,7 @@ void OrderWindowLists(uint32_t n, uint32_t bundles, uint32_t windowed) {
       // The earlier ones are counted only where the later ones alone leave the sweep cheaper.
       const uint32_t forwardEnd = ForwardEnd(n, place);
       const uint32_t later = forwardEnd - place - 1;
-      if (later < inWindow / 4 && later + (place - SpansBelow(n, place)) < inWindow / 4) {
+      if (later < inWindow / 4 && FewEarlierReach(n, place, inWindow / 4 - later)) {
         // Each earlier one costs a walk down gHighTree: taken only when far fewer.
         for (uint32_t j = place + 1; j < forwardEnd; ++j) {
           const uint32_t f = gSpans[j].edge;
