@@ -5,6 +5,10 @@
 #include <cstring>
 #include <new>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "foundation/ErrorState.h"
 #include "foundation/Sort.h"
 #include "tessellator/TessMesh.h"
@@ -2892,15 +2896,49 @@ void BuildHubOthersOnce(uint32_t bundles, uint32_t others) {
   }
 }
 
+/// A stretch of s and a span, to which boxes are compared: MeetsBox gives what MeetsSpan gives for
+/// both. Each box's low ends and the query's high ends are compared with their signs turned,
+/// which is exact, so that each pair of ends is compared at once.
+struct BoxQuery {
+#if defined(__SSE2__)
+  __m128d s;  ///< -windowHigh, windowLow
+  __m128d t;  ///< -high, low
+#else
+  double windowLow, windowHigh, low, high;
+#endif
+};
+
+inline BoxQuery MakeBoxQuery(double windowLow, double windowHigh, double low, double high) {
+#if defined(__SSE2__)
+  return BoxQuery{_mm_set_pd(windowLow, -windowHigh), _mm_set_pd(low, -high)};
+#else
+  return BoxQuery{windowLow, windowHigh, low, high};
+#endif
+}
+
+/// MeetsSpan(r.sLow, r.sHigh, windowLow, windowHigh) & MeetsSpan(r.low, r.high, low, high).
+inline uint32_t MeetsBox(const BundleReach &r, const BoxQuery &q) {
+#if defined(__SSE2__)
+  // Ordered compares: false where either side is NaN, as in MeetsSpan.
+  const __m128d turn = _mm_set_pd(0.0, -0.0);
+  const __m128d s = _mm_xor_pd(_mm_loadu_pd(&r.sLow), turn);
+  const __m128d t = _mm_xor_pd(_mm_loadu_pd(&r.low), turn);
+  const __m128d both = _mm_and_pd(_mm_cmpge_pd(s, q.s), _mm_cmpge_pd(t, q.t));
+  return static_cast<uint32_t>(_mm_movemask_pd(both) == 3);
+#else
+  return MeetsSpan(r.sLow, r.sHigh, q.windowLow, q.windowHigh) &
+         MeetsSpan(r.low, r.high, q.low, q.high);
+#endif
+}
+
 /// Lists in gHubOthersFound, and counts, the first member of every bundle outside the hub whose
 /// stretch of s meets [windowLow, windowHigh] and whose span meets [low, high], each once;
 /// *checks counts the boxes and bundles looked at.
 uint32_t FindHubOthers(double windowLow, double windowHigh, double low, double high,
                        uint32_t *checks) {
   const HubOthers &lists = gHubOthers;
-  auto meets = [=](const BundleReach &r) {
-    return MeetsSpan(r.sLow, r.sHigh, windowLow, windowHigh) & MeetsSpan(r.low, r.high, low, high);
-  };
+  const BoxQuery query = MakeBoxQuery(windowLow, windowHigh, low, high);
+  auto meets = [&query](const BundleReach &r) { return MeetsBox(r, query); };
   uint32_t found = 0;
   uint32_t looked = lists.wideCount;
   for (uint32_t k = 0; k < lists.wideCount; ++k) {
@@ -3193,6 +3231,7 @@ void BuildHubPoints(uint32_t count) {
 uint32_t FindHubMeeting(double windowLow, double windowHigh, double low, double high,
                         uint32_t *checks) {
   const HubPoints &grid = gHubPoints;
+  const BoxQuery query = MakeBoxQuery(windowLow, windowHigh, low, high);
   uint32_t found = 0;
   uint32_t looked = 0;
   for (uint32_t part = 0; part < 4; ++part) {
@@ -3218,10 +3257,8 @@ uint32_t FindHubMeeting(double windowLow, double windowHigh, double low, double 
       looked += kHubRun / kHubBlock + blockCount * kHubBlock;
       for (uint32_t j = 0; j < blockCount; ++j) {
         for (uint32_t k = blocks[j]; k < blocks[j] + kHubBlock; ++k) {
-          const BundleReach &m = grid.reach[k];
           gHubFound[found] = grid.entries[k];
-          found += MeetsSpan(m.sLow, m.sHigh, windowLow, windowHigh) &
-                   MeetsSpan(m.low, m.high, low, high);
+          found += MeetsBox(grid.reach[k], query);
         }
       }
     }
