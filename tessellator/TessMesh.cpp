@@ -787,9 +787,9 @@ static void LabelLoop(TessFace *face) {
   return q == root;
 }
 
-/// Writes every tree's face into the labels of its half-edges and empties the trees: round the
-/// loop from the face's edge where that leads round the tree, else down the tree.
-static void SettleLabels() {
+/// Writes every tree's face into the labels of its half-edges: round the loop from the face's
+/// edge where that leads round the tree, else down the tree.
+static void LabelAllTrees() {
   const TreeNode *nodes = gNodes;
   for (uint32_t i = 0; i < gTrees.trackedCount; ++i) {
     const int32_t root = gTrees.tracked[i];
@@ -801,6 +801,47 @@ static void SettleLabels() {
       LabelTree(root, face);
     }
   }
+}
+
+/// The root of x's tree.
+static int32_t RootOf(int32_t x) {
+  const TreeNode *nodes = gNodes;
+  while (nodes[x].up >= 0) x = nodes[x].up;
+  return x;
+}
+
+/// Writes every tree's face into the labels of its half-edges and empties the trees. The trees
+/// that hold live loops are found from the face list, which is far shorter than the tracked
+/// nodes: each listed face whose edge is tracked and whose tree it names leads round that tree.
+/// The other trees hold removed half-edges only, whose labels nothing reads. Should a tracked
+/// face name another tree, every tree is labelled from the tracked nodes instead.
+static void SettleLabels() {
+  if (gTrees.trackedCount == 0) {
+    DropTrees();
+    return;
+  }
+  const TreeNode *nodes = gNodes;
+  // Some listed face: a root that names one, found from the first tracked node.
+  TessFace *start = FaceAt(nodes[RootOf(gTrees.tracked[0])].face);
+  if (start == nullptr || start->prev->next != start) {
+    LabelAllTrees();
+    DropTrees();
+    return;
+  }
+  TessFace *face = start;
+  do {
+    TessHalfEdge *edge = face->anEdge;
+    if (edge != nullptr && gTrees.stamps[Node(edge)] == gTrees.stamp) {
+      if (FaceAt(nodes[RootOf(Node(edge))].face) != face) {
+        // The loops labelled so far get the same labels again.
+        LabelAllTrees();
+        DropTrees();
+        return;
+      }
+      LabelLoop(face);
+    }
+    face = face->next;
+  } while (face != start);
   DropTrees();
 }
 
