@@ -187,19 +187,20 @@ static void RelabelTwoLoops(TessHalfEdge *a, TessHalfEdge *aLast, TessFace *aFac
 // Labels held back. Where one event splits and joins the same long loops again and again (many
 // edges on one line, all meeting at one vertex), even the shorter sides are long, and their labels
 // move back and forth. Within a stretch that the sweep marks with MeshDeferLabels and
-// MeshSettleLabels, once the relabelling there has walked more half-edges than the mesh holds,
-// the loops are kept instead as splay trees over their half-edges in loop order, each tree's root
-// naming the loop's face: a join, a split or a relabelling of a whole loop then costs a few
-// rotations. A join or split is decided, as with labels, by comparing the two loops' faces, and
-// the face records, their order in the list and their fields follow the plain rule, so that the
-// faces come out the same. A tree is built for a loop when an operation first touches it;
+// MeshSettleLabels, once the relabelling there has walked half as many half-edges as the mesh
+// holds, the loops are kept instead as splay trees over their half-edges in loop order, each
+// tree's root naming the loop's face: a join, a split or a relabelling of a whole loop then costs
+// a few rotations. A join or split is decided, as with labels, by comparing the two loops' faces,
+// and the face records, their order in the list and their fields follow the plain rule, so that
+// the faces come out the same. A tree is built for a loop when an operation first touches it;
 // MeshSettleLabels writes the labels back. Removed edges keep stale labels either way.
 
 namespace {
 
 /// Half-edges that the edge-pair pool can hold.
 constexpr uint32_t kTreeNodes = 2 * 8192;
-/// A stretch defers the labels only past this many relabelling steps, and past the mesh's size.
+/// A stretch defers the labels only past this many relabelling steps, and past half the mesh's
+/// size.
 constexpr uint32_t kDeferAfterSteps = 1024;
 
 /// A half-edge's place in the tree of its loop.
@@ -229,13 +230,13 @@ LoopTrees gTrees;
 MeshLabelStretch gMeshLabelStretch;
 
 /// Counts relabelling steps of a long loop in a stretch, and defers the labels from the next
-/// operation on once they outnumber the mesh's half-edges.
+/// operation on once they reach half the mesh's half-edges.
 static void NoteLongLoop(uint32_t steps) {
   gMeshLabelStretch.steps += steps;
   if (gMeshLabelStretch.steps < kDeferAfterSteps) return;
   PolygonTessellation *holder = GetPolygonTessellation();
   const uint64_t halfEdges = 2 * holder->edgePairs.Size();
-  if (gMeshLabelStretch.steps >= halfEdges && halfEdges <= kTreeNodes) {
+  if (2 * uint64_t{gMeshLabelStretch.steps} >= halfEdges && halfEdges <= kTreeNodes) {
     gMeshLabelStretch.mode = kLabelsDeferNext;
   }
 }
