@@ -586,23 +586,31 @@ static int32_t Access(int32_t x) {
   return gNodes[x].face;
 }
 
-/// A balanced tree over the `count` tracked nodes from place `first` on, in their order; returns
-/// its root. Node i of the run (from 1), of height h (the lowest set bit of i), takes the place it
+/// Tracks the nodes of e's loop, in loop order from e, and puts them into a balanced tree; returns
+/// its root. Node i of the loop (from 1), of height h (the lowest set bit of i), takes the place it
 /// has in the perfect tree over 1..2^k - 1: its left child is i - 2^(h - 1), and it is the right
 /// child of i - 2^h when bit h + 1 of i is set, else the left child of i + 2^h. Of the nodes whose
-/// parent lies past the run, the last of each height, the highest is the root and each other one
-/// goes below the last node of the right spine, which is the greatest node before it.
-static int32_t BuildTree(uint32_t first, uint32_t count) {
+/// parent lies past the loop, the last of each height, the highest is the root and each other one
+/// goes below the last node of the right spine, which is the greatest node before it. The tree is
+/// built as the loop is walked.
+static int32_t BuildTree(TessHalfEdge *e) {
   TreeNode *nodes = gNodes;
-  const int32_t *run = gTrees.tracked + first;
+  uint32_t *stamps = gTrees.stamps;
+  const uint32_t stamp = gTrees.stamp;
+  int32_t *run = gTrees.tracked + gTrees.trackedCount;
   // Per height from -1 on: the latest node of that height, or none. The links are written
   // without branches, those to none into its slot: the shapes alternate.
   int32_t heights[34];
   for (int32_t &node : heights) node = -1;
   int32_t *latest = heights + 1;
-  for (uint32_t i = 1; i <= count; ++i) {
+  uint32_t count = 0;
+  TessHalfEdge *edge = e;
+  do {
+    const uint32_t i = ++count;
     const int h = __builtin_ctz(i);
-    const int32_t x = run[i - 1];
+    const int32_t x = Node(edge);
+    stamps[x] = stamp;
+    run[i - 1] = x;
     TreeNode &n = nodes[x];
     const int32_t left = latest[h - 1];
     n.kid[0] = left;
@@ -614,7 +622,9 @@ static int32_t BuildTree(uint32_t first, uint32_t count) {
     nodes[p].kid[1] = x;
     n.up = p;
     latest[h] = x;
-  }
+    edge = edge->leftNext;
+  } while (edge != e);
+  gTrees.trackedCount += count;
   const int top = 31 - __builtin_clz(count);
   const int32_t root = latest[top];
   int32_t spine = root;
@@ -633,15 +643,7 @@ static int32_t BuildTree(uint32_t first, uint32_t count) {
 static int32_t Track(TessHalfEdge *e) {
   const int32_t x = Node(e);
   if (gTrees.stamps[x] == gTrees.stamp) return x;
-  const int32_t first = static_cast<int32_t>(gTrees.trackedCount);
-  TessHalfEdge *h = e;
-  do {
-    const int32_t n = Node(h);
-    gTrees.stamps[n] = gTrees.stamp;
-    gTrees.tracked[gTrees.trackedCount++] = n;
-    h = h->leftNext;
-  } while (h != e);
-  const int32_t root = BuildTree(static_cast<uint32_t>(first), gTrees.trackedCount - first);
+  const int32_t root = BuildTree(e);
   gNodes[root].face = FacePlace(e->leftFace);
   return x;
 }
