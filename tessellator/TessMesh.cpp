@@ -187,19 +187,20 @@ static void RelabelTwoLoops(TessHalfEdge *a, TessHalfEdge *aLast, TessFace *aFac
 // Labels held back. Where one event splits and joins the same long loops again and again (many
 // edges on one line, all meeting at one vertex), even the shorter sides are long, and their labels
 // move back and forth. Within a stretch that the sweep marks with MeshDeferLabels and
-// MeshSettleLabels, once the relabelling there has walked more half-edges than the mesh holds,
-// the loops are kept instead as splay trees over their half-edges in loop order, each tree's root
-// naming the loop's face: a join, a split or a relabelling of a whole loop then costs a few
-// rotations. A join or split is decided, as with labels, by comparing the two loops' faces, and
-// the face records, their order in the list and their fields follow the plain rule, so that the
-// faces come out the same. A tree is built for a loop when an operation first touches it;
+// MeshSettleLabels, once the relabelling there has walked half as many half-edges as the mesh
+// holds, the loops are kept instead as splay trees over their half-edges in loop order, each
+// tree's root naming the loop's face: a join, a split or a relabelling of a whole loop then costs
+// a few rotations. A join or split is decided, as with labels, by comparing the two loops' faces,
+// and the face records, their order in the list and their fields follow the plain rule, so that
+// the faces come out the same. A tree is built for a loop when an operation first touches it;
 // MeshSettleLabels writes the labels back. Removed edges keep stale labels either way.
 
 namespace {
 
 /// Half-edges that the edge-pair pool can hold.
 constexpr uint32_t kTreeNodes = 2 * 8192;
-/// A stretch defers the labels only past this many relabelling steps, and past the mesh's size.
+/// A stretch defers the labels only past this many relabelling steps, and past half the mesh's
+/// size.
 constexpr uint32_t kDeferAfterSteps = 1024;
 
 /// A half-edge's place in the tree of its loop.
@@ -229,13 +230,13 @@ LoopTrees gTrees;
 MeshLabelStretch gMeshLabelStretch;
 
 /// Counts relabelling steps of a long loop in a stretch, and defers the labels from the next
-/// operation on once they outnumber the mesh's half-edges.
+/// operation on once they reach half the mesh's half-edges.
 static void NoteLongLoop(uint32_t steps) {
   gMeshLabelStretch.steps += steps;
   if (gMeshLabelStretch.steps < kDeferAfterSteps) return;
   PolygonTessellation *holder = GetPolygonTessellation();
   const uint64_t halfEdges = 2 * holder->edgePairs.Size();
-  if (gMeshLabelStretch.steps >= halfEdges && halfEdges <= kTreeNodes) {
+  if (2 * uint64_t{gMeshLabelStretch.steps} >= halfEdges && halfEdges <= kTreeNodes) {
     gMeshLabelStretch.mode = kLabelsDeferNext;
   }
 }
@@ -585,23 +586,31 @@ static int32_t Access(int32_t x) {
   return gNodes[x].face;
 }
 
-/// A balanced tree over the `count` tracked nodes from place `first` on, in their order; returns
-/// its root. Node i of the run (from 1), of height h (the lowest set bit of i), takes the place it
+/// Tracks the nodes of e's loop, in loop order from e, and puts them into a balanced tree; returns
+/// its root. Node i of the loop (from 1), of height h (the lowest set bit of i), takes the place it
 /// has in the perfect tree over 1..2^k - 1: its left child is i - 2^(h - 1), and it is the right
 /// child of i - 2^h when bit h + 1 of i is set, else the left child of i + 2^h. Of the nodes whose
-/// parent lies past the run, the last of each height, the highest is the root and each other one
-/// goes below the last node of the right spine, which is the greatest node before it.
-static int32_t BuildTree(uint32_t first, uint32_t count) {
+/// parent lies past the loop, the last of each height, the highest is the root and each other one
+/// goes below the last node of the right spine, which is the greatest node before it. The tree is
+/// built as the loop is walked.
+static int32_t BuildTree(TessHalfEdge *e) {
   TreeNode *nodes = gNodes;
-  const int32_t *run = gTrees.tracked + first;
+  uint32_t *stamps = gTrees.stamps;
+  const uint32_t stamp = gTrees.stamp;
+  int32_t *run = gTrees.tracked + gTrees.trackedCount;
   // Per height from -1 on: the latest node of that height, or none. The links are written
   // without branches, those to none into its slot: the shapes alternate.
   int32_t heights[34];
   for (int32_t &node : heights) node = -1;
   int32_t *latest = heights + 1;
-  for (uint32_t i = 1; i <= count; ++i) {
+  uint32_t count = 0;
+  TessHalfEdge *edge = e;
+  do {
+    const uint32_t i = ++count;
     const int h = __builtin_ctz(i);
-    const int32_t x = run[i - 1];
+    const int32_t x = Node(edge);
+    stamps[x] = stamp;
+    run[i - 1] = x;
     TreeNode &n = nodes[x];
     const int32_t left = latest[h - 1];
     n.kid[0] = left;
@@ -613,7 +622,9 @@ static int32_t BuildTree(uint32_t first, uint32_t count) {
     nodes[p].kid[1] = x;
     n.up = p;
     latest[h] = x;
-  }
+    edge = edge->leftNext;
+  } while (edge != e);
+  gTrees.trackedCount += count;
   const int top = 31 - __builtin_clz(count);
   const int32_t root = latest[top];
   int32_t spine = root;
@@ -632,15 +643,7 @@ static int32_t BuildTree(uint32_t first, uint32_t count) {
 static int32_t Track(TessHalfEdge *e) {
   const int32_t x = Node(e);
   if (gTrees.stamps[x] == gTrees.stamp) return x;
-  const int32_t first = static_cast<int32_t>(gTrees.trackedCount);
-  TessHalfEdge *h = e;
-  do {
-    const int32_t n = Node(h);
-    gTrees.stamps[n] = gTrees.stamp;
-    gTrees.tracked[gTrees.trackedCount++] = n;
-    h = h->leftNext;
-  } while (h != e);
-  const int32_t root = BuildTree(static_cast<uint32_t>(first), gTrees.trackedCount - first);
+  const int32_t root = BuildTree(e);
   gNodes[root].face = FacePlace(e->leftFace);
   return x;
 }
@@ -787,9 +790,9 @@ static void LabelLoop(TessFace *face) {
   return q == root;
 }
 
-/// Writes every tree's face into the labels of its half-edges and empties the trees: round the
-/// loop from the face's edge where that leads round the tree, else down the tree.
-static void SettleLabels() {
+/// Writes every tree's face into the labels of its half-edges: round the loop from the face's
+/// edge where that leads round the tree, else down the tree.
+static void LabelAllTrees() {
   const TreeNode *nodes = gNodes;
   for (uint32_t i = 0; i < gTrees.trackedCount; ++i) {
     const int32_t root = gTrees.tracked[i];
@@ -801,6 +804,47 @@ static void SettleLabels() {
       LabelTree(root, face);
     }
   }
+}
+
+/// The root of x's tree.
+static int32_t RootOf(int32_t x) {
+  const TreeNode *nodes = gNodes;
+  while (nodes[x].up >= 0) x = nodes[x].up;
+  return x;
+}
+
+/// Writes every tree's face into the labels of its half-edges and empties the trees. The trees
+/// that hold live loops are found from the face list, which is far shorter than the tracked
+/// nodes: each listed face whose edge is tracked and whose tree it names leads round that tree.
+/// The other trees hold removed half-edges only, whose labels nothing reads. Should a tracked
+/// face name another tree, every tree is labelled from the tracked nodes instead.
+static void SettleLabels() {
+  if (gTrees.trackedCount == 0) {
+    DropTrees();
+    return;
+  }
+  const TreeNode *nodes = gNodes;
+  // Some listed face: a root that names one, found from the first tracked node.
+  TessFace *start = FaceAt(nodes[RootOf(gTrees.tracked[0])].face);
+  if (start == nullptr || start->prev->next != start) {
+    LabelAllTrees();
+    DropTrees();
+    return;
+  }
+  TessFace *face = start;
+  do {
+    TessHalfEdge *edge = face->anEdge;
+    if (edge != nullptr && gTrees.stamps[Node(edge)] == gTrees.stamp) {
+      if (FaceAt(nodes[RootOf(Node(edge))].face) != face) {
+        // The loops labelled so far get the same labels again.
+        LabelAllTrees();
+        DropTrees();
+        return;
+      }
+      LabelLoop(face);
+    }
+    face = face->next;
+  } while (face != start);
   DropTrees();
 }
 
