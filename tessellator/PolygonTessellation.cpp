@@ -470,28 +470,14 @@ void PrepareCheckEdges(uint32_t n, double tie) {
 /// Up to this many places on an edge, its pieces are measured one by one.
 constexpr uint32_t kFewPlaces = 6;
 
-/// The contribution of edge `e` to the odd-rule area. `forEachNear(visit)` calls visit(f) for
-/// every edge f whose reach meets e's (e itself may be among them); no other edge can cut e or lie
-/// across a line of it. `before` and `after` are the edges that share e's start and its end.
-/// `manyPlaces(count)` gives the same area from the `count` places gathered, for an edge with more
-/// than `fewPlaces` of them. `farLeft(tm)` is the parity of the edges left of e at tm that
-/// forEachNear leaves out. Inlined in every measure of the area: for a few corners its call costs
-/// as much as its body.
-template <class ForEachNear, class ManyPlaces, class FarLeft>
-[[gnu::always_inline]] inline double EdgeArea(const CheckEdge *edges, uint32_t e, uint32_t before,
-                                              uint32_t after, ForEachNear forEachNear, double *places,
-                                              double origin, double tie, uint32_t fewPlaces,
-                                              ManyPlaces manyPlaces, FarLeft farLeft) {
+/// The contribution of edge `e` to the odd-rule area, cut at the `placeCount` places where other
+/// edges meet it, each piece measured against every edge that forEachNear offers (see EdgeArea).
+template <class ForEachNear, class FarLeft>
+[[gnu::always_inline]] inline double FewPiecesArea(const CheckEdge *edges, uint32_t e,
+                                                   ForEachNear forEachNear, const double *places,
+                                                   uint32_t placeCount, double origin, double tie,
+                                                   FarLeft farLeft) {
   const CheckEdge &edge = edges[e];
-  // The places where other edges meet this one do not depend on the piece: they are found once,
-  // and each piece ends at the nearest of them past its start.
-  uint32_t placeCount = 0;
-  forEachNear([&](uint32_t f) {
-    if (f == e) return;
-    placeCount = AddMeetings(edge, edges[f], f == after, f == before, places, placeCount);
-  });
-  // Past a few places, measuring each piece against every near edge costs more than `manyPlaces`.
-  if (placeCount > fewPlaces) return manyPlaces(placeCount);
   const double high = edge.high;
   double area = 0;
   for (double from = edge.low; from < high;) {
@@ -516,6 +502,31 @@ template <class ForEachNear, class ManyPlaces, class FarLeft>
     from = to;
   }
   return area;
+}
+
+/// The contribution of edge `e` to the odd-rule area. `forEachNear(visit)` calls visit(f) for
+/// every edge f whose reach meets e's (e itself may be among them); no other edge can cut e or lie
+/// across a line of it. `before` and `after` are the edges that share e's start and its end.
+/// `manyPlaces(count)` gives the same area from the `count` places gathered, for an edge with more
+/// than `fewPlaces` of them. `farLeft(tm)` is the parity of the edges left of e at tm that
+/// forEachNear leaves out. Inlined in every measure of the area: for a few corners its call costs
+/// as much as its body.
+template <class ForEachNear, class ManyPlaces, class FarLeft>
+[[gnu::always_inline]] inline double EdgeArea(const CheckEdge *edges, uint32_t e, uint32_t before,
+                                              uint32_t after, ForEachNear forEachNear, double *places,
+                                              double origin, double tie, uint32_t fewPlaces,
+                                              ManyPlaces manyPlaces, FarLeft farLeft) {
+  const CheckEdge &edge = edges[e];
+  // The places where other edges meet this one do not depend on the piece: they are found once,
+  // and each piece ends at the nearest of them past its start.
+  uint32_t placeCount = 0;
+  forEachNear([&](uint32_t f) {
+    if (f == e) return;
+    placeCount = AddMeetings(edge, edges[f], f == after, f == before, places, placeCount);
+  });
+  // Past a few places, measuring each piece against every near edge costs more than `manyPlaces`.
+  if (placeCount > fewPlaces) return manyPlaces(placeCount);
+  return FewPiecesArea(edges, e, forEachNear, places, placeCount, origin, tie, farLeft);
 }
 
 // ---- Edges far left of an edge ----
@@ -873,6 +884,30 @@ struct ReachingMembers {
     members[count++] = f;
   }
 
+  /// Flips the bits at both ends of members[first, end) in gReachFlips, then writes to `row`
+  /// each bit's parity with all the bits before it, over `words` words.
+  void AddUpRow(uint32_t first, uint32_t end, uint32_t words, uint64_t *row) {
+    for (uint32_t i = first; i < end; ++i) {
+      const uint32_t a = gTPlaces[0][members[i]] + 1;
+      const uint32_t b = gTPlaces[1][members[i]] + 1;
+      gReachFlips[a / 64] ^= uint64_t{1} << (a % 64);
+      gReachFlips[b / 64] ^= uint64_t{1} << (b % 64);
+    }
+    uint64_t carry = 0;
+    for (uint32_t i = 0; i < words; ++i) {
+      uint64_t x = gReachFlips[i];
+      x ^= x << 1;
+      x ^= x << 2;
+      x ^= x << 4;
+      x ^= x << 8;
+      x ^= x << 16;
+      x ^= x << 32;
+      x ^= carry;
+      row[i] = x;
+      carry = (x >> 63) != 0 ? ~uint64_t{0} : 0;
+    }
+  }
+
   /// Fills the ends and rows from the members and gTPlaces.
   void Index() {
     const uint32_t values = gCornerTCount;
@@ -902,46 +937,10 @@ struct ReachingMembers {
       gReachFlips[i] = 0;
     }
     for (uint32_t row = 1; row <= count / kReachRowStride; ++row) {
-      for (uint32_t i = (row - 1) * kReachRowStride; i < row * kReachRowStride; ++i) {
-        const uint32_t a = gTPlaces[0][members[i]] + 1;
-        const uint32_t b = gTPlaces[1][members[i]] + 1;
-        gReachFlips[a / 64] ^= uint64_t{1} << (a % 64);
-        gReachFlips[b / 64] ^= uint64_t{1} << (b % 64);
-      }
-      uint64_t carry = 0;
-      for (uint32_t i = 0; i < words; ++i) {
-        uint64_t x = gReachFlips[i];
-        x ^= x << 1;
-        x ^= x << 2;
-        x ^= x << 4;
-        x ^= x << 8;
-        x ^= x << 16;
-        x ^= x << 32;
-        x ^= carry;
-        rows[row * words + i] = x;
-        carry = (x >> 63) != 0 ? ~uint64_t{0} : 0;
-      }
+      AddUpRow((row - 1) * kReachRowStride, row * kReachRowStride, words, &rows[row * words]);
     }
     // The members past the last row, added up along one more.
-    for (uint32_t i = count / kReachRowStride * kReachRowStride; i < count; ++i) {
-      const uint32_t a = gTPlaces[0][members[i]] + 1;
-      const uint32_t b = gTPlaces[1][members[i]] + 1;
-      gReachFlips[a / 64] ^= uint64_t{1} << (a % 64);
-      gReachFlips[b / 64] ^= uint64_t{1} << (b % 64);
-    }
-    uint64_t carry = 0;
-    for (uint32_t i = 0; i < words; ++i) {
-      uint64_t x = gReachFlips[i];
-      x ^= x << 1;
-      x ^= x << 2;
-      x ^= x << 4;
-      x ^= x << 8;
-      x ^= x << 16;
-      x ^= x << 32;
-      x ^= carry;
-      allRow[i] = x;
-      carry = (x >> 63) != 0 ? ~uint64_t{0} : 0;
-    }
+    AddUpRow(count / kReachRowStride * kReachRowStride, count, words, allRow);
     for (uint32_t r = 0; r < values; ++r) allEnds[r] = (endStart[r + 1] - endStart[r]) & 1;
   }
 
@@ -3013,35 +3012,15 @@ double HubEdgeArea(uint32_t e, const uint32_t *near, uint32_t nearCount, uint32_
   if (placeCount > kFewPlaces) {
     return PiecewiseEdgeArea(e, near, nearCount, placeCount, origin, tie, magnitude, true, left);
   }
-  const CheckEdge *edges = gCheckEdges;
-  const CheckEdge &edge = edges[e];
-  const double *places = gMeetingPlaces;
-  const double high = edge.high;
-  double area = 0;
-  for (double from = edge.low; from < high;) {
-    double to = high;
-    for (uint32_t k = 0; k < placeCount; ++k) {
-      if (places[k] > from && places[k] < to) to = places[k];
-    }
-    const double tm = (from + to) * 0.5;
-    const double sm = edge.from.s + (tm - edge.from.t) * edge.ds / edge.dt;
-    const double leftOf = sm - tie;
-    const double tiedUpTo = sm + tie;
+  auto forEachNear = [near, nearCount](auto visit) {
+    for (uint32_t k = 0; k < nearCount; ++k) visit(near[k]);
+  };
+  auto farLeft = [e, left](double tm) {
     const uint32_t upTo = EdgeCornerTsUpTo(e, tm);
-    uint32_t count = (gFarLeftCount != 0 ? FarLeftParityUpTo(upTo) : 0) ^ left->Reaching(upTo);
-    for (uint32_t k = 0; k < nearCount; ++k) {
-      const uint32_t f = near[k];
-      if (f == e) continue;
-      const CheckEdge &other = edges[f];
-      // Half-open in t, so that a line through a corner meets its two edges once or not at all.
-      if (!(tm >= other.low && tm < other.high)) continue;
-      const double sf = other.from.s + (tm - other.from.t) * other.ds / other.dt;
-      if (sf < leftOf || (f < e && sf <= tiedUpTo)) ++count;
-    }
-    area += (count % 2 == 1 ? sm - origin : origin - sm) * (to - from);
-    from = to;
-  }
-  return area;
+    return (gFarLeftCount != 0 ? FarLeftParityUpTo(upTo) : 0) ^ left->Reaching(upTo);
+  };
+  return FewPiecesArea(gCheckEdges, e, forEachNear, gMeetingPlaces, placeCount, origin, tie,
+                       farLeft);
 }
 
 /// The area of edge e at the hub, of the n edges, with its window reaching up to windowHigh in s

@@ -54,6 +54,15 @@ static void MeshExchangeRings(TessHalfEdge *a, TessHalfEdge *b) {
   b->originNext = a1;
 }
 
+/// Makes `origin` (may be null) the origin of every half-edge of edge's ring.
+static void SetRingOrigin(TessHalfEdge *edge, TessVertex *origin) {
+  TessHalfEdge *e = edge;
+  do {
+    e->origin = origin;
+    e = e->originNext;
+  } while (e != edge);
+}
+
 /// Inserts `vertex` just before `nextVertex` and makes it the origin of edge's whole ring.
 static void MeshLinkVertex(TessVertex *vertex, TessHalfEdge *edge, TessVertex *nextVertex) {
   TessVertex *prevVertex = nextVertex->prev;
@@ -63,11 +72,7 @@ static void MeshLinkVertex(TessVertex *vertex, TessHalfEdge *edge, TessVertex *n
   nextVertex->prev = vertex;
   vertex->anEdge = edge;
   vertex->data = nullptr;
-  TessHalfEdge *e = edge;
-  do {
-    e->origin = vertex;
-    e = e->originNext;
-  } while (e != edge);
+  SetRingOrigin(edge, vertex);
 }
 
 /// Inserts `face` just before `nextFace`, copying its inside flag, with `edge` as its edge; the
@@ -107,12 +112,7 @@ static void MeshUnlinkEdge(TessHalfEdge *edge) {
 
 /// Gives every half-edge of the vertex's ring `newOrigin` (may be null) and unlinks the vertex.
 static void MeshUnlinkVertex(TessVertex *vertex, TessVertex *newOrigin) {
-  TessHalfEdge *start = vertex->anEdge;
-  TessHalfEdge *e = start;
-  do {
-    e->origin = newOrigin;
-    e = e->originNext;
-  } while (e != start);
+  SetRingOrigin(vertex->anEdge, newOrigin);
   vertex->prev->next = vertex->next;
   vertex->next->prev = vertex->prev;
 }
@@ -913,11 +913,7 @@ bool gMeshJoinIntoLongerRing = false;
   *record = *vertex;
   prev->next = record;
   next->prev = record;
-  TessHalfEdge *e = a;
-  do {
-    e->origin = record;
-    e = e->originNext;
-  } while (e != a);
+  SetRingOrigin(a, record);
   return true;
 }
 
