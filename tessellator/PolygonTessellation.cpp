@@ -1,6 +1,7 @@
 #include "tessellator/PolygonTessellation.h"
 
 #include <cmath>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -1507,6 +1508,10 @@ uint32_t gOtherBySLow[kTessCornerLimit];  ///< the bundles outside the cluster o
 struct BundleReach {
   double sLow, sHigh, low, high;
 };
+// MeetsBox loads each pair of ends at once.
+static_assert(offsetof(BundleReach, sHigh) == offsetof(BundleReach, sLow) + sizeof(double) &&
+                  offsetof(BundleReach, high) == offsetof(BundleReach, low) + sizeof(double),
+              "the ends of a stretch lie side by side");
 BundleReach gBySLowReach[kTessCornerLimit];  ///< per place of gBySLow
 BundleReach gOtherReach[kTessCornerLimit];   ///< per place of gOtherBySLow
 double gHighTree[2 * kTessCornerLimit];  ///< the greatest span high below each node, over places
@@ -2808,6 +2813,10 @@ struct HubOthers {
 
 HubOthers gHubOthers;
 uint32_t gHubOthersFound[kTessCornerLimit];
+uint32_t gHubOthersFoundCount = 0;  ///< of gHubOthersFound, by the query of gHubFoundQuery
+/// The query whose finds gHubFound and gHubOthersFound hold, for VisitHubSplitMeeting; a NaN
+/// when they hold none.
+double gHubFoundQuery[4] = {NAN, NAN, NAN, NAN};
 uint32_t gHubRunList[kHubPlaces / kHubRun];  ///< the runs a query lists, of one part
 
 /// `into` widened to hold `r`.
@@ -2938,6 +2947,8 @@ uint32_t FindHubOthers(double windowLow, double windowHigh, double low, double h
   const HubOthers &lists = gHubOthers;
   const BoxQuery query = MakeBoxQuery(windowLow, windowHigh, low, high);
   auto meets = [&query](const BundleReach &r) { return MeetsBox(r, query); };
+  // The finds of the split query are written over.
+  gHubFoundQuery[0] = NAN;
   uint32_t found = 0;
   uint32_t looked = lists.wideCount;
   for (uint32_t k = 0; k < lists.wideCount; ++k) {
@@ -3125,8 +3136,6 @@ bool gHubPointsBuilt = false;
 /// The hub's bundles a query of HubSplitCost found, and that query.
 uint32_t gHubFound[kTessCornerLimit];
 uint32_t gHubFoundCount = 0;
-uint32_t gHubOthersFoundCount = 0;  ///< of gHubOthersFound, by the same query
-double gHubFoundQuery[4] = {NAN, NAN, NAN, NAN};
 
 /// The part of the hub's bundle with first member `first`: bit 0 set when its far corner lies left
 /// of the hub, bit 1 when below it.

@@ -768,15 +768,6 @@ static void LabelTree(int32_t root, TessFace *face) {
   }
 }
 
-/// Writes `face` into the labels of the half-edges of its loop, from its edge on.
-static void LabelLoop(TessFace *face) {
-  TessHalfEdge *e = face->anEdge;
-  do {
-    e->leftFace = face;
-    e = e->leftNext;
-  } while (e != face->anEdge);
-}
-
 /// True when the tree of `root` holds a loop that `face` names and leads round: the face is
 /// still listed (a removed face never is again) and its edge lies in that tree. The tree's other
 /// half-edges are then removed ones, whose labels nothing reads.
@@ -799,7 +790,7 @@ static void LabelAllTrees() {
     if (nodes[root].up >= 0) continue;
     TessFace *face = FaceAt(nodes[root].face);
     if (LeadsRoundTree(face, root)) {
-      LabelLoop(face);
+      RelabelLoop(face->anEdge, face->anEdge, face);
     } else {
       LabelTree(root, face);
     }
@@ -841,7 +832,7 @@ static void SettleLabels() {
         DropTrees();
         return;
       }
-      LabelLoop(face);
+      RelabelLoop(face->anEdge, face->anEdge, face);
     }
     face = face->next;
   } while (face != start);

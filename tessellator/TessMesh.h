@@ -150,11 +150,11 @@ inline void MeshSettleLabels() {
   gMeshLabelStretch.mode = kLabelsExact;
 }
 
-/// When set, the next splice that joins two origins of which b's ring (see MeshSpliceEdges) is the longer
-/// moves a's vertex into the record of b's, which keeps its place in the vertex list, so that only
-/// the shorter ring's half-edges are relabelled; a's record is unlinked instead. That splice clears
-/// the flag. The caller then
-/// holds no other pointer to either record and hands the event queue the new one.
+/// When set, the next splice that joins two origins of which b's ring (see MeshSpliceEdges) is the
+/// longer moves a's vertex into the record of b's, which keeps its place in the vertex list, so
+/// that only the shorter ring's half-edges are relabelled; a's record is unlinked instead. That
+/// splice clears the flag. The caller then holds no other pointer to either record and hands the
+/// event queue the new one.
 extern bool gMeshJoinIntoLongerRing;
 
 /// Nothing to free: the records stay in their pools until the front end resets them.

@@ -422,11 +422,17 @@ inline bool FanAngle(const TessVertex *h, const TessVertex *a, double *angle) {
   return true;
 }
 
+/// A pseudo-angle this far above another's certainly lies above it, beyond the rounding of both.
+constexpr double kFanAboveMargin = 0x1p-46;
+/// Below this pseudo-angle a key lies too near straight down for a block wholly above zero to be
+/// certainly above it whatever its spread.
+constexpr double kFanLowestKey = -1 + 0x1p-40;
+
 /// True when every edge of a pseudo-angle in [low, high] certainly lies above the edge of
 /// pseudo-angle `key` at the event, so that SweepRegionLeq (its region, key's region) is false.
 inline bool FanCertainlyAbove(double low, double high, double key) {
-  if (!(low - key > 0x1p-46)) return false;
-  return high - key <= 1.5 || (key < 0 && low > 0 && key >= -1 + 0x1p-40);
+  if (!(low - key > kFanAboveMargin)) return false;
+  return high - key <= 1.5 || (key < 0 && low > 0 && key >= kFanLowestKey);
 }
 
 void FanTakeBounds(FanBlock *block) {
@@ -558,11 +564,11 @@ EdgeDictNode *FanFindAbove(Tessellator *tess, ActiveRegion *key, double angle, u
                            uint32_t *j) {
   Fan &fan = gFan;
   uint32_t b = fan.blockCount;
-  if (fan.sorted && angle >= -1 + 0x1p-40) {
+  if (fan.sorted && angle >= kFanLowestKey) {
     // Then a block is certainly above when its lowest pseudo-angle exceeds the key's by the
     // margin, except perhaps, for a negative key, the highest block that reaches down to 0: the
     // walk passes every block from the lowest that does on, unless that one stops it.
-    b = FanFirstLowAbove(angle, 0x1p-46);
+    b = FanFirstLowAbove(angle, kFanAboveMargin);
     if (angle < 0) {
       const uint32_t positive = FanFirstLowAbove(0, 0);
       if (positive > b && !FanCertainlyAbove(fan.blocks[fan.order[positive - 1]].low,
